@@ -1,0 +1,39 @@
+#include "RecordingPrompts.h"
+
+RecordingPrompts::RecordingPrompts() { qv::setPrompts(this); }
+RecordingPrompts::~RecordingPrompts() { qv::setPrompts(nullptr); }
+
+int RecordingPrompts::topMsgBox(const QString &text, const QString &caption, int kind) {
+    if (kind < 1 || kind > 4)
+        return 0;
+    entries.append({QStringLiteral("top%1").arg(kind), caption, text, 0});
+    if (kind != 4)
+        return 0;
+    return topAnswers.isEmpty() ? 1 : topAnswers.dequeue();
+}
+
+void RecordingPrompts::plainBox(const QString &text) { entries.append({QStringLiteral("plain"), {}, text, 0}); }
+
+bool RecordingPrompts::question(const QString &text, const QString &caption) {
+    entries.append({QStringLiteral("question"), caption, text, 0});
+    return questionAnswers.isEmpty() ? false : questionAnswers.dequeue();
+}
+
+QString RecordingPrompts::inputBox(const QString &caption, const QString &prompt, const QString &defaultText) {
+    entries.append({QStringLiteral("input"), caption, prompt, 0});
+    if (inputAnswers.isEmpty())
+        return defaultText;
+    const QString a = inputAnswers.dequeue();
+    return a.isNull() ? defaultText : a;
+}
+
+void RecordingPrompts::showInfo(const QString &text, bool, int time) {
+    entries.append({QStringLiteral("info"), {}, text, time});
+}
+
+QStringList RecordingPrompts::texts() const {
+    QStringList l;
+    for (const auto &e : entries)
+        l << e.text;
+    return l;
+}

@@ -1,0 +1,35 @@
+#pragma once
+#include "platform/Prompts.h"
+#include <QList>
+#include <QQueue>
+#include <QString>
+
+// Records every prompt instead of showing it, and answers from a script. Installs itself while alive.
+class RecordingPrompts : public qv::Prompts {
+public:
+    struct Entry {
+        QString kind; // "top1".."top4", "plain", "question", "input", "info"
+        QString caption;
+        QString text;
+        int time = 0;
+    };
+
+    RecordingPrompts();
+    ~RecordingPrompts() override;
+
+    int topMsgBox(const QString &text, const QString &caption, int kind) override;
+    void plainBox(const QString &text) override;
+    bool question(const QString &text, const QString &caption) override;
+    QString inputBox(const QString &caption, const QString &prompt, const QString &defaultText) override;
+    void showInfo(const QString &text, bool centre, int time) override;
+
+    QList<Entry> entries;
+    // Scripted answers, taken in order; when empty: OK (1) for kind 4, false for questions, the default text.
+    QQueue<int> topAnswers;
+    QQueue<bool> questionAnswers;
+    QQueue<QString> inputAnswers; // a null QString means "cancelled"
+
+    QString lastText() const { return entries.isEmpty() ? QString() : entries.last().text; }
+    QStringList texts() const;
+    void clear() { entries.clear(); }
+};

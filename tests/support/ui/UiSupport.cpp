@@ -1,0 +1,1 @@
+// Helpers shared by the window tests live beside this file.
