@@ -1,6 +1,38 @@
+#include "platform/Prompts.h"
+#include "shell/FrmMain.h"
+#include "shell/fmforget.h"
+#include "shell/widgets/AppIcon.h"
+#include "shell/widgets/WidgetPrompts.h"
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QStyleFactory>
+#include <QTranslator>
 
 int main(int argc, char *argv[]) {
-    QApplication a(argc, argv);
-    return 0;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quorvane"));
+    // The program ends by its own rules (the main window decides), not when its last window closes.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setWindowIcon(qv::appIcon());
+
+    // Chinese texts on the standard buttons (确定, 取消, 是, 否).
+    QTranslator qtbase;
+    if (qtbase.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtbase);
+
+    qv::setPrompts(&qv::WidgetPrompts::instance());
+
+    // The main window stays hidden; creating it shows the login window.
+    TfmMain fmMain;
+    // The password recovery dialog, hidden until the login window asks for it.
+    auto *frmforget = new Tfrmforget(nullptr);
+    frmforget->hide();
+
+    const int rc = QApplication::exec();
+    delete Tfrmforget::instance();
+    qv::setPrompts(nullptr);
+    return rc;
 }

@@ -1,0 +1,88 @@
+// The HTTP side: routing, session cookies, the request log, faults and the control API.
+#pragma once
+
+#include "db.h"
+#include "service.h"
+
+#include <httplib.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <string>
+
+namespace sim {
+
+enum class SmsEncoding { Percent, PercentU, Json };
+std::optional<SmsEncoding> parseSmsEncoding(const std::string &s);
+std::string smsEncodingName(SmsEncoding e);
+
+struct Options {
+    int port = 0;
+    std::string dbPath = ":memory:";
+    uint64_t seed = 0;
+    Settings settings;
+    std::string packagesDir;
+    SmsEncoding smsEncoding = SmsEncoding::Percent;
+};
+
+struct Fault {
+    std::string mode; // delay, hang, status, html, close, malformed, raw
+    int64_t ms = 0;
+    int status = 500;
+    json d;
+    std::optional<std::string> body;
+    int remaining = 0; // 0 = until cleared
+};
+
+class Simulator {
+public:
+    explicit Simulator(const Options &opt);
+    ~Simulator();
+
+    // Binds 127.0.0.1:port (0 = any free port); returns the port or -1.
+    int bind();
+    void run(); // serves until stop()
+    void stop();
+
+private:
+    void dispatch(const httplib::Request &req, httplib::Response &res);
+    void control(const httplib::Request &req, httplib::Response &res);
+    void serviceMethod(const std::string &method, const httplib::Request &req, httplib::Response &res);
+    bool serveFile(const std::string &name, httplib::Response &res);
+    // Applies the fault configured for `key`, if any; true when the reply is settled.
+    bool applyFault(const std::string &key, const httplib::Request &req, httplib::Response &res);
+    void logRequest(const httplib::Request &req);
+    std::string sessionUser(const httplib::Request &req);
+    void resetLocked();
+    bool sleepInterruptible(int64_t ms, uint64_t generation, bool untilCleared);
+
+    Options m_opt;
+    httplib::Server m_svr;
+    int m_port = -1;
+
+    std::mutex m_mx; // database, service, sessions, settings, version reply
+    std::mt19937_64 m_rng;
+    Settings m_settings;
+    SmsEncoding m_enc;
+    std::unique_ptr<Db> m_db;
+    std::unique_ptr<Service> m_service;
+    std::map<std::string, std::string> m_sessions;
+    std::string m_versionReply;
+
+    std::mutex m_faultMx; // faults and the wake-up of delayed/hung handlers
+    std::condition_variable m_faultCv;
+    std::map<std::string, Fault> m_faults;
+    uint64_t m_faultGen = 0;
+    std::atomic<bool> m_stopping{false};
+
+    std::mutex m_logMx;
+    std::deque<json> m_log;
+    uint64_t m_logSeq = 0;
+};
+
+} // namespace sim

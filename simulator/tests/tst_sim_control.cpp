@@ -1,0 +1,156 @@
+// Pages, packages, the version reply, the request log, persistence and the command line.
+#include "simtest.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+using namespace simtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path tempDir(const char *tag) {
+    fs::path p = fs::temp_directory_path() / (std::string("qvsim-") + tag + "-" + std::to_string(getpid()));
+    fs::remove_all(p);
+    fs::create_directories(p);
+    return p;
+}
+
+int runSim(const std::vector<std::string> &args) {
+    std::string cmd = Registry::get().simBinary;
+    for (const auto &a : args) cmd += " '" + a + "'";
+    cmd += " >/dev/null 2>&1";
+    int st = std::system(cmd.c_str());
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+} // namespace
+
+SIM_TEST(probeNoticeAndDownloadPages) {
+    Sim &s = shared();
+    auto check = s.get("/check.txt");
+    CHECK_EQ(check.status, 200);
+    CHECK_EQ(check.body, std::string("OK\r\n"));
+    for (const char *p : {"/info/client.html", "/info%5Cclient.html", "/info%5cclient.html", "/info\\client.html"}) {
+        auto r = s.get(p);
+        if (r.status != 200 || r.body.find("系统公告") == std::string::npos)
+            fail(__FILE__, __LINE__, std::string(p) + " -> " + std::to_string(r.status));
+    }
+    CHECK_EQ(s.get("/htm.aspx?id=34").status, 200);
+    CHECK_EQ(s.get("/htm.aspx?id=35").status, 404);
+}
+
+SIM_TEST(versionReplyIsConfigurable) {
+    Sim &s = shared();
+    CHECK_EQ(s.get("/version.aspx?sign=client,1.0|update,1.0").body, std::string(""));
+    std::string reply = "client=http://127.0.0.1:" + std::to_string(s.port()) +
+                        "/packages/update.zip`update=http://127.0.0.1:" + std::to_string(s.port()) +
+                        "/packages/up.zip";
+    CHECK_EQ(s.control("version", {{"reply", reply}}).value("reply", ""), reply);
+    CHECK_EQ(s.get("/version.aspx?sign=client,1.0|update,").body, reply);
+    CHECK_EQ(s.control("version", {}, "GET").value("reply", ""), reply);
+    s.reset();
+    CHECK_EQ(s.get("/version.aspx?sign=client,1.0").body, std::string(""));
+}
+
+SIM_TEST(requestLogRecordsAndClears) {
+    Sim &s = shared();
+    std::string c = s.login("demo001");
+    s.call("GetUserInfo", nullptr, c);
+    s.get("/check.txt");
+    json log = s.control("log", {}, "GET");
+    CHECK_EQ(log.size(), 3u);
+    CHECK_EQ(log[0].value("method", ""), std::string("POST"));
+    CHECK_EQ(log[0].value("path", ""), std::string("/webservice.asmx/CheckLogin"));
+    CHECK_EQ(json::parse(log[0].value("body", "{}")).value("name", ""), std::string("demo001"));
+    CHECK_EQ(log[1]["headers"].value("Cookie", ""), c);
+    CHECK(log[1]["headers"].value("Content-Type", "").rfind("application/json", 0) == 0);
+    CHECK(!log[1]["headers"].contains("REMOTE_ADDR"));
+    CHECK_EQ(log[2].value("method", ""), std::string("GET"));
+    CHECK(log[0].value("seq", 0) < log[2].value("seq", 0));
+    CHECK_EQ(s.control("log?clear=1", {}, "GET").size(), 3u);
+    CHECK_EQ(s.control("log", {}, "GET").size(), 0u);
+    s.get("/check.txt");
+    s.control("log", {}, "DELETE");
+    CHECK_EQ(s.control("log", {}, "GET").size(), 0u);
+}
+
+SIM_TEST(packagesAreServedSafely) {
+    fs::path dir = tempDir("pk");
+    std::string payload(150000, 'z');
+    { std::ofstream(dir / "update.zip", std::ios::binary) << payload; }
+    { std::ofstream(dir.parent_path() / "qvsim-secret.txt") << "secret"; }
+    PrivateSim p({"--port", "0", "--packages", dir.string()});
+    Sim s(p.port());
+    CHECK_EQ(s.get("/packages/update.zip").body, payload);
+    CHECK_EQ(s.get("/update.zip").body, payload);
+    CHECK_EQ(s.get("/packages/missing.zip").status, 404);
+    CHECK(s.get("/packages/../qvsim-secret.txt").body != "secret");
+    CHECK(s.get("/packages/%2e%2e/qvsim-secret.txt").body != "secret");
+    CHECK(s.get("/packages/..%2fqvsim-secret.txt").body != "secret");
+    CHECK_EQ(p.stop(), 0);
+    fs::remove(dir.parent_path() / "qvsim-secret.txt");
+    fs::remove_all(dir);
+}
+
+SIM_TEST(databaseFileKeepsStateAcrossRuns) {
+    fs::path dir = tempDir("db");
+    std::string db = (dir / "sim.db").string();
+    {
+        PrivateSim p({"--port", "0", "--db", db});
+        Sim s(p.port());
+        std::string c = s.login("demo001");
+        CHECK_EQ(s.call("ChangePwd", {{"NewPwd", "kept-pass"}, {"OldPwd", "demo123456"}}, c).d, json(true));
+        CHECK_EQ(p.stop(), 0);
+    }
+    {
+        PrivateSim p({"--port", "0", "--db", db});
+        Sim s(p.port());
+        CHECK(!s.login("demo001", "kept-pass").empty());
+        CHECK(s.login("demo001").empty());
+        s.reset();
+        CHECK(!s.login("demo001").empty());
+        CHECK_EQ(p.stop(), 0);
+    }
+    fs::remove_all(dir);
+}
+
+SIM_TEST(seedMakesRunsRepeatable) {
+    auto numbers = [] {
+        PrivateSim p({"--port", "0", "--seed", "42", "--sms-delay", "0-0"});
+        Sim s(p.port());
+        std::string c = s.login("demo001");
+        json r = s.call("GetMobileNum", {{"o", "0"}, {"pid", "1001"}, {"block", "0"}, {"mobienum", ""}, {"cr", "0"},
+                                         {"pr", "0"}, {"cy", "0"}, {"way", "0"}, {"size", "3"}}, c)
+                     .inner();
+        std::string nums = r.value("data", "");
+        std::string first = nums.substr(0, nums.find(';'));
+        std::string sms = s.call("GetMsg", {{"o", "1"}, {"pid", "1001"}, {"mobienum", first}}, c).body;
+        return nums + "|" + sms;
+    };
+    std::string a = numbers(), b = numbers();
+    CHECK_EQ(a, b);
+    CHECK(a.find("code") != std::string::npos);
+}
+
+SIM_TEST(commandLineAndSignals) {
+    CHECK_EQ(runSim({"--bogus"}), 2);
+    CHECK_EQ(runSim({"--port", "70000"}), 2);
+    CHECK_EQ(runSim({"--sms-delay", "500"}), 2);
+    CHECK_EQ(runSim({"--sms-delay", "9-3"}), 2);
+    CHECK_EQ(runSim({"--sms-encoding", "base64"}), 2);
+    CHECK_EQ(runSim({"--db", "/nonexistent-dir/x/y.db"}), 1);
+    CHECK_EQ(runSim({"--help"}), 0);
+
+    PrivateSim busy({"--port", "0"});
+    CHECK_EQ(runSim({"--port", std::to_string(busy.port())}), 1);
+
+    PrivateSim p({"--port", "0", "--sms-encoding", "json"});
+    Sim s(p.port());
+    CHECK_EQ(s.control("config", {}, "GET").value("sms_encoding", ""), std::string("json"));
+    CHECK_EQ(s.control("config", {{"sms_delay", "10-20"}}).value("sms_delay", ""), std::string("10-20"));
+    kill(p.pid(), SIGINT);
+    CHECK_EQ(p.stop(), 0);
+}
+
+SIM_MAIN

@@ -1,0 +1,62 @@
+#pragma once
+// Window-free rules of the code page and the number task frames: reply reading, body building, the small
+// text rules of the page. Everything here is pure and runs without a window.
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+
+namespace qv::codepage {
+
+// The two readings of a reply member used by the service protocol.
+int intReading(const QJsonValue &v);     // integers, rounded fractions, true/false, decimal strings; else 0
+QString textReading(const QJsonValue &v); // strings, numbers in decimal, "true"/"false", JSON text; else ""
+
+// The content of a JSON string for s (quotation mark, reverse solidus and control characters escaped).
+QString jsonEscape(const QString &s);
+
+// Decodes an SMS poll reply before it is parsed: "%XX" gives a byte, "%uXXXX" a UTF-16 unit written as UTF-8,
+// an escape with non-hexadecimal digits gives nothing; the bytes are read as UTF-8. Characters outside ASCII
+// that arrive unescaped are kept as they are, and a "%u" surrogate pair gives its one character.
+QString percentDecode(const QString &reply);
+
+// The inner object of a reply: {"d": "<JSON object text>"}.
+struct InnerReply {
+    bool readable = false; // false: empty reply, or not the JSON expected
+    int code = 0;          // integer reading of "code" (missing: 0)
+    QString data;          // text reading of "data"
+};
+InnerReply readInnerReply(const QString &reply);
+// An SMS poll reply: percent-decoded first, then read as above.
+InnerReply readMsgReply(const QString &reply);
+
+// Bodies of the frame's own requests.
+QString sendSmsBody(const QString &pid, const QString &mob, const QString &recvMob, const QString &msg);
+QString sendStatBody(const QString &pid, const QString &mob);
+QString getMsgBody(const QString &pid, const QString &mob); // tGetMsgParam with o "1"
+
+// The notice for a "SendSms" reply code, and whether the delivery-state polling goes on after it.
+QString sendReplyNotice(int code);
+inline bool sendReplyKeepsPolling(int code) { return code == 0; }
+
+// Splits a text like a delimited string list in its non-strict form: blanks and control characters around an
+// item are skipped and also end it, a double-quoted item may hold blanks (two quotes stand for one), two
+// delimiters in a row give an empty item, a delimiter at the end gives an empty last item.
+QStringList splitDelimited(const QString &text, QChar delimiter);
+
+// The numbers of a successful rent reply ("a;b;c"), in order. Empty items are dropped; a text that does not
+// split into several items is one number as a whole.
+QStringList splitRentedNumbers(const QString &retMob);
+
+// The receiving numbers of a project ("a,b"): one item per comma-separated part, none for an empty text.
+QStringList recvMobItems(const QString &recvMob);
+
+// The count edit's value after leaving it: not an integer or 0 or below → 1, above maximum → maximum.
+QString clampCountText(const QString &text, int maximum);
+
+// The project details shown beside the tasks.
+QString projectInfoText(const QString &pid, const QString &pname, const QString &cost, const QString &info);
+
+// Frame poll label texts.
+QString pollCountText(int count); // "第%d次获取中"
+
+} // namespace qv::codepage

@@ -1,0 +1,92 @@
+#pragma once
+// The life of one rented number without its window: SMS polling, the 5-minute end, sending one SMS and
+// following its delivery state. The number task frame shows this state and forwards its clicks here.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QTimer;
+class TGetHttp;
+
+class TMobTask : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 TaskLifeMs = 300000; // a task ends at the first tick this long after creation
+    static constexpr int RetryMs = 10000;        // period while a request has not been answered
+
+    explicit TMobTask(QObject *parent = nullptr);
+    ~TMobTask() override;
+
+    // Set by the page right after creation.
+    QString sPid;
+    QString number;
+    bool block = false;
+
+    // Project type: 0 receive, 1 send (no SMS polling at all), 2 both.
+    void HideSend(quint8 itype);
+    quint8 protype() const { return m_protype; }
+
+    // The frame's tag: 1 once the page is removing the frame. Stop() sets it and silences everything.
+    int Tag = 0;
+    void Stop();
+
+    // Starts a background request; false when one is already in flight.
+    bool PostCmd(const QString &cmd, const QString &body);
+    bool busy() const { return !m_objhttp.isNull(); }
+
+    // Steps and handlers.
+    void AskMsg();                                         // one SMS poll now (also a click on the poll label)
+    void trmgetTimer();                                    // SMS polling tick
+    void tmrsendTimer();                                   // delivery-state tick
+    void btnsendClick(const QString &recvMob, const QString &msg); // the send button
+    void AskSendStat();
+
+    // What the frame shows.
+    QString pollText() const { return m_pollText; }
+    bool pollEnabled() const { return m_pollEnabled; }
+    QString memoText() const { return m_memo; }
+    QString sendText() const { return m_sendText; }
+    bool sendEnabled() const { return m_sendEnabled; }
+    bool ended() const { return m_ended; }
+
+    // Counters (kept in component tags by the original design).
+    int pollCount() const { return m_pollCount; }         // SMS polls made so far
+    int statCount() const { return m_statCount; }         // state polls since the last send click
+    bool smsSent() const { return m_sendTag == 1; }       // an SMS was sent (or is waiting to go)
+    bool firstSmsShown() const { return m_memoTag == 1; } // the first SMS text is in the memo
+    bool sendWaiting() const { return !m_pendingSend.isEmpty(); }
+
+    QTimer *trmget = nullptr;  // SMS polling
+    QTimer *tmrsend = nullptr; // delivery-state polling
+
+signals:
+    void pollChanged();
+    void memoChanged();
+    void codeFound(const QString &code);
+    void sendChanged();
+
+private:
+    void RequestDone(TGetHttp *http);
+    void DoMsgReply(const QString &reply);
+    void DoSendReply(const QString &reply);
+    void DoStatReply(const QString &reply);
+    void setPoll(const QString &text, bool enabled);
+    void setSend(const QString &text, bool enabled);
+    void appendMemoLine(const QString &line);
+    static int codeTimeMs();
+
+    QPointer<TGetHttp> m_objhttp;
+    qint64 iStartTick = 0;
+    quint8 m_protype = 2;
+    int m_pollCount = 0;
+    int m_statCount = 0;
+    int m_sendTag = 0;
+    int m_memoTag = 0;
+    bool m_ended = false;
+    QString m_pendingSend; // a send body refused while a poll was in flight; goes out when that poll ends
+    QString m_pollText;
+    bool m_pollEnabled = true;
+    QString m_memo;
+    QString m_sendText;
+    bool m_sendEnabled = true;
+};

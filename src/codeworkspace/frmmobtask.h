@@ -1,0 +1,92 @@
+#pragma once
+// The number task frame: one rented number on the code page, its SMS texts and codes, and sending one SMS.
+// The life of the task itself (polling, end, sending) is TMobTask; this frame shows it and takes the clicks.
+#include <QFrame>
+#include <QString>
+
+class QComboBox;
+class QGroupBox;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+class TMobTask;
+
+class Tframemob : public QFrame {
+    Q_OBJECT
+public:
+    explicit Tframemob(QWidget *parent = nullptr);
+    ~Tframemob() override;
+
+    // Project type: 0 receive only (height 74), 1 send only (no polling, height 104), else both (height 135).
+    void HideSend(quint8 itype);
+    // The project's receiving numbers, "," separated; the first one is chosen.
+    void SetRecvMob(const QString &sMob);
+
+    // Set by the page right after creation.
+    void setNumber(const QString &number); // the text of edtmob
+    QString number() const;
+    QString sPid() const;
+    void setSPid(const QString &pid);
+    bool block() const;
+    void setBlock(bool b);
+    void setProjectName(const QString &name); // the caption of gb
+
+    // The page sets the tag to 1 and stops the frame just before it removes it.
+    int Tag() const;
+    void Stop();
+
+    TMobTask *task() const { return m_task; }
+    QTimer *trmget() const;
+    QTimer *tmrsend() const;
+    QList<QLabel *> codeLabels() const { return m_codeLabels; }
+
+    // Components (object names as the page and tests find them).
+    QGroupBox *gb = nullptr;
+    QLabel *Label1 = nullptr;
+    QLineEdit *edtmob = nullptr;
+    QLabel *Label3 = nullptr; // "释放号码"
+    QLabel *Label5 = nullptr; // "加入黑名单"
+    QLabel *lblget = nullptr;
+    QLabel *Label6 = nullptr;
+    QComboBox *cborecv = nullptr;
+    QLabel *Label4 = nullptr;
+    QLineEdit *edtsms = nullptr;
+    QPushButton *btnsend = nullptr;
+    QLabel *Label2 = nullptr;
+    QFrame *pnlcode = nullptr;
+    QLabel *lbltip = nullptr;
+    QPlainTextEdit *Memo1 = nullptr;
+
+signals:
+    // The number was released or blacklisted: the page removes the frame (after this click has been handled).
+    void removeRequested(const QString &frameName);
+    // The account figures in the user record changed (release): the main window redraws its user panel.
+    void userChanged();
+
+public slots:
+    void lblgetClick();
+    void edtmobClick();
+    void Memo1Click();
+    void pnlcodeClick();
+    void Label3Click();
+    void Label5Click();
+    void btnsendClick();
+    void codeLabelClick(QLabel *label);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void AddCode(const QString &code);
+    void showPoll();
+    void showMemo();
+    void showSend();
+    void askRemoval();
+
+    TMobTask *m_task = nullptr;
+    QHBoxLayout *m_codeLayout = nullptr;
+    QList<QLabel *> m_codeLabels;
+};

@@ -1,0 +1,56 @@
+#pragma once
+// Window-free rules of the application shell: the program name and title, the user panel texts, the limits
+// read from the account figures, and the small text rules of the login, recovery and registration windows.
+#include <QString>
+
+namespace qv::shell {
+
+// The program name: the executable's file name up to its last "." (the whole name without a "."), or
+// "Quorvane" when that leaves nothing.
+QString exeAppName(const QString &exeFileName);
+// The main window title for a program name: "<name> V1.0".
+QString mainTitle(const QString &appName);
+
+// Reads a service figure as a whole number the way the panel and the limits do: a plain decimal integer
+// (optional sign) gives its value; anything else, "12.50" and the empty text included, gives 0.
+int plainInt(const QString &text, bool *ok = nullptr);
+
+// The lines of the user panel.
+QString userLine(const QString &userName);
+QString moneyLine(const QString &money);
+QString lockMoneyLine(const QString &lockMoney);
+QString pointsLine(const QString &points);
+QString maxNumLine(const QString &maxMobNum);
+QString vipLine(const QString &vipLevel);
+// Colours as 0xRRGGBB. The balance is red below 2 (not a plain integer counts as 0), else green.
+unsigned moneyColour(const QString &money);
+constexpr unsigned Red = 0xFF0000, Green = 0x008000, Blue = 0x0000FF;
+
+// The number spinner's maximum on the code page: MaxMobNum as a whole number, but at most 10. ok is false when
+// the text is not an integer (the caller reports the conversion error).
+int codePageMaxNumbers(const QString &maxMobNum, bool *ok);
+// The conversion error shown when MaxMobNum is not an integer.
+QString notAnIntegerText(const QString &text);
+
+// "http://mail." + the part of an e-mail address after its first "@" (the whole address without one).
+QString mailBoxUrl(const QString &email);
+// The body of the password recovery request: {"UName":"…","EMail":"…"}.
+QString sendEmailBody(const QString &userName, const QString &email);
+// A JSON string literal (with its quotation marks) for a text.
+QString jsonString(const QString &text);
+
+// Password recovery dialog: the message for the entries, empty when they may be sent.
+enum class ForgetVerdict { Send, BadUser, BadEmail };
+ForgetVerdict checkForgetInput(const QString &userName, const QString &email);
+QString forgetVerdictText(ForgetVerdict v);
+
+// Registration window: the on-leave checks that need no service. Each returns the tip text of a failure, or an
+// empty text when the entry passes.
+QString regUserLengthTip(const QString &userName); // the service check follows when this passes
+QString regPasswordTip(const QString &pwd);        // password and safe password
+QString regConfirmTip(const QString &confirm, const QString &original);
+QString regQQTip(const QString &qq);
+QString regMobileTip(const QString &mobile);
+QString regEmailTip(const QString &email);
+
+} // namespace qv::shell
