@@ -14,13 +14,19 @@ void PRAVIK_CALL GuideInfo(std::uintptr_t OWner, const char *sinfo) {
     pravik::onGuiThread([=] { pravik::showGuide(pravik::findWidget(OWner), text); });
 }
 
-void PRAVIK_CALL CloseGuide() { pravik::onGuiThread([] { pravik::closeGuide(); }); }
+void PRAVIK_CALL CloseGuide() {
+    pravik::onGuiThread([] { pravik::closeGuide(); });
+}
 
 void PRAVIK_CALL ShowWebUrl(std::uintptr_t OWner, const char *surl) {
     const QString url = pravik::fromGbk(surl);
     pravik::onGuiThread([=] { pravik::showWebPanel(pravik::findWidget(OWner), url); });
 }
 
-void PRAVIK_CALL HideWebUrl(bool b) { pravik::onGuiThread([b] { pravik::hideWebPanel(b); }); }
+void PRAVIK_CALL HideWebUrl(bool b) {
+    pravik::onGuiThread([b] { pravik::hideWebPanel(b); });
+}
 
-void PRAVIK_CALL DelWebUrl() { pravik::onGuiThread([] { pravik::deleteWebPanel(); }); }
+void PRAVIK_CALL DelWebUrl() {
+    pravik::onGuiThread([] { pravik::deleteWebPanel(); });
+}

@@ -36,21 +36,19 @@ void makeQuiet(QWidget *w) {
 }
 
 QScreen *screenOf(const QRect &r) {
-    if (QScreen *s = QGuiApplication::screenAt(r.center()))
-        return s;
+    if (QScreen *s = QGuiApplication::screenAt(r.center())) return s;
     return QGuiApplication::primaryScreen();
 }
 
 QRect clampInto(QRect r, const QRect &area) {
-    if (area.isEmpty())
-        return r;
+    if (area.isEmpty()) return r;
     r.moveLeft(qBound(area.left(), r.left(), qMax(area.left(), area.right() - r.width() + 1)));
     r.moveTop(qBound(area.top(), r.top(), qMax(area.top(), area.bottom() - r.height() + 1)));
     return r;
 }
 
 class Toast final : public QFrame {
-public:
+  public:
     Toast(const QString &text, int durationMs) : QFrame(nullptr, kPopupFlags) {
         setObjectName(QLatin1String(kToastName));
         makeQuiet(this);
@@ -81,10 +79,10 @@ public:
         QTimer::singleShot(durationMs, this, [this] { fadeOut(); });
     }
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent *) override { close(); }
 
-private:
+  private:
     void fadeOut() {
         auto *fade = new QPropertyAnimation(this, "windowOpacity", this);
         fade->setDuration(kFadeMs);
@@ -97,7 +95,7 @@ private:
 
 // A balloon with a pointer at its upper left, the tip at the point it explains.
 class Balloon final : public QWidget {
-public:
+  public:
     static constexpr int kArrowH = 9;
     static constexpr int kArrowX = 16;
     static constexpr int kPad = 9;
@@ -109,11 +107,12 @@ public:
         const QFontMetrics fm(font());
         m_textRect = fm.boundingRect(QRect(0, 0, 280, 10000), Qt::TextWordWrap, text);
         m_textRect.moveTo(kPad, kArrowH + kPad);
-        resize(qMax(m_textRect.width() + 2 * kPad, 2 * kArrowX + 8), m_textRect.height() + 2 * kPad + kArrowH);
+        resize(qMax(m_textRect.width() + 2 * kPad, 2 * kArrowX + 8),
+               m_textRect.height() + 2 * kPad + kArrowH);
         setMask(QRegion(shape().toFillPolygon().toPolygon()));
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -125,7 +124,7 @@ protected:
     }
     void mousePressEvent(QMouseEvent *) override { close(); }
 
-private:
+  private:
     QPainterPath shape() const {
         QPainterPath body;
         body.addRoundedRect(QRectF(0.5, kArrowH + 0.5, width() - 1.0, height() - kArrowH - 1.0), 5, 5);
@@ -143,7 +142,7 @@ private:
 
 // A panel laid over the whole owner control, following its size.
 class WebPanel final : public QFrame {
-public:
+  public:
     WebPanel(QWidget *owner, const QString &url) : QFrame(owner) {
         setObjectName(QLatin1String(kWebPanelName));
         setFrameShape(QFrame::StyledPanel);
@@ -172,7 +171,7 @@ public:
         show();
     }
 
-protected:
+  protected:
     bool eventFilter(QObject *watched, QEvent *e) override {
         if (watched == parent() && e->type() == QEvent::Resize)
             setGeometry(static_cast<QWidget *>(watched)->rect());
@@ -188,10 +187,8 @@ QPointer<WebPanel> g_web;
 // in (the owner may be hidden behind a log-in window), else the screen.
 QRect anchorRect(QWidget *owner) {
     QWidget *w = owner ? owner->window() : nullptr;
-    if (!w || !w->isVisible())
-        w = QApplication::activeWindow();
-    if (w && w->isVisible())
-        return w->frameGeometry();
+    if (!w || !w->isVisible()) w = QApplication::activeWindow();
+    if (w && w->isVisible()) return w->frameGeometry();
     QScreen *s = QGuiApplication::primaryScreen();
     return s ? s->availableGeometry() : QRect(0, 0, 800, 600);
 }
@@ -199,43 +196,38 @@ QRect anchorRect(QWidget *owner) {
 } // namespace
 
 QString fromGbk(const char *text) {
-    if (!text)
-        return {};
+    if (!text) return {};
     const QByteArray bytes(text);
     QStringDecoder dec("GBK");
-    if (!dec.isValid())
-        return QString::fromLocal8Bit(bytes);
+    if (!dec.isValid()) return QString::fromLocal8Bit(bytes);
     return dec.decode(bytes);
 }
 
 QWidget *findWidget(std::uintptr_t handle) {
-    if (!handle)
-        return nullptr;
-    if (QWidget *w = QWidget::find(WId(handle)))
-        return w;
+    if (!handle) return nullptr;
+    if (QWidget *w = QWidget::find(WId(handle))) return w;
     // Compared, never dereferenced, so that a stale or made-up value is harmless.
     const auto all = QApplication::allWidgets();
     for (QWidget *w : all)
-        if (reinterpret_cast<std::uintptr_t>(w) == handle)
-            return w;
+        if (reinterpret_cast<std::uintptr_t>(w) == handle) return w;
     return nullptr;
 }
 
 void onGuiThread(std::function<void()> fn) {
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
-    if (!app)
-        return;
+    if (!app) return;
     if (QThread::currentThread() == app->thread())
         fn();
     else
         QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
 }
 
-int toastDuration(int itime) { return qBound(kMinToastMs, itime, kMaxToastMs); }
+int toastDuration(int itime) {
+    return qBound(kMinToastMs, itime, kMaxToastMs);
+}
 
 void showToast(const QString &text, bool center, QWidget *owner, int itime) {
-    if (g_toast)
-        g_toast->close(); // one toast at a time: quick successive notices replace each other
+    if (g_toast) g_toast->close(); // one toast at a time: quick successive notices replace each other
     auto *t = new Toast(text, toastDuration(itime));
     g_toast = t;
     const QRect anchor = anchorRect(owner);
@@ -251,35 +243,31 @@ void showToast(const QString &text, bool center, QWidget *owner, int itime) {
 
 void showGuide(QWidget *control, const QString &text) {
     closeGuide();
-    if (!control)
-        return;
+    if (!control) return;
     auto *b = new Balloon(text);
     g_guide = b;
-    const QPoint tip = control->mapToGlobal(QPoint(qMin(Balloon::kArrowX, control->width() / 2), control->height()));
+    const QPoint tip =
+        control->mapToGlobal(QPoint(qMin(Balloon::kArrowX, control->width() / 2), control->height()));
     b->move(tip - QPoint(Balloon::kArrowX, 0));
     QObject::connect(control, &QObject::destroyed, b, &QWidget::close);
     b->show();
 }
 
 void closeGuide() {
-    if (g_guide)
-        g_guide->close();
+    if (g_guide) g_guide->close();
 }
 
 void showWebPanel(QWidget *owner, const QString &url) {
     deleteWebPanel();
-    if (owner)
-        g_web = new WebPanel(owner, url);
+    if (owner) g_web = new WebPanel(owner, url);
 }
 
 void hideWebPanel(bool hide) {
-    if (g_web)
-        g_web->setVisible(!hide);
+    if (g_web) g_web->setVisible(!hide);
 }
 
 void deleteWebPanel() {
-    if (g_web)
-        g_web->deleteLater();
+    if (g_web) g_web->deleteLater();
     g_web = nullptr;
 }
 

@@ -17,7 +17,8 @@ fs::path tempDir(const char *tag) {
 }
 
 int runSim(const std::vector<std::string> &args) {
-    std::string cmd = Registry::get().simBinary;
+    // A simulator that wrongly starts would never return: bound it.
+    std::string cmd = "timeout 10 " + Registry::get().simBinary;
     for (const auto &a : args) cmd += " '" + a + "'";
     cmd += " >/dev/null 2>&1";
     int st = std::system(cmd.c_str());

@@ -11,8 +11,7 @@ int intReading(const QJsonValue &v) {
     switch (v.type()) {
     case QJsonValue::Double: {
         const double d = v.toDouble();
-        if (!std::isfinite(d))
-            return 0;
+        if (!std::isfinite(d)) return 0;
         // nearbyint rounds halves to even in the default rounding mode; wider values keep their low 32 bits
         return int(qint64(std::nearbyint(d)));
     }
@@ -34,8 +33,7 @@ QString textReading(const QJsonValue &v) {
         return v.toString();
     case QJsonValue::Double: {
         const double d = v.toDouble();
-        if (std::trunc(d) == d && std::fabs(d) < 9007199254740992.0)
-            return QString::number(qint64(d));
+        if (std::trunc(d) == d && std::fabs(d) < 9007199254740992.0) return QString::number(qint64(d));
         return QString::number(d, 'g', 17);
     }
     case QJsonValue::Bool:
@@ -89,12 +87,9 @@ namespace {
 
 int hexValue(QChar c) {
     const ushort u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
+    if (u >= '0' && u <= '9') return u - '0';
+    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
     return -1;
 }
 
@@ -103,8 +98,7 @@ int readHex(const QString &s, qsizetype pos, int count) {
     int v = 0;
     for (int k = 0; k < count; ++k) {
         const int h = hexValue(s.at(pos + k));
-        if (h < 0)
-            return -1;
+        if (h < 0) return -1;
         v = v * 16 + h;
     }
     return v;
@@ -132,7 +126,8 @@ QString percentDecode(const QString &reply) {
     while (i < n) {
         const QChar c = reply.at(i);
         if (c == QLatin1Char('%')) {
-            const bool wide = i + 1 < n && (reply.at(i + 1) == QLatin1Char('u') || reply.at(i + 1) == QLatin1Char('U'));
+            const bool wide =
+                i + 1 < n && (reply.at(i + 1) == QLatin1Char('u') || reply.at(i + 1) == QLatin1Char('U'));
             const int len = wide ? 6 : 3;
             if (i + len > n) {
                 // An escape cut off by the end of the text is kept as it stands rather than lost.
@@ -142,8 +137,7 @@ QString percentDecode(const QString &reply) {
             }
             const int v = wide ? readHex(reply, i + 2, 4) : readHex(reply, i + 1, 2);
             i += len;
-            if (v < 0)
-                continue; // not hexadecimal: the escape gives nothing
+            if (v < 0) continue; // not hexadecimal: the escape gives nothing
             if (!wide) {
                 flushHigh();
                 bytes += char(v);
@@ -185,16 +179,13 @@ QString percentDecode(const QString &reply) {
 
 InnerReply readInnerReply(const QString &reply) {
     InnerReply r;
-    if (reply.isEmpty())
-        return r;
+    if (reply.isEmpty()) return r;
     QJsonParseError err{};
     const QJsonDocument outer = QJsonDocument::fromJson(reply.toUtf8(), &err);
-    if (err.error != QJsonParseError::NoError || !outer.isObject())
-        return r;
+    if (err.error != QJsonParseError::NoError || !outer.isObject()) return r;
     const QString dText = textReading(outer.object().value(QLatin1String("d")));
     const QJsonDocument inner = QJsonDocument::fromJson(dText.toUtf8(), &err);
-    if (err.error != QJsonParseError::NoError || !inner.isObject())
-        return r;
+    if (err.error != QJsonParseError::NoError || !inner.isObject()) return r;
     const QJsonObject o = inner.object();
     r.readable = true;
     r.code = intReading(o.value(QLatin1String("code")));
@@ -203,8 +194,7 @@ InnerReply readInnerReply(const QString &reply) {
 }
 
 InnerReply readMsgReply(const QString &reply) {
-    if (reply.isEmpty())
-        return {};
+    if (reply.isEmpty()) return {};
     return readInnerReply(percentDecode(reply));
 }
 
@@ -218,7 +208,8 @@ QString sendStatBody(const QString &pid, const QString &mob) {
 }
 
 QString getMsgBody(const QString &pid, const QString &mob) {
-    return QStringLiteral("{\"o\":\"1\",\"pid\":\"%1\",\"mobienum\":\"%2\"}").arg(jsonEscape(pid), jsonEscape(mob));
+    return QStringLiteral("{\"o\":\"1\",\"pid\":\"%1\",\"mobienum\":\"%2\"}")
+        .arg(jsonEscape(pid), jsonEscape(mob));
 }
 
 QString sendReplyNotice(int code) {
@@ -241,7 +232,9 @@ QString sendReplyNotice(int code) {
 QStringList splitDelimited(const QString &text, QChar delimiter) {
     QStringList out;
     const qsizetype n = text.size();
-    auto isBlank = [&](qsizetype k) { return k < n && text.at(k).unicode() >= 1 && text.at(k).unicode() <= 32; };
+    auto isBlank = [&](qsizetype k) {
+        return k < n && text.at(k).unicode() >= 1 && text.at(k).unicode() <= 32;
+    };
     const QChar quote = QLatin1Char('"');
     qsizetype p = 0;
     while (isBlank(p))
@@ -272,8 +265,7 @@ QStringList splitDelimited(const QString &text, QChar delimiter) {
         while (isBlank(p))
             ++p;
         if (p < n && text.at(p) == delimiter) {
-            if (p + 1 == n)
-                out << QString();
+            if (p + 1 == n) out << QString();
             do {
                 ++p;
             } while (isBlank(p));
@@ -284,8 +276,7 @@ QStringList splitDelimited(const QString &text, QChar delimiter) {
 
 QStringList splitRentedNumbers(const QString &retMob) {
     const QStringList items = splitDelimited(retMob, QLatin1Char(';'));
-    if (items.size() <= 1)
-        return retMob.isEmpty() ? QStringList() : QStringList{retMob};
+    if (items.size() <= 1) return retMob.isEmpty() ? QStringList() : QStringList{retMob};
     QStringList numbers;
     for (const QString &s : items)
         if (!s.isEmpty()) // a stray ";" must not become a frame without a number
@@ -294,8 +285,7 @@ QStringList splitRentedNumbers(const QString &retMob) {
 }
 
 QStringList recvMobItems(const QString &recvMob) {
-    if (recvMob.isEmpty())
-        return {};
+    if (recvMob.isEmpty()) return {};
     QString t = recvMob;
     t.replace(QLatin1Char(','), QLatin1Char('\r'));
     // Lines as a string list reads them: CR, LF or CR LF end a line; a final line break adds no empty line.
@@ -307,26 +297,21 @@ QStringList recvMobItems(const QString &recvMob) {
         if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
             lines << cur;
             cur.clear();
-            if (c == QLatin1Char('\r') && i + 1 < n && t.at(i + 1) == QLatin1Char('\n'))
-                ++i;
+            if (c == QLatin1Char('\r') && i + 1 < n && t.at(i + 1) == QLatin1Char('\n')) ++i;
         } else {
             cur += c;
         }
     }
-    if (!cur.isEmpty())
-        lines << cur;
+    if (!cur.isEmpty()) lines << cur;
     return lines;
 }
 
 QString clampCountText(const QString &text, int maximum) {
     bool ok = false;
     int v = text.trimmed().toInt(&ok);
-    if (!ok)
-        v = 0;
-    if (v > maximum)
-        return QString::number(maximum);
-    if (v <= 0)
-        return QStringLiteral("1");
+    if (!ok) v = 0;
+    if (v > maximum) return QString::number(maximum);
+    if (v <= 0) return QStringLiteral("1");
     return text;
 }
 
@@ -336,6 +321,8 @@ QString projectInfoText(const QString &pid, const QString &pname, const QString 
            QStringLiteral("项目单价 :") + cost + sep + QStringLiteral("项目说明 :") + info + sep;
 }
 
-QString pollCountText(int count) { return QStringLiteral("第%1次获取中").arg(count); }
+QString pollCountText(int count) {
+    return QStringLiteral("第%1次获取中").arg(count);
+}
 
 } // namespace qv::codepage

@@ -8,7 +8,7 @@
 namespace qv::codepage {
 
 // The two readings of a reply member used by the service protocol.
-int intReading(const QJsonValue &v);     // integers, rounded fractions, true/false, decimal strings; else 0
+int intReading(const QJsonValue &v);      // integers, rounded fractions, true/false, decimal strings; else 0
 QString textReading(const QJsonValue &v); // strings, numbers in decimal, "true"/"false", JSON text; else ""
 
 // The content of a JSON string for s (quotation mark, reverse solidus and control characters escaped).
@@ -36,7 +36,9 @@ QString getMsgBody(const QString &pid, const QString &mob); // tGetMsgParam with
 
 // The notice for a "SendSms" reply code, and whether the delivery-state polling goes on after it.
 QString sendReplyNotice(int code);
-inline bool sendReplyKeepsPolling(int code) { return code == 0; }
+inline bool sendReplyKeepsPolling(int code) {
+    return code == 0;
+}
 
 // Splits a text like a delimited string list in its non-strict form: blanks and control characters around an
 // item are skipped and also end it, a double-quoted item may hold blanks (two quotes stand for one), two

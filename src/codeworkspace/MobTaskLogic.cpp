@@ -43,14 +43,12 @@ TMobTask::TMobTask(QObject *parent) : QObject(parent) {
 
 TMobTask::~TMobTask() {
     // The poster goes on and frees itself; its end must not reach this object any more.
-    if (m_objhttp)
-        m_objhttp->detach();
+    if (m_objhttp) m_objhttp->detach();
 }
 
 void TMobTask::HideSend(quint8 itype) {
     m_protype = itype;
-    if (itype == 1)
-        trmget->stop();
+    if (itype == 1) trmget->stop();
 }
 
 void TMobTask::Stop() {
@@ -65,8 +63,7 @@ void TMobTask::Stop() {
 }
 
 bool TMobTask::PostCmd(const QString &cmd, const QString &body) {
-    if (m_objhttp || Tag == 1)
-        return false;
+    if (m_objhttp || Tag == 1) return false;
     TPostInfo info;
     info.mHost = qv::app().rootUrl;
     info.cookies = qv::app().sessionCookie;
@@ -98,16 +95,14 @@ void TMobTask::RequestDone(TGetHttp *http) {
 }
 
 void TMobTask::setPoll(const QString &text, bool enabled) {
-    if (text == m_pollText && enabled == m_pollEnabled)
-        return;
+    if (text == m_pollText && enabled == m_pollEnabled) return;
     m_pollText = text;
     m_pollEnabled = enabled;
     emit pollChanged();
 }
 
 void TMobTask::setSend(const QString &text, bool enabled) {
-    if (text == m_sendText && enabled == m_sendEnabled)
-        return;
+    if (text == m_sendText && enabled == m_sendEnabled) return;
     m_sendText = text;
     m_sendEnabled = enabled;
     emit sendChanged();
@@ -120,8 +115,7 @@ void TMobTask::appendMemoLine(const QString &line) {
 
 void TMobTask::trmgetTimer() {
     trmget->stop();
-    if (m_ended)
-        return;
+    if (m_ended) return;
     if (qv::clock().tickCount() - iStartTick >= TaskLifeMs) {
         m_ended = true;
         setPoll(QStringLiteral("任务已结束"), false);
@@ -145,16 +139,13 @@ void TMobTask::DoMsgReply(const QString &reply) {
     trmget->stop();
     trmget->setInterval(codeTimeMs());
     const InnerReply r = readMsgReply(reply);
-    if (!r.readable)
-        return; // automatic polling ends here; a click on the poll label tries again
+    if (!r.readable) return; // automatic polling ends here; a click on the poll label tries again
     if (r.code != 0) {
-        if (Tag != 1 && !m_ended)
-            trmget->start();
+        if (Tag != 1 && !m_ended) trmget->start();
         return;
     }
     // An SMS has arrived. After the task's end it is still shown, but the end state stays.
-    if (!block && !m_ended)
-        setPoll(QStringLiteral("已获取"), false);
+    if (!block && !m_ended) setPoll(QStringLiteral("已获取"), false);
     if (m_memoTag == 0) {
         m_memoTag = 1;
         m_memo = r.data;
@@ -165,11 +156,9 @@ void TMobTask::DoMsgReply(const QString &reply) {
     const TSysInfo *si = qv::app().sysInfo;
     if (si && si->AutoGetCode) {
         const QString code = si->GetCodeBySms(r.data);
-        if (!code.isEmpty())
-            emit codeFound(code);
+        if (!code.isEmpty()) emit codeFound(code);
     }
-    if (block && Tag != 1 && !m_ended)
-        trmget->start();
+    if (block && Tag != 1 && !m_ended) trmget->start();
 }
 
 void TMobTask::btnsendClick(const QString &recvMob, const QString &msg) {
@@ -221,8 +210,7 @@ void TMobTask::DoSendReply(const QString &reply) {
     }
     qv::prompts().showInfo(sendReplyNotice(r.code), true, kSendNoticeTime);
     if (sendReplyKeepsPolling(r.code)) {
-        if (!tmrsend->isActive())
-            tmrsend->start();
+        if (!tmrsend->isActive()) tmrsend->start();
     } else {
         tmrsend->stop();
     }

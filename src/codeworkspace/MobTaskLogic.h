@@ -10,7 +10,7 @@ class TGetHttp;
 
 class TMobTask : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr qint64 TaskLifeMs = 300000; // a task ends at the first tick this long after creation
     static constexpr int RetryMs = 10000;        // period while a request has not been answered
 
@@ -35,9 +35,9 @@ public:
     bool busy() const { return !m_objhttp.isNull(); }
 
     // Steps and handlers.
-    void AskMsg();                                         // one SMS poll now (also a click on the poll label)
-    void trmgetTimer();                                    // SMS polling tick
-    void tmrsendTimer();                                   // delivery-state tick
+    void AskMsg();       // one SMS poll now (also a click on the poll label)
+    void trmgetTimer();  // SMS polling tick
+    void tmrsendTimer(); // delivery-state tick
     void btnsendClick(const QString &recvMob, const QString &msg); // the send button
     void AskSendStat();
 
@@ -59,13 +59,13 @@ public:
     QTimer *trmget = nullptr;  // SMS polling
     QTimer *tmrsend = nullptr; // delivery-state polling
 
-signals:
+  signals:
     void pollChanged();
     void memoChanged();
     void codeFound(const QString &code);
     void sendChanged();
 
-private:
+  private:
     void RequestDone(TGetHttp *http);
     void DoMsgReply(const QString &reply);
     void DoSendReply(const QString &reply);

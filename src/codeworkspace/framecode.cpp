@@ -78,8 +78,7 @@ TUpDown::TUpDown(QLineEdit *associate, QWidget *parent) : QWidget(parent), m_edi
 
 void TUpDown::setMinimum(int v) {
     m_min = v;
-    if (m_max < m_min)
-        m_max = m_min;
+    if (m_max < m_min) m_max = m_min;
 }
 
 void TUpDown::setMaximum(int v) {
@@ -92,13 +91,21 @@ int TUpDown::position() const {
     return qBound(m_min, ok ? v : m_min, m_max);
 }
 
-void TUpDown::setPosition(int v) { m_edit->setText(QString::number(qBound(m_min, v, m_max))); }
-void TUpDown::stepUp() { setPosition(position() + 1); }
-void TUpDown::stepDown() { setPosition(position() - 1); }
+void TUpDown::setPosition(int v) {
+    m_edit->setText(QString::number(qBound(m_min, v, m_max)));
+}
+void TUpDown::stepUp() {
+    setPosition(position() + 1);
+}
+void TUpDown::stepDown() {
+    setPosition(position() - 1);
+}
 
 // ---------------------------------------------------------------------------------------------------------
 
-tfrmcode *tfrmcode::instance() { return g_codePage; }
+tfrmcode *tfrmcode::instance() {
+    return g_codePage;
+}
 
 tfrmcode::tfrmcode(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmcode"));
@@ -119,10 +126,8 @@ tfrmcode::tfrmcode(QWidget *parent) : QWidget(parent) {
 tfrmcode::~tfrmcode() {
     // Frames go with the page (their polling stops); the numbers stay rented with the service.
     for (const QPointer<Tframemob> &f : std::as_const(m_frames))
-        if (f)
-            f->Stop();
-    if (g_codePage == this)
-        g_codePage = nullptr;
+        if (f) f->Stop();
+    if (g_codePage == this) g_codePage = nullptr;
 }
 
 void tfrmcode::buildUi() {
@@ -300,7 +305,9 @@ void tfrmcode::SetMaxMobNum(int maximum) {
     edtnumExit();
 }
 
-TFrmGetOne *tfrmcode::getOneDialog() const { return m_getOne; }
+TFrmGetOne *tfrmcode::getOneDialog() const {
+    return m_getOne;
+}
 
 void tfrmcode::GetFavProlist(int itype, const QString &keystr) {
     Q_UNUSED(itype) // the search text alone decides the request
@@ -310,17 +317,14 @@ void tfrmcode::GetFavProlist(int itype, const QString &keystr) {
     p.pname = keystr;
     QPointer<tfrmcode> self(this);
     tListRecord r;
-    if (TCode *code = qv::app().code)
-        r = code->GetFavList(p);
-    if (!self)
-        return;
+    if (TCode *code = qv::app().code) r = code->GetFavList(p);
+    if (!self) return;
     pubData = r;
     // A copy: another window's project list call refills the client's list, and the box must keep matching
     // the projects it shows.
     proList.clear();
     if (pubData.Count > 0)
-        if (const tProListPtr l = pubData.proList())
-            proList = *l;
+        if (const tProListPtr l = pubData.proList()) proList = *l;
 
     cbopro->clear();
     if (pubData.Count > 0) {
@@ -330,7 +334,8 @@ void tfrmcode::GetFavProlist(int itype, const QString &keystr) {
     } else {
         cbopro->addItem(QStringLiteral("暂无记录"));
         if (!edtkey->text().trimmed().isEmpty() &&
-            qv::prompts().topMsgBox(QStringLiteral("没有相关的项目，是否立即添加一个项目？"), kCaption, 4) == 1)
+            qv::prompts().topMsgBox(QStringLiteral("没有相关的项目，是否立即添加一个项目？"), kCaption, 4) ==
+                1)
             emit openAddProject();
     }
     cbopro->setCurrentIndex(0);
@@ -354,7 +359,8 @@ void tfrmcode::cboproChange() {
     }
     cuProinfo.Clear();
     cuProinfo = proList.at(i);
-    lblinfo->setText(qv::codepage::projectInfoText(cuProinfo.PID, cuProinfo.PName, cuProinfo.Cost, cuProinfo.Info));
+    lblinfo->setText(
+        qv::codepage::projectInfoText(cuProinfo.PID, cuProinfo.PName, cuProinfo.Cost, cuProinfo.Info));
     linklbl->show();
     imglink->show();
     linklbl->setToolTip(cuProinfo.PUrl);
@@ -362,12 +368,10 @@ void tfrmcode::cboproChange() {
 
 void tfrmcode::linklblClick() {
     const QString addr = linklbl->toolTip().trimmed();
-    if (addr.isEmpty())
-        return;
+    if (addr.isEmpty()) return;
     // The address comes from the service: only a web address is opened, never a file or a program.
     QUrl url = QUrl::fromUserInput(addr);
-    if (!addr.contains(QLatin1String("://")))
-        url = QUrl(QStringLiteral("http://") + addr);
+    if (!addr.contains(QLatin1String("://"))) url = QUrl(QStringLiteral("http://") + addr);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         qv::prompts().showInfo(QStringLiteral("项目网址不正确！"), true, kTipTime);
@@ -379,14 +383,11 @@ void tfrmcode::linklblClick() {
 void tfrmcode::GetArea(int apno, int atype) {
     QPointer<tfrmcode> self(this);
     tListRecord r;
-    if (TCode *code = qv::app().code)
-        r = code->GetArea(QString::number(apno), atype);
-    if (!self)
-        return;
+    if (TCode *code = qv::app().code) r = code->GetArea(QString::number(apno), atype);
+    if (!self) return;
     TAreaList list;
     if (r.Count > 0)
-        if (const TAreaListPtr l = r.areaList())
-            list = l->mid(0, qMin<qsizetype>(r.Count, l->size()));
+        if (const TAreaListPtr l = r.areaList()) list = l->mid(0, qMin<qsizetype>(r.Count, l->size()));
     QComboBox *box = atype != 0 ? cbb2 : cbb1;
     if (atype != 0) {
         cities = list;
@@ -403,35 +404,30 @@ void tfrmcode::GetArea(int apno, int atype) {
 
 void tfrmcode::cbb1Change() {
     const int i = cbb1->currentIndex() - 1;
-    if (i < 0 || i >= provinces.size())
-        return; // "不限" again: the cities stay as they are
+    if (i < 0 || i >= provinces.size()) return; // "不限" again: the cities stay as they are
     bool ok = false;
     const int id = provinces.at(i).ID.trimmed().toInt(&ok);
-    if (ok)
-        GetArea(id, 1);
+    if (ok) GetArea(id, 1);
 }
 
-void tfrmcode::edtnumExit() { edtnum->setText(qv::codepage::clampCountText(edtnum->text(), upnum->maximum())); }
+void tfrmcode::edtnumExit() {
+    edtnum->setText(qv::codepage::clampCountText(edtnum->text(), upnum->maximum()));
+}
 
 // ---------------------------------------------------------------------------------------------------------
 
 void tfrmcode::FetchMobs(const QString &number) {
     const QString block = chklock->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     const int i = cbopro->currentIndex() - 1;
-    if (!checkProjectIndex(i, qMin<qsizetype>(pubData.Count, proList.size())))
-        return;
+    if (!checkProjectIndex(i, qMin<qsizetype>(pubData.Count, proList.size()))) return;
     const QString cr = QString::number(cbocr->currentIndex());
     QString pr = QStringLiteral("0");
-    if (const int k = cbb1->currentIndex() - 1; k >= 0 && k < provinces.size())
-        pr = provinces.at(k).ID;
+    if (const int k = cbb1->currentIndex() - 1; k >= 0 && k < provinces.size()) pr = provinces.at(k).ID;
     QString cy = QStringLiteral("0");
-    if (const int k = cbb2->currentIndex() - 1; k >= 0 && k < cities.size())
-        cy = cities.at(k).ID;
+    if (const int k = cbb2->currentIndex() - 1; k >= 0 && k < cities.size()) cy = cities.at(k).ID;
     int size = edtnum->text().trimmed().toInt();
-    if (size < 1)
-        size = 1;
-    if (!number.trimmed().isEmpty())
-        size = 1;
+    if (size < 1) size = 1;
+    if (!number.trimmed().isEmpty()) size = 1;
 
     tGetMobParam p;
     p.o = QStringLiteral("0");
@@ -445,24 +441,20 @@ void tfrmcode::FetchMobs(const QString &number) {
     p.size = QString::number(size);
 
     TCode *code = qv::app().code;
-    if (!code)
-        return;
+    if (!code) return;
     QPointer<tfrmcode> self(this);
     const tUserInfo r = code->GetMobNum(p);
-    if (!self)
-        return;
+    if (!self) return;
     if (r.RetMob == QLatin1String("-1")) {
         const QString msg = code->CodeErrMsg;
         qv::prompts().topMsgBox(msg, kCaption, 1);
-        if (msg.contains(QStringLiteral("充值")))
-            emit openRecharge();
+        if (msg.contains(QStringLiteral("充值"))) emit openRecharge();
         return;
     }
     const bool keep = chklock->isChecked();
     for (const QString &n : qv::codepage::splitRentedNumbers(r.RetMob)) {
         AddFrame(n, keep);
-        if (!self)
-            return;
+        if (!self) return;
     }
     if (tUserInfo *u = qv::app().user) {
         u->Money = r.Money;
@@ -477,8 +469,7 @@ Tframemob *tfrmcode::AddFrame(const QString &number, bool block) {
     auto *f = new Tframemob(m_taskHost);
     const int type = cuProinfo.Protype.trimmed().toInt();
     f->HideSend(quint8(type));
-    if (type > 0)
-        f->SetRecvMob(cuProinfo.RecvMob);
+    if (type > 0) f->SetRecvMob(cuProinfo.RecvMob);
     // Newest on top.
     m_taskLayout->insertWidget(0, f);
     f->setNumber(number);
@@ -512,35 +503,30 @@ void tfrmcode::DelFrame(const QString &fname) {
             break;
         }
     }
-    if (frames().isEmpty())
-        hideWebUrl(true);
+    if (frames().isEmpty()) hideWebUrl(true);
 }
 
 void tfrmcode::ClearFrames() {
     for (qsizetype k = m_frames.size() - 1; k >= 0; --k)
-        if (Tframemob *f = m_frames.at(k))
-            removeFrame(f);
+        if (Tframemob *f = m_frames.at(k)) removeFrame(f);
     m_frames.clear();
 }
 
 QList<Tframemob *> tfrmcode::frames() const {
     QList<Tframemob *> out;
     for (qsizetype k = m_frames.size() - 1; k >= 0; --k)
-        if (Tframemob *f = m_frames.at(k))
-            out << f;
+        if (Tframemob *f = m_frames.at(k)) out << f;
     return out;
 }
 
 Tframemob *tfrmcode::frame(const QString &name) const {
     for (const QPointer<Tframemob> &f : m_frames)
-        if (f && f->objectName() == name)
-            return f;
+        if (f && f->objectName() == name) return f;
     return nullptr;
 }
 
 void tfrmcode::hideWebUrl(bool b) {
-    if (TPlugin *p = qv::app().plugin)
-        p->FHideWebUrl(b);
+    if (TPlugin *p = qv::app().plugin) p->FHideWebUrl(b);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -551,31 +537,25 @@ void tfrmcode::btngetClick() {
 }
 
 void tfrmcode::btngetoneClick() {
-    if (!CheckCurPro())
-        return;
-    if (!m_getOne)
-        m_getOne = new TFrmGetOne(this);
+    if (!CheckCurPro()) return;
+    if (!m_getOne) m_getOne = new TFrmGetOne(this);
     QPointer<tfrmcode> self(this);
     const int res = m_getOne->exec();
-    if (!self || !m_getOne)
-        return;
-    if (res == QDialog::Accepted)
-        FetchMobs(m_getOne->EdtNum->text());
+    if (!self || !m_getOne) return;
+    if (res == QDialog::Accepted) FetchMobs(m_getOne->EdtNum->text());
 }
 
 void tfrmcode::btnfreeClick() {
-    if (qv::prompts().topMsgBox(QStringLiteral("释放号码会同时停止任务，是否释放所有号码？"), kCaption, 4) != 1)
+    if (qv::prompts().topMsgBox(QStringLiteral("释放号码会同时停止任务，是否释放所有号码？"), kCaption, 4) !=
+        1)
         return;
     ClearFrames();
-    if (frames().isEmpty())
-        hideWebUrl(true);
+    if (frames().isEmpty()) hideWebUrl(true);
     TCode *code = qv::app().code;
-    if (!code)
-        return;
+    if (!code) return;
     QPointer<tfrmcode> self(this);
     const tUserInfo r = code->RelaseMob(QString());
-    if (!self)
-        return;
+    if (!self) return;
     if (r.IsDispoe) {
         qv::prompts().topMsgBox(QStringLiteral("释放号码成功！"), kCaption, 1);
         if (tUserInfo *u = qv::app().user) {
@@ -602,8 +582,7 @@ bool tfrmcode::eventFilter(QObject *watched, QEvent *event) {
             const QString text = ke->text();
             if (!text.isEmpty() && text.at(0).unicode() >= 0x20 && !(ke->modifiers() & Qt::ControlModifier)) {
                 for (const QChar c : text)
-                    if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-                        return true;
+                    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return true;
             }
         } else if (event->type() == QEvent::FocusOut) {
             edtnumExit();
@@ -625,7 +604,7 @@ void tfrmcode::wheelEvent(QWheelEvent *e) {
     const int notches = qMax(1, qAbs(dy) / 120);
     for (int k = 0; k < notches; ++k)
         sbbox->verticalScrollBar()->triggerAction(dy < 0 ? QAbstractSlider::SliderSingleStepAdd
-                                                          : QAbstractSlider::SliderSingleStepSub);
+                                                         : QAbstractSlider::SliderSingleStepSub);
     e->accept();
 }
 
@@ -633,8 +612,7 @@ void tfrmcode::wheelEvent(QWheelEvent *e) {
 
 bool CheckCurPro() {
     tfrmcode *page = tfrmcode::instance();
-    if (!page)
-        return true;
+    if (!page) return true;
     return checkProjectIndex(page->cbopro->currentIndex() - 1,
                              qMin<qsizetype>(page->pubData.Count, page->proList.size()));
 }

@@ -23,7 +23,7 @@ class Tframemob;
 // The up-down control bound to an edit: steps the edit's number between a minimum and a maximum.
 class TUpDown : public QWidget {
     Q_OBJECT
-public:
+  public:
     TUpDown(QLineEdit *associate, QWidget *parent = nullptr);
     int minimum() const { return m_min; }
     int maximum() const { return m_max; }
@@ -32,11 +32,11 @@ public:
     int position() const; // the edit's number, kept between minimum and maximum
     void setPosition(int v);
 
-public slots:
+  public slots:
     void stepUp();
     void stepDown();
 
-private:
+  private:
     QLineEdit *m_edit;
     QToolButton *m_up;
     QToolButton *m_down;
@@ -46,7 +46,7 @@ private:
 
 class tfrmcode : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int Tag = 1; // page kind
 
     explicit tfrmcode(QWidget *parent = nullptr);
@@ -79,12 +79,12 @@ public:
     int iMaxID = 0;
 
     // Data.
-    tProRecord cuProinfo;  // the project picked last
-    tListRecord pubData;   // the last project list call
-    tProList proList;      // this page's copy of its entries
-    tListRecord AreaData;  // the provinces
-    TAreaList provinces;   // this page's copy of the provinces
-    TAreaList cities;      // the cities last shown in cbb2
+    tProRecord cuProinfo; // the project picked last
+    tListRecord pubData;  // the last project list call
+    tProList proList;     // this page's copy of its entries
+    tListRecord AreaData; // the provinces
+    TAreaList provinces;  // this page's copy of the provinces
+    TAreaList cities;     // the cities last shown in cbb2
 
     TFrmGetOne *getOneDialog() const;
 
@@ -114,7 +114,7 @@ public:
     QGroupBox *GroupBox1 = nullptr;
     QLabel *lblinfo = nullptr;
 
-signals:
+  signals:
     // The account figures of the user record changed: redraw the user panel (FreshUser).
     void freshUser();
     // The service asks for more balance: open "在线充值".
@@ -122,7 +122,7 @@ signals:
     // The user agreed to apply for a project: open "添加项目".
     void openAddProject();
 
-public slots:
+  public slots:
     void cboproChange();
     void btnsearchClick();
     void cbb1Change();
@@ -132,11 +132,11 @@ public slots:
     void btnfreeClick();
     void linklblClick();
 
-protected:
+  protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void wheelEvent(QWheelEvent *e) override;
 
-private:
+  private:
     void buildUi();
     void removeFrame(Tframemob *f);
     void hideWebUrl(bool b);

@@ -21,7 +21,8 @@ TFrmGetOne::TFrmGetOne(QWidget *parent) : QDialog(parent) {
     EdtNum = new QLineEdit(this);
     EdtNum->setObjectName(QStringLiteral("EdtNum"));
     EdtNum->setMaxLength(11);
-    EdtNum->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), EdtNum));
+    EdtNum->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), EdtNum));
     EdtNum->setGeometry(16, 34, 268, 24);
     btnOK = new QPushButton(QStringLiteral("确  定"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
@@ -54,12 +55,12 @@ void TFrmGetOne::FormActivate() {
 
 void TFrmGetOne::btnOKClick() {
     const bool ok = EdtNum->text().trimmed().size() == 11;
-    if (!ok)
-        qv::prompts().showInfo(QStringLiteral("号码不正确!"), true, 1000);
+    if (!ok) qv::prompts().showInfo(QStringLiteral("号码不正确!"), true, 1000);
     EdtNum->setFocus();
     EdtNum->selectAll();
-    if (ok)
-        done(QDialog::Accepted);
+    if (ok) done(QDialog::Accepted);
 }
 
-void TFrmGetOne::btnCancelClick() { done(-1); }
+void TFrmGetOne::btnCancelClick() {
+    done(-1);
+}

@@ -5,11 +5,11 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// "获取指定号码": asks for the one particular number that "指定号码" rents. Kept by the code page and reused, so
-// the number typed last is still in it.
+// "获取指定号码": asks for the one particular number that "指定号码" rents. Kept by the code page and reused,
+// so the number typed last is still in it.
 class TFrmGetOne : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TFrmGetOne(QWidget *parent = nullptr);
 
     QLabel *Label1 = nullptr;
@@ -17,13 +17,13 @@ public:
     QPushButton *btnOK = nullptr;
     QPushButton *btnCancel = nullptr;
 
-public slots:
+  public slots:
     void btnOKClick();
     void btnCancelClick();
 
-protected:
+  protected:
     void showEvent(QShowEvent *e) override;
 
-private:
+  private:
     void FormActivate();
 };

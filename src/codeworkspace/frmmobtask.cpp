@@ -152,13 +152,14 @@ Tframemob::Tframemob(QWidget *parent) : QFrame(parent) {
     main->addWidget(Memo1);
 
     const TSysInfo *si = qv::app().sysInfo;
-    lbltip->setText(si && !si->AutoGetCode ? QStringLiteral("没有打开自动提取验证码，可在“参数设置”中进行设置")
-                                           : QStringLiteral("正在获取验证码，请稍后..."));
+    lbltip->setText(si && !si->AutoGetCode
+                        ? QStringLiteral("没有打开自动提取验证码，可在“参数设置”中进行设置")
+                        : QStringLiteral("正在获取验证码，请稍后..."));
 
-    for (QObject *o : {static_cast<QObject *>(edtmob), static_cast<QObject *>(Memo1->viewport()),
-                       static_cast<QObject *>(pnlcode), static_cast<QObject *>(lbltip),
-                       static_cast<QObject *>(Label3), static_cast<QObject *>(Label5),
-                       static_cast<QObject *>(lblget)})
+    for (QObject *o :
+         {static_cast<QObject *>(edtmob), static_cast<QObject *>(Memo1->viewport()),
+          static_cast<QObject *>(pnlcode), static_cast<QObject *>(lbltip), static_cast<QObject *>(Label3),
+          static_cast<QObject *>(Label5), static_cast<QObject *>(lblget)})
         o->installEventFilter(this);
     connect(btnsend, &QPushButton::clicked, this, &Tframemob::btnsendClick);
 
@@ -170,15 +171,19 @@ Tframemob::Tframemob(QWidget *parent) : QFrame(parent) {
 
 Tframemob::~Tframemob() = default; // the task detaches from a request in flight when it goes
 
-QTimer *Tframemob::trmget() const { return m_task->trmget; }
-QTimer *Tframemob::tmrsend() const { return m_task->tmrsend; }
+QTimer *Tframemob::trmget() const {
+    return m_task->trmget;
+}
+QTimer *Tframemob::tmrsend() const {
+    return m_task->tmrsend;
+}
 
 void Tframemob::HideSend(quint8 itype) {
     m_task->HideSend(itype);
     if (itype == 0) {
-        for (QWidget *w : {static_cast<QWidget *>(Label4), static_cast<QWidget *>(edtsms),
-                           static_cast<QWidget *>(btnsend), static_cast<QWidget *>(Label6),
-                           static_cast<QWidget *>(cborecv)})
+        for (QWidget *w :
+             {static_cast<QWidget *>(Label4), static_cast<QWidget *>(edtsms), static_cast<QWidget *>(btnsend),
+              static_cast<QWidget *>(Label6), static_cast<QWidget *>(cborecv)})
             w->hide();
         setFixedHeight(74);
     } else if (itype == 1) {
@@ -193,8 +198,7 @@ void Tframemob::HideSend(quint8 itype) {
 
 void Tframemob::SetRecvMob(const QString &sMob) {
     const QStringList items = qv::codepage::recvMobItems(sMob);
-    if (items.isEmpty())
-        return;
+    if (items.isEmpty()) return;
     cborecv->addItems(items);
     cborecv->setCurrentIndex(0);
 }
@@ -203,14 +207,30 @@ void Tframemob::setNumber(const QString &number) {
     edtmob->setText(number);
     m_task->number = number;
 }
-QString Tframemob::number() const { return m_task->number; }
-QString Tframemob::sPid() const { return m_task->sPid; }
-void Tframemob::setSPid(const QString &pid) { m_task->sPid = pid; }
-bool Tframemob::block() const { return m_task->block; }
-void Tframemob::setBlock(bool b) { m_task->block = b; }
-void Tframemob::setProjectName(const QString &name) { gb->setTitle(name); }
-int Tframemob::Tag() const { return m_task->Tag; }
-void Tframemob::Stop() { m_task->Stop(); }
+QString Tframemob::number() const {
+    return m_task->number;
+}
+QString Tframemob::sPid() const {
+    return m_task->sPid;
+}
+void Tframemob::setSPid(const QString &pid) {
+    m_task->sPid = pid;
+}
+bool Tframemob::block() const {
+    return m_task->block;
+}
+void Tframemob::setBlock(bool b) {
+    m_task->block = b;
+}
+void Tframemob::setProjectName(const QString &name) {
+    gb->setTitle(name);
+}
+int Tframemob::Tag() const {
+    return m_task->Tag;
+}
+void Tframemob::Stop() {
+    m_task->Stop();
+}
 
 void Tframemob::showPoll() {
     lblget->setText(m_task->pollText());
@@ -228,8 +248,7 @@ void Tframemob::showSend() {
 }
 
 void Tframemob::AddCode(const QString &code) {
-    if (!lbltip->isHidden())
-        lbltip->hide();
+    if (!lbltip->isHidden()) lbltip->hide();
     auto *l = new QLabel(code + QStringLiteral("  "), pnlcode);
     l->setObjectName(QStringLiteral("lblcode%1").arg(m_codeLabels.size() + 1));
     l->setToolTip(QStringLiteral("点击复制"));
@@ -242,14 +261,12 @@ void Tframemob::AddCode(const QString &code) {
 }
 
 bool Tframemob::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() != QEvent::MouseButtonRelease)
-        return QFrame::eventFilter(watched, event);
+    if (event->type() != QEvent::MouseButtonRelease) return QFrame::eventFilter(watched, event);
     auto *me = static_cast<QMouseEvent *>(event);
-    if (me->button() != Qt::LeftButton)
-        return QFrame::eventFilter(watched, event);
+    if (me->button() != Qt::LeftButton) return QFrame::eventFilter(watched, event);
     auto *w = qobject_cast<QWidget *>(watched);
-    if (w && !w->rect().contains(me->position().toPoint()))
-        return QFrame::eventFilter(watched, event);
+    if (w && !w->rect().contains(me->position().toPoint())) return QFrame::eventFilter(watched, event);
+    // Each click is handled once, by the innermost clickable part (a code label inside pnlcode).
     if (watched == edtmob)
         edtmobClick();
     else if (watched == Memo1->viewport())
@@ -264,12 +281,13 @@ bool Tframemob::eventFilter(QObject *watched, QEvent *event) {
         lblgetClick();
     else if (auto *l = qobject_cast<QLabel *>(watched); l && m_codeLabels.contains(l))
         codeLabelClick(l);
-    return QFrame::eventFilter(watched, event);
+    else
+        return QFrame::eventFilter(watched, event);
+    return true;
 }
 
 void Tframemob::lblgetClick() {
-    if (!lblget->isEnabled())
-        return;
+    if (!lblget->isEnabled()) return;
     m_task->AskMsg();
 }
 
@@ -280,7 +298,9 @@ void Tframemob::codeLabelClick(QLabel *label) {
     qv::prompts().showInfo(code + QStringLiteral(" 验证码已复制"), true, kCopyNoticeTime);
 }
 
-void Tframemob::pnlcodeClick() { qv::prompts().showInfo(QStringLiteral("暂无验证码可复制"), true, kCopyNoticeTime); }
+void Tframemob::pnlcodeClick() {
+    qv::prompts().showInfo(QStringLiteral("暂无验证码可复制"), true, kCopyNoticeTime);
+}
 
 void Tframemob::edtmobClick() {
     QGuiApplication::clipboard()->setText(edtmob->text());
@@ -300,12 +320,10 @@ void Tframemob::Memo1Click() {
 
 void Tframemob::Label3Click() {
     TCode *code = qv::app().code;
-    if (!code)
-        return;
+    if (!code) return;
     QPointer<Tframemob> self(this);
     const tUserInfo r = code->RelaseMob(number());
-    if (!self)
-        return;
+    if (!self) return;
     if (!r.IsDispoe) {
         qv::prompts().showInfo(code->CodeErrMsg, true, kResultTime);
         return;
@@ -321,12 +339,10 @@ void Tframemob::Label3Click() {
 
 void Tframemob::Label5Click() {
     TCode *code = qv::app().code;
-    if (!code)
-        return;
+    if (!code) return;
     QPointer<Tframemob> self(this);
     const bool ok = code->AddBlack(sPid(), number());
-    if (!self)
-        return;
+    if (!self) return;
     if (!ok) {
         qv::prompts().showInfo(code->CodeErrMsg, true, kResultTime);
         return;
@@ -336,8 +352,11 @@ void Tframemob::Label5Click() {
 }
 
 void Tframemob::askRemoval() {
-    // The page takes the frame out of its task area at once and frees it only after this click has been handled.
+    // The page takes the frame out of its task area at once and frees it only after this click has been
+    // handled.
     emit removeRequested(objectName());
 }
 
-void Tframemob::btnsendClick() { m_task->btnsendClick(cborecv->currentText(), edtsms->text()); }
+void Tframemob::btnsendClick() {
+    m_task->btnsendClick(cborecv->currentText(), edtsms->text());
+}

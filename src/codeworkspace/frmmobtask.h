@@ -16,7 +16,7 @@ class TMobTask;
 
 class Tframemob : public QFrame {
     Q_OBJECT
-public:
+  public:
     explicit Tframemob(QWidget *parent = nullptr);
     ~Tframemob() override;
 
@@ -60,13 +60,13 @@ public:
     QLabel *lbltip = nullptr;
     QPlainTextEdit *Memo1 = nullptr;
 
-signals:
+  signals:
     // The number was released or blacklisted: the page removes the frame (after this click has been handled).
     void removeRequested(const QString &frameName);
     // The account figures in the user record changed (release): the main window redraws its user panel.
     void userChanged();
 
-public slots:
+  public slots:
     void lblgetClick();
     void edtmobClick();
     void Memo1Click();
@@ -76,10 +76,10 @@ public slots:
     void btnsendClick();
     void codeLabelClick(QLabel *label);
 
-protected:
+  protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-private:
+  private:
     void AddCode(const QString &code);
     void showPoll();
     void showMemo();

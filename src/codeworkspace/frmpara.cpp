@@ -58,6 +58,7 @@ Tfmpara::Tfmpara(QWidget *parent) : QWidget(parent) {
     UpDown1->setObjectName(QStringLiteral("UpDown1"));
     UpDown1->setRange(1, 99);
     UpDown1->setValue(1);
+    UpDown1->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue); // "0" becomes 1, not the old value
     edttime->setMaxLength(2);
     // Keys reach the text either directly or through the up-down control, which forwards them.
     edttime->installEventFilter(this);

@@ -183,6 +183,8 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
     for (const Line &l : lines)
         out += l.raw + "\r\n";
     QSaveFile f(m_fileName);
+    // A writable file in a directory that is not writable is still written, as the Windows calls would.
+    f.setDirectWriteFallback(true);
     if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size() || !f.commit()) {
         m_error = writeErrorText(m_fileName);
         return false;

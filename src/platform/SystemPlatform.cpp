@@ -9,6 +9,9 @@
 #include <QVector>
 
 #if defined(Q_OS_WIN)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 // windows.h first: the shell and snapshot headers rely on it
 #include <objbase.h>
@@ -30,10 +33,10 @@ namespace qv {
 namespace {
 
 [[maybe_unused]] bool sameExe(const QString &path, const QString &exeName) {
-    if (path.isEmpty())
-        return false;
+    if (path.isEmpty()) return false;
     return QFileInfo(path).fileName().compare(exeName, Qt::CaseInsensitive) == 0 ||
-           QDir::toNativeSeparators(path).compare(QDir::toNativeSeparators(exeName), Qt::CaseInsensitive) == 0;
+           QDir::toNativeSeparators(path).compare(QDir::toNativeSeparators(exeName), Qt::CaseInsensitive) ==
+               0;
 }
 
 #if defined(Q_OS_LINUX)
@@ -42,13 +45,11 @@ QString procExe(const QString &pid) {
     const QByteArray link = QFile::encodeName(QStringLiteral("/proc/%1/exe").arg(pid));
     char buf[PATH_MAX];
     const ssize_t n = ::readlink(link.constData(), buf, sizeof(buf) - 1);
-    if (n <= 0)
-        return {};
+    if (n <= 0) return {};
     QString path = QFile::decodeName(QByteArray(buf, int(n)));
     // A program replaced on disk while running still counts as an instance of it.
     static const QString deleted = QStringLiteral(" (deleted)");
-    if (path.endsWith(deleted))
-        path.chop(deleted.size());
+    if (path.endsWith(deleted)) path.chop(deleted.size());
     return path;
 }
 
@@ -70,36 +71,31 @@ bool killInstances(const QString &exeName) {
         const QString name = it.fileName();
         bool isPid = false;
         const pid_t pid = pid_t(name.toLongLong(&isPid));
-        if (!isPid || pid <= 0 || !sameExe(procExe(name), exeName) || !ownedByUs(name))
-            continue;
+        if (!isPid || pid <= 0 || !sameExe(procExe(name), exeName) || !ownedByUs(name)) continue;
         if (pid == self) {
             killSelf = true; // last, or the walk would stop half way
             continue;
         }
         last = ::kill(pid, SIGKILL) == 0;
     }
-    if (killSelf)
-        last = ::kill(self, SIGKILL) == 0;
+    if (killSelf) last = ::kill(self, SIGKILL) == 0;
     return last;
 }
 #elif defined(Q_OS_WIN)
 QString imagePath(DWORD pid) {
     HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-    if (!h)
-        return {};
+    if (!h) return {};
     wchar_t buf[32768];
     DWORD n = DWORD(sizeof(buf) / sizeof(buf[0]));
     QString path;
-    if (QueryFullProcessImageNameW(h, 0, buf, &n))
-        path = QString::fromWCharArray(buf, int(n));
+    if (QueryFullProcessImageNameW(h, 0, buf, &n)) path = QString::fromWCharArray(buf, int(n));
     CloseHandle(h);
     return path;
 }
 
-bool terminate(DWORD pid) {
+bool terminatePid(DWORD pid) {
     HANDLE h = OpenProcess(PROCESS_TERMINATE, FALSE, pid);
-    if (!h)
-        return false;
+    if (!h) return false;
     const bool ok = TerminateProcess(h, 0) != 0;
     CloseHandle(h);
     return ok;
@@ -107,8 +103,7 @@ bool terminate(DWORD pid) {
 
 bool killInstances(const QString &exeName) {
     HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snap == INVALID_HANDLE_VALUE)
-        return false;
+    if (snap == INVALID_HANDLE_VALUE) return false;
     const DWORD self = GetCurrentProcessId();
     bool last = false;
     bool killSelf = false;
@@ -122,16 +117,17 @@ bool killInstances(const QString &exeName) {
             killSelf = true;
             continue;
         }
-        last = terminate(pe.th32ProcessID);
+        last = terminatePid(pe.th32ProcessID);
     }
     CloseHandle(snap);
-    if (killSelf)
-        last = TerminateProcess(GetCurrentProcess(), 0) != 0;
+    if (killSelf) last = TerminateProcess(GetCurrentProcess(), 0) != 0;
     return last;
 }
 #else
 // No process list we know how to walk here: nothing is ended and the caller hears so.
-bool killInstances(const QString &) { return false; }
+bool killInstances(const QString &) {
+    return false;
+}
 #endif
 
 #if !defined(Q_OS_WIN)
@@ -168,7 +164,8 @@ QString execArg(const QString &a) {
     return q;
 }
 
-bool writeDesktopEntry(const QString &target, const QString &args, const QString &file, const QString &description) {
+bool writeDesktopEntry(const QString &target, const QString &args, const QString &file,
+                       const QString &description) {
     const QFileInfo t(target);
     QStringList exec{execArg(t.absoluteFilePath())};
     for (const QString &a : QProcess::splitCommand(args))
@@ -177,8 +174,7 @@ bool writeDesktopEntry(const QString &target, const QString &args, const QString
     execLine.replace(QLatin1Char('%'), QLatin1String("%%")); // no field codes: a literal percent
     QString name = description;
     name.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-    if (name.trimmed().isEmpty())
-        name = t.completeBaseName();
+    if (name.trimmed().isEmpty()) name = t.completeBaseName();
 
     QString text = QStringLiteral("[Desktop Entry]\n"
                                   "Type=Application\n"
@@ -190,14 +186,15 @@ bool writeDesktopEntry(const QString &target, const QString &args, const QString
     text += QStringLiteral("Terminal=false\n");
 
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0 || !out.commit())
-        return false;
+    if (!out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0 || !out.commit()) return false;
     // Desktops start only launchers that are marked executable.
-    return QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                           QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    return QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                           QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                           QFile::ExeOther);
 }
 #else
-bool writeShellLink(const QString &target, const QString &args, const QString &file, const QString &description) {
+bool writeShellLink(const QString &target, const QString &args, const QString &file,
+                    const QString &description) {
     const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     bool ok = false;
     IShellLinkW *link = nullptr;
@@ -217,14 +214,13 @@ bool writeShellLink(const QString &target, const QString &args, const QString &f
         }
         link->Release();
     }
-    if (SUCCEEDED(init))
-        CoUninitialize();
+    if (SUCCEEDED(init)) CoUninitialize();
     return ok;
 }
 #endif
 
 class SystemPlatform final : public Platform {
-public:
+  public:
     // Qt's desktop services live in the GUI module; the system opener serves the same purpose here.
     bool openUrl(const QString &url) override {
 #ifdef Q_OS_WIN
@@ -238,13 +234,13 @@ public:
         return QProcess::startDetached(program, args, workDir);
     }
     bool killExeInstances(const QString &exeName) override {
-        if (exeName.trimmed().isEmpty())
-            return false;
+        if (exeName.trimmed().isEmpty()) return false;
         return killInstances(exeName);
     }
     QString shellFolder(const QString &name) override {
         if (name.compare(QLatin1String("Desktop"), Qt::CaseInsensitive) == 0)
-            return QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+            return QDir::toNativeSeparators(
+                QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
         return {};
     }
     // The link name carries the Windows ".lnk" extension; on other systems the launcher takes the
@@ -254,11 +250,9 @@ public:
                       const QString &description) override {
         const QFileInfo link(linkFile);
         const QString suffix = link.suffix();
-        if (target.isEmpty() || link.isRelative())
-            return false;
+        if (target.isEmpty() || link.isRelative()) return false;
 #ifdef Q_OS_WIN
-        if (suffix.compare(QLatin1String("lnk"), Qt::CaseInsensitive) != 0)
-            return false;
+        if (suffix.compare(QLatin1String("lnk"), Qt::CaseInsensitive) != 0) return false;
         return writeShellLink(target, args, linkFile, description);
 #else
         QString file;
@@ -272,8 +266,7 @@ public:
 #endif
     }
     QString executablePath() override {
-        if (QCoreApplication::instance())
-            return QCoreApplication::applicationFilePath();
+        if (QCoreApplication::instance()) return QCoreApplication::applicationFilePath();
 #if defined(Q_OS_LINUX)
         return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
 #else

@@ -111,11 +111,13 @@ void TCode::onFinished(QNetworkReply *r, quint64 seq) {
 }
 
 bool TCode::Get(CodeCmdType pGetCmd, const QString &pSendData) {
+    WaitStep *w = waitStep();
+    // Another wait is showing (a call from a timer during a wait, or the wait window shown without modality
+    // during the host probe): refuse, never two transfers at once.
+    if (m_inCall || w->busy()) return false;
     recvBuf.clear();
     m_lastSetCookie.clear();
     if (fHost.isEmpty()) return false; // no service host yet: nothing to send to
-    WaitStep *w = waitStep();
-    if (m_inCall || w->busy()) return false; // another wait is showing; never two transfers at once
     m_inCall = true;
     startRequest(pGetCmd, pSendData);
     const int result = w->wait();

@@ -45,7 +45,10 @@ void HeadlessWait::cancel() {
 
 void HeadlessWait::aboutToWait() {
     ++m_waitCount;
-    if (beforeWait) beforeWait();
+    if (beforeWait) {
+        const auto hook = beforeWait; // the hook may replace itself
+        hook();
+    }
 }
 
 int HeadlessWait::exec() {
@@ -55,9 +58,9 @@ int HeadlessWait::exec() {
     cancelTimer.setSingleShot(true);
     connect(&cancelTimer, &QTimer::timeout, this, &HeadlessWait::cancel);
     if (m_cancelAfterMs >= 0) cancelTimer.start(m_cancelAfterMs);
-    if (onWaiting) QTimer::singleShot(0, &loop, [this] {
-            if (onWaiting) onWaiting();
-        });
+    if (onWaiting) {
+        QTimer::singleShot(0, &loop, [hook = onWaiting] { hook(); });
+    }
     const int r = loop.exec();
     m_loop = nullptr;
     return r;

@@ -7,8 +7,7 @@
 
 TPlugin::TPlugin(quintptr owner, const QString &dir) : FOwnen(owner) {
     const QString where = dir.isEmpty() ? GetAppDir() : dir;
-    if (where.isEmpty())
-        return;
+    if (where.isEmpty()) return;
     // An absolute base name: QLibrary adds the system's prefix and suffix and searches nowhere else.
     m_base = QDir(where).absoluteFilePath(QStringLiteral("Pravik"));
     auto *lib = new QLibrary(m_base);
@@ -27,7 +26,9 @@ TPlugin::TPlugin(quintptr owner, const QString &dir) : FOwnen(owner) {
 }
 
 // The library stays loaded: toasts it still shows keep running after the loader is gone.
-TPlugin::~TPlugin() { delete LibHandle; }
+TPlugin::~TPlugin() {
+    delete LibHandle;
+}
 
 void TPlugin::FShowdlgInfo(const QByteArray &sinfo, int itime, bool Center) {
     if (ShowdlgInfo) {
@@ -38,26 +39,21 @@ void TPlugin::FShowdlgInfo(const QByteArray &sinfo, int itime, bool Center) {
 }
 
 void TPlugin::FGuideInfo(quintptr OWner, const QByteArray &sinfo) {
-    if (GuideInfo)
-        GuideInfo(OWner, sinfo.constData());
+    if (GuideInfo) GuideInfo(OWner, sinfo.constData());
 }
 
 void TPlugin::FCloseGuide() {
-    if (CloseGuide)
-        CloseGuide();
+    if (CloseGuide) CloseGuide();
 }
 
 void TPlugin::FShowWebUrl(quintptr OWner, const QByteArray &surl) {
-    if (ShowWebUrl)
-        ShowWebUrl(OWner, surl.constData());
+    if (ShowWebUrl) ShowWebUrl(OWner, surl.constData());
 }
 
 void TPlugin::FHideWebUrl(bool b) {
-    if (HideWebUrl)
-        HideWebUrl(b);
+    if (HideWebUrl) HideWebUrl(b);
 }
 
 void TPlugin::FDelWebUrl() {
-    if (DelWebUrl)
-        DelWebUrl();
+    if (DelWebUrl) DelWebUrl();
 }

@@ -19,7 +19,7 @@ class QLibrary;
 // FShowdlgInfo falls back to a top-most box (caption "提示", kind 1) through qv::prompts(); the other calls
 // then do nothing. The library is never unloaded.
 class TPlugin {
-public:
+  public:
     using TShowdlgInfo = void(QV_PRAVIK_CALL *)(const char *sinfo, bool Center, quintptr Owner, int itime);
     using TGuideInfo = void(QV_PRAVIK_CALL *)(quintptr OWner, const char *sinfo);
     using TCloseGuide = void(QV_PRAVIK_CALL *)();
@@ -48,7 +48,7 @@ public:
     // Where the library was looked for (without the system's prefix and suffix).
     QString libraryBase() const { return m_base; }
 
-private:
+  private:
     QLibrary *LibHandle = nullptr;
     quintptr FOwnen = 0;
     QString m_base;

@@ -229,14 +229,14 @@ void TfmMain::buildUi() {
 
     auto *g4 = RzGroupBar1->addGroup(QStringLiteral("RzGroup4"), QStringLiteral("记录查询"));
     g4->addItem(QStringLiteral("资金记录"));
-    g4->addItem(QStringLiteral("短信记录"));
+    g4->addItem(QStringLiteral("短信记录"), QStringLiteral("RzGroup4Items2"));
     connect(g4, &qv::GroupBarGroup::itemClicked, this, [this](int i) { OpenPage(i == 0 ? Records : SmsList); });
 
     auto *g3 = RzGroupBar1->addGroup(QStringLiteral("RzGroup3"), QStringLiteral("系统设置"));
     g3->setCaptionStyle({}, true);
     g3->addItem(QStringLiteral("参数设置"));
     g3->addItem(QStringLiteral("在线充值"));
-    g3->addItem(QStringLiteral("用户管理"));
+    g3->addItem(QStringLiteral("用户管理"), QStringLiteral("RzGroup3Items4"));
     connect(g3, &qv::GroupBarGroup::itemClicked, this, [this](int i) {
         static const int kinds[] = {Params, Recharge, UserManage};
         OpenPage(kinds[i]);
@@ -456,6 +456,9 @@ void TfmMain::hideEvent(QHideEvent *e) {
 }
 
 void TfmMain::closeEvent(QCloseEvent *e) {
+    // Without a tray there would be no way back to a hidden window: closing asks as "退出" does.
+    if (!bclose && !trayAvailable() && askExit())
+        bclose = true;
     if (bclose) {
         e->accept();
         if (!m_quitting) {
@@ -467,12 +470,8 @@ void TfmMain::closeEvent(QCloseEvent *e) {
         return;
     }
     e->ignore();
-    if (!trayAvailable()) {
-        // Without a tray there would be no way back to a hidden window: closing asks as "退出" does.
-        N10Click();
-        return;
-    }
-    hide();
+    if (trayAvailable())
+        hide();
 }
 
 void TfmMain::HideMainWin() {
@@ -488,9 +487,13 @@ void TfmMain::RestoreMainWin() {
     activateWindow();
 }
 
+bool TfmMain::askExit() {
+    return qv::prompts().topMsgBox(QStringLiteral("确定要退出") + MyExeAppName + QStringLiteral("吗？"),
+                                   QStringLiteral("提示"), 4) != 2;
+}
+
 void TfmMain::N10Click() {
-    if (qv::prompts().topMsgBox(QStringLiteral("确定要退出") + MyExeAppName + QStringLiteral("吗？"),
-                                QStringLiteral("提示"), 4) == 2)
+    if (!askExit())
         return;
     bclose = true;
     close();

@@ -1,4 +1,5 @@
 #pragma once
+#include "update/CheckHost.h"
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -11,7 +12,6 @@ class QAction;
 class QPushButton;
 class QSystemTrayIcon;
 class QTabWidget;
-class TCheckHost;
 class TCode;
 class TPlugin;
 class TSysInfo;
@@ -156,6 +156,7 @@ private:
     void codePageStep(QWidget *w);
     void closeTab(int index);
     void endSession();
+    bool askExit(); // the exit question; true unless the answer is Cancel
     // Hook: the version check of the update starts here once the probe has settled the host.
     void startVersionCheck();
     // Hook: the notice web popup shown with the main window.

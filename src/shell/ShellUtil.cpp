@@ -10,8 +10,7 @@
 
 namespace {
 bool endsInSeparator(const QString &path) {
-    if (path.isEmpty())
-        return false;
+    if (path.isEmpty()) return false;
     const QChar last = path.back();
     return last == QDir::separator() || last == QLatin1Char('/');
 }
@@ -19,12 +18,13 @@ bool endsInSeparator(const QString &path) {
 
 QString GetAppDir() {
     const QString exe = qv::platform().executablePath();
-    if (exe.isEmpty())
-        return {};
+    if (exe.isEmpty()) return {};
     return EnsureDirSlash(QDir::toNativeSeparators(QFileInfo(exe).absolutePath()));
 }
 
-QString GetAppFileName() { return QFileInfo(qv::platform().executablePath()).fileName(); }
+QString GetAppFileName() {
+    return QFileInfo(qv::platform().executablePath()).fileName();
+}
 
 QString CutAtLast(const QString &text, QChar ch) {
     const qsizetype i = text.lastIndexOf(ch);
@@ -37,42 +37,40 @@ QString TailAfterLast(const QString &text, QChar ch, const QString &defaultText)
 }
 
 QString EnsureDirSlash(const QString &path) {
-    if (path.trimmed().isEmpty() || endsInSeparator(path))
-        return path;
+    if (path.trimmed().isEmpty() || endsInSeparator(path)) return path;
     return path + QDir::separator();
 }
 
 QString ReadFileVer(const QString &fileName) {
     const auto v = qv::readPeFileVersionFile(fileName);
-    if (!v)
-        return QStringLiteral("1.0");
+    if (!v) return QStringLiteral("1.0");
     return QStringLiteral("%1.%2").arg(v->major()).arg(v->minor());
 }
 
 qint64 ReadFileSize(const QString &fileName) {
-    if (fileName.isEmpty())
-        return 0;
+    if (fileName.isEmpty()) return 0;
     const QFileInfo fi(fileName);
     return fi.isFile() ? fi.size() : 0;
 }
 
-bool KillExeInstances(const QString &exeName) { return qv::platform().killExeInstances(exeName); }
+bool KillExeInstances(const QString &exeName) {
+    return qv::platform().killExeInstances(exeName);
+}
 
 QString ProTypeText(const QString &code) {
-    if (code == QLatin1String("0"))
-        return QStringLiteral("收短信");
-    if (code == QLatin1String("1"))
-        return QStringLiteral("发短信");
-    if (code == QLatin1String("2"))
-        return QStringLiteral("收发短信");
+    if (code == QLatin1String("0")) return QStringLiteral("收短信");
+    if (code == QLatin1String("1")) return QStringLiteral("发短信");
+    if (code == QLatin1String("2")) return QStringLiteral("收发短信");
     return {};
 }
 
-QString ReadShellFolder(const QString &name) { return qv::platform().shellFolder(name); }
+QString ReadShellFolder(const QString &name) {
+    return qv::platform().shellFolder(name);
+}
 
-bool MakeLinkFile(const QString &target, const QString &args, const QString &linkFile, const QString &description) {
-    if (QFileInfo(linkFile).suffix().compare(QLatin1String("lnk"), Qt::CaseInsensitive) != 0)
-        return false;
+bool MakeLinkFile(const QString &target, const QString &args, const QString &linkFile,
+                  const QString &description) {
+    if (QFileInfo(linkFile).suffix().compare(QLatin1String("lnk"), Qt::CaseInsensitive) != 0) return false;
     return qv::platform().makeLinkFile(target, args, linkFile, description);
 }
 

@@ -38,7 +38,8 @@ QString ReadShellFolder(const QString &name);
 // A launcher for target in linkFile. Only a link file name with the extension ".lnk" (any case) is honoured;
 // on Linux the launcher is a freedesktop entry written as "<name>.desktop" in its place. Failure is silent
 // to the user; the result says whether it was written.
-bool MakeLinkFile(const QString &target, const QString &args, const QString &linkFile, const QString &description);
+bool MakeLinkFile(const QString &target, const QString &args, const QString &linkFile,
+                  const QString &description);
 
 // The short information popup of the whole program: through the plug-in loader (qv::app().plugin) when one
 // exists, which itself falls back to a top-most box without its library. The widget Prompts implementation

@@ -37,9 +37,10 @@ GroupBarGroup::GroupBarGroup(const QString &caption, QWidget *parent) : QWidget(
     });
 }
 
-QPushButton *GroupBarGroup::addItem(const QString &text) {
+QPushButton *GroupBarGroup::addItem(const QString &text, const QString &name) {
     auto *b = new QPushButton(text, m_body);
-    b->setObjectName(objectName() + QStringLiteral("Items") + QString::number(m_items.size()));
+    b->setObjectName(name.isEmpty() ? objectName() + QStringLiteral("Items") + QString::number(m_items.size())
+                                    : name);
     b->setFlat(true);
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 3px 6px; }"

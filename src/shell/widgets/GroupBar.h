@@ -15,8 +15,8 @@ class GroupBarGroup : public QWidget {
 public:
     GroupBarGroup(const QString &caption, QWidget *parent = nullptr);
 
-    // Adds an item; its objectName is the group's objectName + "Items" + its index.
-    QPushButton *addItem(const QString &text);
+    // Adds an item; its objectName is the given one, or the group's objectName + "Items" + its position.
+    QPushButton *addItem(const QString &text, const QString &name = QString());
     void setContent(QWidget *w);
     QPushButton *item(int index) const { return index >= 0 && index < m_items.size() ? m_items[index] : nullptr; }
     int itemCount() const { return int(m_items.size()); }

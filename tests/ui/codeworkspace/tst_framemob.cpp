@@ -37,9 +37,15 @@ const QString kNumber = QStringLiteral("13800000001");
 ScriptedResponse inner(const QJsonObject &o) {
     return ScriptedResponse::d(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
 }
-ScriptedResponse noSms() { return inner({{"code", -1}}); }
-ScriptedResponse sms(const QString &text) { return inner({{"code", 0}, {"data", text}}); }
-ScriptedResponse codeOnly(int code) { return inner({{"code", code}}); }
+ScriptedResponse noSms() {
+    return inner({{"code", -1}});
+}
+ScriptedResponse sms(const QString &text) {
+    return inner({{"code", 0}, {"data", text}});
+}
+ScriptedResponse codeOnly(int code) {
+    return inner({{"code", code}});
+}
 
 QString endLines() {
     const QString rule = QStringLiteral("--------------------------");
@@ -50,7 +56,7 @@ QString endLines() {
 
 class tst_FrameMob : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void init();
     void cleanup();
 
@@ -86,7 +92,7 @@ private slots:
     void releaseAndBlacklist();
     void destroyedMidRequest();
 
-private:
+  private:
     Tframemob *makeFrame(int type = 0, bool block = false);
     void tick(Tframemob *f) { f->task()->trmgetTimer(); }
 
@@ -280,7 +286,8 @@ void tst_FrameMob::fiveMinuteEnd() {
 }
 
 void tst_FrameMob::lateReplyAfterEnd() {
-    // A poll still unanswered when the task ends: its late answer neither re-arms the timer nor repeats the end.
+    // A poll still unanswered when the task ends: its late answer neither re-arms the timer nor repeats the
+    // end.
     server->route(kGetMsg, ScriptedResponse::delayed(300, noSms()));
     Tframemob *f = makeFrame(0);
     tick(f);
@@ -372,9 +379,10 @@ void tst_FrameMob::failedPoll_data() {
 void tst_FrameMob::failedPoll() {
     QFETCH(int, kind);
     const ScriptedResponse bad[] = {ScriptedResponse::withStatus(500, "<html>error</html>"),
-                                    ScriptedResponse::ok("<html>busy</html>", "text/html"), ScriptedResponse::closeWithoutReply(),
+                                    ScriptedResponse::ok("<html>busy</html>", "text/html"),
+                                    ScriptedResponse::closeWithoutReply(),
                                     ScriptedResponse::d(QStringLiteral("0"))};
-    server->enqueue(kGetMsg, bad[kind]);
+    server->route(kGetMsg, bad[kind]);
     Tframemob *f = makeFrame(0);
     tick(f);
     QTRY_VERIFY(!f->task()->busy());
@@ -383,10 +391,12 @@ void tst_FrameMob::failedPoll() {
     QVERIFY(f->lblget->isEnabled());
     QVERIFY(prompts->entries.isEmpty()); // no message
     // A click polls again; an answer without SMS re-arms the timer.
+    const int before = int(server->requestsTo(kGetMsg).size()); // the network layer may retry a dropped one
+    server->route(kGetMsg, noSms());
     QTest::mouseClick(f->lblget, Qt::LeftButton);
     QCOMPARE(f->lblget->text(), QStringLiteral("第2次获取中"));
     QTRY_VERIFY(f->trmget()->isActive());
-    QCOMPARE(server->requestsTo(kGetMsg).size(), 2);
+    QCOMPARE(int(server->requestsTo(kGetMsg).size()), before + 1);
 }
 
 void tst_FrameMob::copyActions() {
@@ -489,13 +499,12 @@ void tst_FrameMob::sendAndDeliveryState() {
     QCOMPARE(f->btnsend->text(), text);
     QCOMPARE(f->btnsend->isEnabled(), enabled);
     QCOMPARE(f->tmrsend()->isActive(), timerOn);
-    if (timerOn)
-        QCOMPARE(f->tmrsend()->interval(), 3000);
+    if (timerOn) QCOMPARE(f->tmrsend()->interval(), 3000);
 
     if (enabled) {
         // A later click asks for the state of this send again; it never sends a second SMS.
         QTest::mouseClick(f->btnsend, Qt::LeftButton);
-        QCOMPARE(f->btnsend->text(), state == 2 ? QStringLiteral("发送中(1)...") : QStringLiteral("发送中(1)..."));
+        QCOMPARE(f->btnsend->text(), QStringLiteral("发送中(1)..."));
         QVERIFY(f->tmrsend()->isActive());
         QTRY_COMPARE(server->requestsTo(kSendStat).size(), 2);
         QCOMPARE(server->requestsTo(kSendSms).size(), 1);
@@ -590,13 +599,14 @@ void tst_FrameMob::releaseAndBlacklist_data() {
     QTest::addColumn<QString>("notice");
     QTest::addColumn<bool>("removed");
     QTest::newRow("released") << false
-                              << QJsonValue(QStringLiteral("{\"code\":0,\"money\":\"8.5\",\"lockmoney\":\"1\"}"))
+                              << QJsonValue(
+                                     QStringLiteral("{\"code\":0,\"money\":\"8.5\",\"lockmoney\":\"1\"}"))
                               << QStringLiteral("释放号码成功！") << true;
     QTest::newRow("release refused") << false << QJsonValue(QStringLiteral("{\"code\":-1}"))
                                      << QStringLiteral("释放号码失败！") << false;
     QTest::newRow("blacklisted") << true << QJsonValue(1) << QStringLiteral("拉黑成功！") << true;
-    QTest::newRow("already blacklisted") << true << QJsonValue(2) << QStringLiteral("该号码已经加入黑名单！")
-                                         << false;
+    QTest::newRow("already blacklisted")
+        << true << QJsonValue(2) << QStringLiteral("该号码已经加入黑名单！") << false;
 }
 
 void tst_FrameMob::releaseAndBlacklist() {
@@ -604,7 +614,8 @@ void tst_FrameMob::releaseAndBlacklist() {
     QFETCH(QJsonValue, d);
     QFETCH(QString, notice);
     QFETCH(bool, removed);
-    server->route(blacklist ? "/webservice.asmx/BlackList" : "/webservice.asmx/DisposeNum", ScriptedResponse::d(d));
+    server->route(blacklist ? "/webservice.asmx/BlackList" : "/webservice.asmx/DisposeNum",
+                  ScriptedResponse::d(d));
     user->Money = QStringLiteral("10");
     Tframemob *f = makeFrame(0);
     QSignalSpy removal(f, &Tframemob::removeRequested);
@@ -613,10 +624,9 @@ void tst_FrameMob::releaseAndBlacklist() {
     QCOMPARE(prompts->lastText(), notice);
     QCOMPARE(prompts->entries.last().time, 1000);
     QCOMPARE(removal.size(), removed ? 1 : 0);
-    if (removed)
-        QCOMPARE(removal.first().first().toString(), QStringLiteral("task1"));
-    const QList<qvtest::RecordedRequest> reqs = server->requestsTo(blacklist ? "/webservice.asmx/BlackList"
-                                                                              : "/webservice.asmx/DisposeNum");
+    if (removed) QCOMPARE(removal.first().first().toString(), QStringLiteral("task1"));
+    const QList<qvtest::RecordedRequest> reqs =
+        server->requestsTo(blacklist ? "/webservice.asmx/BlackList" : "/webservice.asmx/DisposeNum");
     QCOMPARE(reqs.size(), 1);
     QCOMPARE(reqs.first().bodyText(), blacklist ? QString("{\"PID\":\"17\",\"Num\":\"13800000001\"}")
                                                 : QString("{\"mobile\":\"13800000001\"}"));

@@ -153,6 +153,20 @@ class TestFrmPara : public QObject {
         QCOMPARE(updown->value(), 1);
     }
 
+    void zeroTimeSavesTheLowerBound() {
+        Tfmpara page;
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto *edit = child<QLineEdit>(&page, "edttime");
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("0"));
+        QCOMPARE(edit->text(), QStringLiteral("0"));
+        child<QPushButton>(&page, "Button1")->click();
+        QCOMPARE(m_sys->GetCodeTime(), 1);
+        QCOMPARE(qv::IniFile(cfg()).readInteger("config", "codetime", 0), 1);
+    }
+
     void saveRefusesEmptyKeywordWhenAutomatic() {
         Tfmpara page;
         page.show();
@@ -247,6 +261,28 @@ class TestFrmPara : public QObject {
         auto *keys = child<QLineEdit>(page, "edtselkey");
         keys->setFocus();
         QTest::keyClick(keys, Qt::Key_Escape);
+        QTRY_VERIFY(page.isNull());
+        QVERIFY(!QFile::exists(cfg()));
+    }
+
+    void enterPressesFocusedButton() {
+        QPointer<Tfmpara> page = new Tfmpara;
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page));
+        auto *save = child<QPushButton>(page, "Button1");
+        save->setFocus();
+        QTest::keyClick(save, Qt::Key_Return);
+        QTRY_VERIFY(page.isNull());
+        QVERIFY(QFile::exists(cfg()));
+    }
+
+    void enterElsewhereCloses() {
+        QPointer<Tfmpara> page = new Tfmpara;
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page));
+        auto *keys = child<QLineEdit>(page, "edtselkey");
+        keys->setFocus();
+        QTest::keyClick(keys, Qt::Key_Return); // "关  闭" is the page's default button
         QTRY_VERIFY(page.isNull());
         QVERIFY(!QFile::exists(cfg()));
     }

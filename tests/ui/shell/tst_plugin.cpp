@@ -26,8 +26,7 @@ QString binDir() {
 QList<QWidget *> visibleTops(const QString &name) {
     QList<QWidget *> found;
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == name && w->isVisible())
-            found << w;
+        if (w->objectName() == name && w->isVisible()) found << w;
     return found;
 }
 
@@ -41,13 +40,15 @@ QString toastText(QWidget *t) {
     return label ? label->text() : QString();
 }
 
-bool near(const QPoint &a, const QPoint &b) { return (a - b).manhattanLength() <= 3; }
+bool near(const QPoint &a, const QPoint &b) {
+    return (a - b).manhattanLength() <= 3;
+}
 
 } // namespace
 
 class TestPlugin : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void init() {
         m_owner = new QWidget;
         m_owner->setObjectName(QStringLiteral("owner"));
@@ -62,8 +63,7 @@ private slots:
     }
     void cleanup() {
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->objectName().startsWith(QLatin1String("pravik")))
-                w->close();
+            if (w->objectName().startsWith(QLatin1String("pravik"))) w->close();
         delete m_owner;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -285,7 +285,7 @@ private slots:
 #endif
     }
 
-private:
+  private:
     QPointer<QWidget> m_owner;
     QPointer<QLineEdit> m_edit;
 };

@@ -9,7 +9,7 @@ using namespace qv::codepage;
 
 class tst_MobTaskLogic : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void percentDecode_data();
     void percentDecode();
     void readMsgReply_data();
@@ -34,23 +34,32 @@ private slots:
 void tst_MobTaskLogic::percentDecode_data() {
     QTest::addColumn<QString>("in");
     QTest::addColumn<QString>("out");
-    QTest::newRow("plain ascii") << "{\"d\":\"x\"}" << "{\"d\":\"x\"}";
+    QTest::newRow("plain ascii") << "{\"d\":\"x\"}"
+                                 << "{\"d\":\"x\"}";
     QTest::newRow("utf8 bytes") << "%E9%AA%8C%E8%AF%81%E7%A0%81" << QStringLiteral("验证码");
     QTest::newRow("lower-case hex") << "%e9%aa%8c" << QStringLiteral("验");
     QTest::newRow("%u unit") << "%u9A8C%U8BC1" << QStringLiteral("验证");
     QTest::newRow("%u lower hex") << "%u9a8c" << QStringLiteral("验");
-    QTest::newRow("%u ascii") << "a%u0041b" << "aAb";
-    QTest::newRow("bad two-digit escape skipped") << "a%zzb" << "ab";
-    QTest::newRow("bad half-hex skipped") << "a%4gb" << "ab";
-    QTest::newRow("bad %u escape skipped") << "a%uZZZZb" << "ab";
-    QTest::newRow("space escape") << "1%202" << "1 2";
+    QTest::newRow("%u ascii") << "a%u0041b"
+                              << "aAb";
+    QTest::newRow("bad two-digit escape skipped") << "a%zzb"
+                                                  << "ab";
+    QTest::newRow("bad half-hex skipped") << "a%4gb"
+                                          << "ab";
+    QTest::newRow("bad %u escape skipped") << "a%uZZZZb"
+                                           << "ab";
+    QTest::newRow("space escape") << "1%202"
+                                  << "1 2";
     QTest::newRow("surrogate pair") << "%uD83D%uDE00" << QString::fromUcs4(U"\U0001F600");
     QTest::newRow("lone high surrogate") << "%uD83Dx" << QStringLiteral("\uFFFDx");
-    QTest::newRow("trailing percent kept") << "100%" << "100%";
-    QTest::newRow("cut %u kept") << "ab%u12" << "ab%u12";
+    QTest::newRow("trailing percent kept") << "100%"
+                                           << "100%";
+    QTest::newRow("cut %u kept") << "ab%u12"
+                                 << "ab%u12";
     QTest::newRow("raw chinese kept") << QStringLiteral("您的验证码1234") << QStringLiteral("您的验证码1234");
     QTest::newRow("mixed") << QStringLiteral("码%3A%201234") << QStringLiteral("码: 1234");
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void tst_MobTaskLogic::percentDecode() {
@@ -76,10 +85,12 @@ void tst_MobTaskLogic::readMsgReply_data() {
     QTest::newRow("code as text") << envelope({{"code", "3"}}) << true << 3 << "";
     QTest::newRow("missing code counts 0") << envelope({{"data", "x"}}) << true << 0 << "x";
     QTest::newRow("percent-encoded sms")
-        << QStringLiteral("{\"d\":\"{\\\"code\\\":0,\\\"data\\\":\\\"%E9%AA%8C%E8%AF%81%E7%A0%81%EF%BC%9A4321\\\"}\"}")
+        << QStringLiteral(
+               "{\"d\":\"{\\\"code\\\":0,\\\"data\\\":\\\"%E9%AA%8C%E8%AF%81%E7%A0%81%EF%BC%9A4321\\\"}\"}")
         << true << 0 << QStringLiteral("验证码：4321");
-    QTest::newRow("json-escaped sms") << QStringLiteral("{\"d\":\"{\\\"code\\\":0,\\\"data\\\":\\\"\\\\u9a8c 7\\\"}\"}")
-                                      << true << 0 << QStringLiteral("验 7");
+    QTest::newRow("json-escaped sms")
+        << QStringLiteral("{\"d\":\"{\\\"code\\\":0,\\\"data\\\":\\\"\\\\u9a8c 7\\\"}\"}") << true << 0
+        << QStringLiteral("验 7");
     QTest::newRow("d as object") << "{\"d\":{\"code\":0,\"data\":\"a\"}}" << true << 0 << "a";
     QTest::newRow("empty") << "" << false << 0 << "";
     QTest::newRow("html") << "<html>busy</html>" << false << 0 << "";
@@ -144,7 +155,8 @@ void tst_MobTaskLogic::bodiesAreValidJson() {
     QCOMPARE(o.value("msg").toString(), msg);
     QVERIFY(body.startsWith("{\"pid\":\"17\",\"mob\":\"13800000000\",\"recvmob\":\"10690000\",\"msg\":\""));
     QCOMPARE(sendStatBody("1\"", "2"), QString("{\"pid\":\"1\\\"\",\"mob\":\"2\"}"));
-    QCOMPARE(getMsgBody("17", "13800000000"), QString("{\"o\":\"1\",\"pid\":\"17\",\"mobienum\":\"13800000000\"}"));
+    QCOMPARE(getMsgBody("17", "13800000000"),
+             QString("{\"o\":\"1\",\"pid\":\"17\",\"mobienum\":\"13800000000\"}"));
 }
 
 void tst_MobTaskLogic::sendNotices_data() {
@@ -195,7 +207,8 @@ void tst_MobTaskLogic::rentedNumbers_data() {
     QTest::newRow("one") << "13800000001" << QStringList{"13800000001"};
     QTest::newRow("two") << "13800000001;13800000002" << QStringList{"13800000001", "13800000002"};
     QTest::newRow("three with blanks") << "1 ; 2;3" << QStringList{"1", "2", "3"};
-    QTest::newRow("trailing separator") << "13800000001;13800000002;" << QStringList{"13800000001", "13800000002"};
+    QTest::newRow("trailing separator")
+        << "13800000001;13800000002;" << QStringList{"13800000001", "13800000002"};
     QTest::newRow("one with trailing separator") << "13800000001;" << QStringList{"13800000001"};
     QTest::newRow("empty") << "" << QStringList{};
 }

@@ -16,23 +16,26 @@ QString uniqueName(const QString &prefix) {
     return prefix + QString::number(QRandomGenerator::global()->generate64(), 36);
 }
 
-bool procAlive(qint64 pid) { return QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); }
+bool procAlive(qint64 pid) {
+    return QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
+}
 
 // The executable the kernel runs for pid: after exec, our copy.
-QString procExe(qint64 pid) { return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget(); }
+QString procExe(qint64 pid) {
+    return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+}
 
 } // namespace
 
 class TestKillExe : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void initTestCase() {
 #ifndef Q_OS_LINUX
         QSKIP("the process walk is tested on Linux");
 #endif
         m_sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
-        if (m_sleep.isEmpty())
-            QSKIP("no sleep program to copy");
+        if (m_sleep.isEmpty()) QSKIP("no sleep program to copy");
     }
 
     void endsOnlyItsOwnChild_data() {
@@ -60,8 +63,7 @@ private slots:
         QTRY_COMPARE(QFileInfo(procExe(victim.processId())).fileName(), victimName);
 
         QString name = how.compare(QLatin1String("name"), Qt::CaseInsensitive) == 0 ? victimName : victimPath;
-        if (how.at(0).isUpper())
-            name = name.toUpper();
+        if (how.at(0).isUpper()) name = name.toUpper();
         QVERIFY(qv::systemPlatform().killExeInstances(name));
 
         QVERIFY(victim.waitForFinished(10000));
@@ -79,7 +81,7 @@ private slots:
         QVERIFY(!qv::systemPlatform().killExeInstances(QStringLiteral("  ")));
     }
 
-private:
+  private:
     QString m_sleep;
 };
 

@@ -262,7 +262,6 @@ void tst_CodeProtocol::nestedCallRefused() {
     bool nestedResult = true;
     QString nestedText;
     code->headlessWait()->onWaiting = [&] {
-        code->headlessWait()->onWaiting = nullptr;
         nestedResult = code->FavPro("7");
         nestedText = code->CodeErrMsg;
     };

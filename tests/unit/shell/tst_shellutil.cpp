@@ -37,8 +37,7 @@ struct PeSpec {
 };
 
 void put16(QByteArray &b, int off, quint32 v) {
-    if (b.size() < off + 2)
-        b.resize(off + 2, '\0');
+    if (b.size() < off + 2) b.resize(off + 2, '\0');
     b[off] = char(v & 0xFF);
     b[off + 1] = char((v >> 8) & 0xFF);
 }
@@ -162,7 +161,7 @@ QByteArray readAll(const QString &path) {
 
 class TestShellUtil : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void cutAtLast_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QChar>("ch");
@@ -172,7 +171,8 @@ private slots:
         QTest::newRow("only extension") << ".exe" << QChar('.') << "";
         QTest::newRow("trailing") << "a." << QChar('.') << "a";
         QTest::newRow("empty") << "" << QChar('.') << "";
-        QTest::newRow("chinese") << QStringLiteral("验证码.客户端.exe") << QChar('.') << QStringLiteral("验证码.客户端");
+        QTest::newRow("chinese") << QStringLiteral("验证码.客户端.exe") << QChar('.')
+                                 << QStringLiteral("验证码.客户端");
         QTest::newRow("other char") << "a|b|c" << QChar('|') << "a|b";
     }
     void cutAtLast() {
@@ -187,12 +187,18 @@ private slots:
         QTest::addColumn<QChar>("ch");
         QTest::addColumn<QString>("def");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("last part") << "a.b.c" << QChar('.') << "x" << "c";
-        QTest::newRow("absent gives default") << "abc" << QChar('.') << "x" << "x";
-        QTest::newRow("trailing gives empty") << "abc." << QChar('.') << "x" << "";
-        QTest::newRow("empty text") << "" << QChar('.') << "d" << "d";
-        QTest::newRow("url") << "http://h/down/update.zip" << QChar('/') << "" << "update.zip";
-        QTest::newRow("leading") << ".ini" << QChar('.') << "" << "ini";
+        QTest::newRow("last part") << "a.b.c" << QChar('.') << "x"
+                                   << "c";
+        QTest::newRow("absent gives default") << "abc" << QChar('.') << "x"
+                                              << "x";
+        QTest::newRow("trailing gives empty") << "abc." << QChar('.') << "x"
+                                              << "";
+        QTest::newRow("empty text") << "" << QChar('.') << "d"
+                                    << "d";
+        QTest::newRow("url") << "http://h/down/update.zip" << QChar('/') << ""
+                             << "update.zip";
+        QTest::newRow("leading") << ".ini" << QChar('.') << ""
+                                 << "ini";
     }
     void tailAfterLast() {
         QFETCH(QString, text);
@@ -206,13 +212,19 @@ private slots:
         const QString sep = QDir::separator();
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("blank stays as is") << "   " << "   ";
-        QTest::newRow("appended") << "/home/u/Desktop" << "/home/u/Desktop" + sep;
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("blank stays as is") << "   "
+                                           << "   ";
+        QTest::newRow("appended") << "/home/u/Desktop"
+                                  << "/home/u/Desktop" + sep;
         QTest::newRow("already there") << "/home/u/Desktop" + sep << "/home/u/Desktop" + sep;
-        QTest::newRow("forward slash counts") << "/home/u/" << "/home/u/";
-        QTest::newRow("trailing blank is a character") << "/tmp " << "/tmp " + sep;
-        QTest::newRow("single name") << "d" << "d" + sep;
+        QTest::newRow("forward slash counts") << "/home/u/"
+                                              << "/home/u/";
+        QTest::newRow("trailing blank is a character") << "/tmp "
+                                                       << "/tmp " + sep;
+        QTest::newRow("single name") << "d"
+                                     << "d" + sep;
     }
     void ensureDirSlash() {
         QFETCH(QString, path);
@@ -226,11 +238,16 @@ private slots:
         QTest::newRow("0") << "0" << QStringLiteral("收短信");
         QTest::newRow("1") << "1" << QStringLiteral("发短信");
         QTest::newRow("2") << "2" << QStringLiteral("收发短信");
-        QTest::newRow("3") << "3" << "";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("padded") << " 1" << "";
-        QTest::newRow("00") << "00" << "";
-        QTest::newRow("-1") << "-1" << "";
+        QTest::newRow("3") << "3"
+                           << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("padded") << " 1"
+                                << "";
+        QTest::newRow("00") << "00"
+                            << "";
+        QTest::newRow("-1") << "-1"
+                            << "";
     }
     void proTypeText() {
         QFETCH(QString, code);
@@ -268,9 +285,12 @@ private slots:
         QTest::addColumn<QString>("appName");
         const QString sep = QDir::separator();
         const QString base = QDir::toNativeSeparators(QStringLiteral("/opt/quorvane"));
-        QTest::newRow("plain") << "/opt/quorvane/Quorvane" << base + sep << "Quorvane" << "Quorvane";
-        QTest::newRow("two dots") << "/opt/quorvane/abc.def.exe" << base + sep << "abc.def.exe" << "abc.def";
-        QTest::newRow("only extension") << "/opt/quorvane/.exe" << base + sep << ".exe" << "";
+        QTest::newRow("plain") << "/opt/quorvane/Quorvane" << base + sep << "Quorvane"
+                               << "Quorvane";
+        QTest::newRow("two dots") << "/opt/quorvane/abc.def.exe" << base + sep << "abc.def.exe"
+                                  << "abc.def";
+        QTest::newRow("only extension") << "/opt/quorvane/.exe" << base + sep << ".exe"
+                                        << "";
         QTest::newRow("root") << "/Quorvane" << QDir::toNativeSeparators(QStringLiteral("/")) << "Quorvane"
                               << "Quorvane";
     }
@@ -286,7 +306,8 @@ private slots:
         QCOMPARE(CutAtLast(GetAppFileName(), QChar('.')), appName);
     }
     void appDirOfThisProgram() {
-        QCOMPARE(GetAppDir(), QDir::toNativeSeparators(QCoreApplication::applicationDirPath()) + QDir::separator());
+        QCOMPARE(GetAppDir(),
+                 QDir::toNativeSeparators(QCoreApplication::applicationDirPath()) + QDir::separator());
         QCOMPARE(GetAppFileName(), QFileInfo(QCoreApplication::applicationFilePath()).fileName());
         QVERIFY(QFileInfo::exists(GetAppDir() + GetAppFileName()));
     }
@@ -355,7 +376,10 @@ private slots:
         QTest::newRow("MZ only") << QByteArray("MZ") << "1.0";
         QTest::newRow("garbage") << randomBytes(4096, 7) << "1.0";
         QTest::newRow("MZ and garbage") << QByteArray("MZ") + randomBytes(8192, 11) << "1.0";
-        QTest::newRow("elf") << QByteArray("\x7f" "ELF\x02\x01\x01") + QByteArray(1024, '\0') << "1.0";
+        QTest::newRow("elf") << QByteArray("\x7f"
+                                           "ELF\x02\x01\x01") +
+                                    QByteArray(1024, '\0')
+                             << "1.0";
     }
     void readFileVer() {
         QFETCH(QByteArray, image);
@@ -390,7 +414,8 @@ private slots:
         QCOMPARE(ReadFileVer(dir.filePath(QStringLiteral("missing.exe"))), QStringLiteral("1.0"));
         QCOMPARE(ReadFileVer(dir.path()), QStringLiteral("1.0"));
         QCOMPARE(ReadFileVer(QString()), QStringLiteral("1.0"));
-        QCOMPARE(ReadFileVer(QCoreApplication::applicationFilePath()), QStringLiteral("1.0")); // this ELF program
+        QCOMPARE(ReadFileVer(QCoreApplication::applicationFilePath()),
+                 QStringLiteral("1.0")); // this ELF program
     }
 
     void shellFolderFollowsUserDirs() {
@@ -423,7 +448,8 @@ private slots:
 
         const QString appDir = home.filePath(QStringLiteral("My App$1 100%"));
         const QString target = appDir + QStringLiteral("/Quor\"vane");
-        QVERIFY(MakeLinkFile(target, QStringLiteral("--a \"b c\""), desktop + linkName, QStringLiteral("Quorvane")));
+        QVERIFY(MakeLinkFile(target, QStringLiteral("--a \"b c\""), desktop + linkName,
+                             QStringLiteral("Quorvane")));
 
         const QString written = home.filePath(QStringLiteral("Desktop/Quorvane.desktop"));
         QVERIFY(QFileInfo::exists(written));
@@ -436,8 +462,10 @@ private slots:
         // Quoted, with $ and " escaped for the shell-like quoting, % doubled, then backslashes doubled.
         QString escapedDir = appDir;
         escapedDir.replace(QStringLiteral("$1 100%"), QStringLiteral("\\\\$1 100%%"));
-        const QString exec = QStringLiteral("Exec=\"") + escapedDir + QStringLiteral("/Quor\\\\\"vane\" \"--a\" \"b c\"");
-        QVERIFY2(lines.contains(exec), qPrintable(exec + QStringLiteral(" not in ") + lines.join(QLatin1Char('|'))));
+        const QString exec =
+            QStringLiteral("Exec=\"") + escapedDir + QStringLiteral("/Quor\\\\\"vane\" \"--a\" \"b c\"");
+        QVERIFY2(lines.contains(exec),
+                 qPrintable(exec + QStringLiteral(" not in ") + lines.join(QLatin1Char('|'))));
         QVERIFY(lines.contains(QStringLiteral("Path=") + appDir));
     }
 
@@ -462,8 +490,8 @@ private slots:
         QTemporaryDir cwd;
         const QString old = QDir::currentPath();
         QDir::setCurrent(cwd.path());
-        const bool made = MakeLinkFile(QStringLiteral("/opt/q/Quorvane"), QString(), QStringLiteral("Quorvane.lnk"),
-                                       QStringLiteral("Quorvane"));
+        const bool made = MakeLinkFile(QStringLiteral("/opt/q/Quorvane"), QString(),
+                                       QStringLiteral("Quorvane.lnk"), QStringLiteral("Quorvane"));
         QDir::setCurrent(old);
         QVERIFY(!made);
         QCOMPARE(QDir(cwd.path()).entryList(QDir::Files), QStringList());
@@ -488,10 +516,10 @@ private slots:
         QCOMPARE(prompts.entries[0].text, QStringLiteral("释放号码成功！"));
     }
 
-private:
+  private:
     // Points HOME and the XDG config folder at a temporary home for the lifetime of the object.
     class ScopedEnv {
-    public:
+      public:
         explicit ScopedEnv(const QString &home)
             : m_home(qgetenv("HOME")), m_config(qgetenv("XDG_CONFIG_HOME")) {
             qputenv("HOME", QFile::encodeName(home));
@@ -502,7 +530,7 @@ private:
             qputenv("XDG_CONFIG_HOME", m_config);
         }
 
-    private:
+      private:
         QByteArray m_home, m_config;
     };
 };

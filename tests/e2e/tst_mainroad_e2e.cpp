@@ -1,0 +1,179 @@
+// The main road against quorvane-sim: log in, open the code page, pick a project, rent three numbers, the SMS
+// arrive, the codes appear, a click copies one.
+#include "RecordingPrompts.h"
+#include "codeworkspace/framecode.h"
+#include "codeworkspace/frmmobtask.h"
+#include "codeworkspace/structutil.h"
+#include "service/CodeUntil.h"
+#include "shell/AppGlobals.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+class tst_MainRoadE2E : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void rentThreeAndCopyCode();
+    void releaseFromFrame();
+
+  private:
+    QByteArray control(const QByteArray &verb, const QString &path, const QByteArray &body = {});
+    void openPage();
+    void pickProject(const QString &pid);
+
+    QString root;
+    QNetworkAccessManager nam;
+    std::unique_ptr<RecordingPrompts> prompts;
+    std::unique_ptr<TCode> code;
+    std::unique_ptr<TSysInfo> sys;
+    std::unique_ptr<tUserInfo> user;
+    std::unique_ptr<tfrmcode> page;
+};
+
+QByteArray tst_MainRoadE2E::control(const QByteArray &verb, const QString &path, const QByteArray &body) {
+    QNetworkRequest req(QUrl(root + path));
+    req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    QNetworkReply *r = nam.sendCustomRequest(req, verb, body);
+    QEventLoop loop;
+    connect(r, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    r->deleteLater();
+    return r->readAll();
+}
+
+void tst_MainRoadE2E::initTestCase() {
+    const QString portFile = qEnvironmentVariable("QV_SIM_PORT_FILE");
+    QFile f(portFile);
+    if (portFile.isEmpty() || !f.open(QIODevice::ReadOnly))
+        QFAIL("no simulator port file (QV_SIM_PORT_FILE)");
+    const int port = f.readAll().trimmed().toInt();
+    QVERIFY(port > 0);
+    root = QStringLiteral("http://127.0.0.1:%1/").arg(port);
+}
+
+void tst_MainRoadE2E::init() {
+    QVERIFY(!control("POST", "_sim/reset").isNull());
+    prompts = std::make_unique<RecordingPrompts>();
+    code = std::make_unique<TCode>();
+    code->setmHost(root);
+    sys = std::make_unique<TSysInfo>();
+    sys->setGetCodeTime(1);
+    sys->AutoGetCode = true;
+    sys->CodeType = 0;
+    sys->setGetKey(TSysInfo::defaultGetKey());
+    user = std::make_unique<tUserInfo>();
+    qv::app().code = code.get();
+    qv::app().sysInfo = sys.get();
+    qv::app().user = user.get();
+    qv::app().rootUrl = root;
+}
+
+void tst_MainRoadE2E::cleanup() {
+    page.reset();
+    qv::app().code = nullptr;
+    qv::app().sysInfo = nullptr;
+    qv::app().user = nullptr;
+    qv::app().rootUrl.clear();
+    qv::app().sessionCookie.clear();
+    user.reset();
+    sys.reset();
+    code.reset();
+    prompts.reset();
+}
+
+void tst_MainRoadE2E::openPage() {
+    // Log-in and what showing the main window does: the cookie copy and the account figures.
+    QVERIFY2(code->Login("demo001", "demo123456"), qPrintable(code->CodeErrMsg));
+    qv::app().sessionCookie = code->aCookie;
+    const tUserInfo info = code->GetUserInfos();
+    user->UserName = "demo001";
+    user->Money = info.Money;
+    user->MaxMobNum = info.MaxMobNum;
+    QCOMPARE(user->MaxMobNum, QStringLiteral("10"));
+
+    // The "获取验证码" page with the main window's step after docking.
+    page = std::make_unique<tfrmcode>();
+    page->resize(1000, 600);
+    page->show();
+    page->SetMaxMobNum(user->MaxMobNum.toInt());
+    page->GetFavProlist(0, QString());
+    page->GetArea(1, 0);
+    QVERIFY(page->cbopro->count() > 1);
+    QVERIFY(page->cbopro->itemText(0).startsWith(QStringLiteral("共有")));
+    QCOMPARE(page->cbb1->itemText(1), QStringLiteral("北京"));
+}
+
+void tst_MainRoadE2E::pickProject(const QString &pid) {
+    int line = -1;
+    for (int i = 0; i < page->proList.size(); ++i)
+        if (page->proList.at(i).PID == pid) line = i + 1;
+    QVERIFY2(line > 0, qPrintable(pid));
+    page->cbopro->setCurrentIndex(line);
+    page->cboproChange();
+    QCOMPARE(page->cuProinfo.PID, pid);
+}
+
+void tst_MainRoadE2E::rentThreeAndCopyCode() {
+    openPage();
+    pickProject("1001");
+    page->edtnum->setText("3");
+    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    QVERIFY2(page->frames().size() == 3, qPrintable(prompts->texts().join(" | ")));
+    QCOMPARE(page->frames().at(0)->objectName(), QStringLiteral("task3"));
+    QCOMPARE(page->frames().at(2)->objectName(), QStringLiteral("task1"));
+    QVERIFY(user->Money != QStringLiteral("100")); // the locked price shows in the figures
+    const QJsonArray rentals = QJsonDocument::fromJson(control("GET", "_sim/rentals?user=demo001")).array();
+    QCOMPARE(rentals.size(), 3);
+
+    // Every frame polls, receives its SMS and shows its code.
+    for (Tframemob *f : page->frames()) {
+        QTRY_VERIFY_WITH_TIMEOUT(f->codeLabels().size() == 1, 20000);
+        const QString codeText = f->codeLabels().first()->text().trimmed();
+        QCOMPARE(codeText.size(), 4); // project 1001 sends four digits
+        QVERIFY(f->Memo1->toPlainText().contains(codeText));
+        QVERIFY(f->Memo1->toPlainText().contains(QStringLiteral("验证码")));
+        QCOMPARE(f->lblget->text(), QStringLiteral("已获取"));
+    }
+
+    // A click copies the code.
+    Tframemob *f = page->frames().at(1);
+    QLabel *label = f->codeLabels().first();
+    const QString expected = label->text().trimmed();
+    QTest::mouseClick(label, Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+    QCOMPARE(prompts->lastText(), expected + QStringLiteral(" 验证码已复制"));
+}
+
+void tst_MainRoadE2E::releaseFromFrame() {
+    openPage();
+    pickProject("1002");
+    page->edtnum->setText("1");
+    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    QCOMPARE(page->frames().size(), 1);
+    QPointer<Tframemob> f = page->frames().first();
+    QTest::mouseClick(f->Label3, Qt::LeftButton);
+    QCOMPARE(prompts->lastText(), QStringLiteral("释放号码成功！"));
+    QVERIFY(page->frames().isEmpty());
+    QTRY_VERIFY(f.isNull());
+    QCOMPARE(QJsonDocument::fromJson(control("GET", "_sim/rentals?user=demo001")).array().size(), 0);
+}
+
+QTEST_MAIN(tst_MainRoadE2E)
+#include "tst_mainroad_e2e.moc"
