@@ -14,7 +14,8 @@ int64_t Row::i(size_t k) const {
 }
 
 Db::Db(const std::string &path) {
-    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+    if (sqlite3_open_v2(path.c_str(), &m_db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
         std::string msg = m_db ? sqlite3_errmsg(m_db) : "out of memory";
         sqlite3_close(m_db);
@@ -24,9 +25,13 @@ Db::Db(const std::string &path) {
     sqlite3_busy_timeout(m_db, 2000);
 }
 
-Db::~Db() { sqlite3_close(m_db); }
+Db::~Db() {
+    sqlite3_close(m_db);
+}
 
-void Db::fail(const std::string &what) const { throw DbError(what + ": " + sqlite3_errmsg(m_db)); }
+void Db::fail(const std::string &what) const {
+    throw DbError(what + ": " + sqlite3_errmsg(m_db));
+}
 
 void Db::execScript(const std::string &sql) {
     char *err = nullptr;
@@ -37,15 +42,21 @@ void Db::execScript(const std::string &sql) {
     }
 }
 
-int64_t Db::lastId() const { return sqlite3_last_insert_rowid(m_db); }
-int Db::changes() const { return sqlite3_changes(m_db); }
+int64_t Db::lastId() const {
+    return sqlite3_last_insert_rowid(m_db);
+}
+int Db::changes() const {
+    return sqlite3_changes(m_db);
+}
 
 Db::Stmt::Stmt(Db &db, const std::string &sql) : m_db(db) {
     if (sqlite3_prepare_v2(db.m_db, sql.c_str(), static_cast<int>(sql.size()), &m_st, nullptr) != SQLITE_OK)
         db.fail("prepare");
 }
 
-Db::Stmt::~Stmt() { sqlite3_finalize(m_st); }
+Db::Stmt::~Stmt() {
+    sqlite3_finalize(m_st);
+}
 
 void Db::Stmt::bind(int idx, int64_t v) {
     if (sqlite3_bind_int64(m_st, idx, v) != SQLITE_OK) m_db.fail("bind");

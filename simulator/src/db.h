@@ -26,7 +26,7 @@ struct Row {
 };
 
 class Db {
-public:
+  public:
     explicit Db(const std::string &path);
     ~Db();
     Db(const Db &) = delete;
@@ -59,7 +59,7 @@ public:
 
     // A transaction that rolls back unless committed.
     class Tx {
-    public:
+      public:
         explicit Tx(Db &db) : m_db(db) { m_db.execScript("BEGIN IMMEDIATE"); }
         ~Tx() {
             if (!m_done) {
@@ -74,14 +74,14 @@ public:
             m_done = true;
         }
 
-    private:
+      private:
         Db &m_db;
         bool m_done = false;
     };
 
-private:
+  private:
     class Stmt {
-    public:
+      public:
         Stmt(Db &db, const std::string &sql);
         ~Stmt();
         void bind(int idx, int64_t v);
@@ -96,7 +96,7 @@ private:
         void drain();
         std::vector<Row> rows();
 
-    private:
+      private:
         Db &m_db;
         sqlite3_stmt *m_st = nullptr;
     };

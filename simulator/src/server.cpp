@@ -59,7 +59,8 @@ bool closeConnectionOf(const Request &req) {
         if (fd <= 2) continue;
         sockaddr_in local{}, peer{};
         socklen_t ll = sizeof local, pl = sizeof peer;
-        if (getsockname(fd, reinterpret_cast<sockaddr *>(&local), &ll) != 0 || local.sin_family != AF_INET) continue;
+        if (getsockname(fd, reinterpret_cast<sockaddr *>(&local), &ll) != 0 || local.sin_family != AF_INET)
+            continue;
         if (getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &pl) != 0) continue;
         if (ntohs(local.sin_port) == req.local_port && ntohs(peer.sin_port) == req.remote_port) {
             shutdown(fd, SHUT_RDWR);
@@ -89,14 +90,18 @@ std::optional<SmsEncoding> parseSmsEncoding(const std::string &s) {
 
 std::string smsEncodingName(SmsEncoding e) {
     switch (e) {
-    case SmsEncoding::Percent: return "percent";
-    case SmsEncoding::PercentU: return "percent-u";
-    case SmsEncoding::Json: return "json";
+    case SmsEncoding::Percent:
+        return "percent";
+    case SmsEncoding::PercentU:
+        return "percent-u";
+    case SmsEncoding::Json:
+        return "json";
     }
     return "percent";
 }
 
-Simulator::Simulator(const Options &opt) : m_opt(opt), m_rng(opt.seed), m_settings(opt.settings), m_enc(opt.smsEncoding) {
+Simulator::Simulator(const Options &opt)
+    : m_opt(opt), m_rng(opt.seed), m_settings(opt.settings), m_enc(opt.smsEncoding) {
     m_db = std::make_unique<Db>(opt.dbPath);
     m_db->execScript("PRAGMA journal_mode=WAL");
     createSchema(*m_db);
@@ -133,12 +138,16 @@ Simulator::Simulator(const Options &opt) : m_opt(opt), m_rng(opt.seed), m_settin
 Simulator::~Simulator() = default;
 
 int Simulator::bind() {
-    if (m_opt.port == 0) m_port = m_svr.bind_to_any_port("127.0.0.1");
-    else m_port = m_svr.bind_to_port("127.0.0.1", m_opt.port) ? m_opt.port : -1;
+    if (m_opt.port == 0)
+        m_port = m_svr.bind_to_any_port("127.0.0.1");
+    else
+        m_port = m_svr.bind_to_port("127.0.0.1", m_opt.port) ? m_opt.port : -1;
     return m_port;
 }
 
-void Simulator::run() { m_svr.listen_after_bind(); }
+void Simulator::run() {
+    m_svr.listen_after_bind();
+}
 
 void Simulator::stop() {
     {
@@ -154,8 +163,10 @@ void Simulator::logRequest(const Request &req) {
     for (const auto &[k, v] : req.headers) {
         // httplib adds the connection's addresses as pseudo headers; they were not received.
         if (k == "LOCAL_ADDR" || k == "LOCAL_PORT" || k == "REMOTE_ADDR" || k == "REMOTE_PORT") continue;
-        if (headers.contains(k)) headers[k] = headers[k].get<std::string>() + ", " + v;
-        else headers[k] = v;
+        if (headers.contains(k))
+            headers[k] = headers[k].get<std::string>() + ", " + v;
+        else
+            headers[k] = v;
     }
     std::string target = req.target.empty() ? req.path : req.target;
     std::lock_guard<std::mutex> lk(m_logMx);
@@ -165,7 +176,8 @@ void Simulator::logRequest(const Request &req) {
                      {"path", target},
                      {"headers", headers},
                      {"body", req.body}});
-    while (m_log.size() > 5000) m_log.pop_front();
+    while (m_log.size() > 5000)
+        m_log.pop_front();
 }
 
 std::string Simulator::sessionUser(const Request &req) {
@@ -191,8 +203,10 @@ std::string Simulator::sessionUser(const Request &req) {
 
 bool Simulator::sleepInterruptible(int64_t ms, uint64_t generation, bool untilCleared) {
     std::unique_lock<std::mutex> lk(m_faultMx);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::clamp<int64_t>(ms, 0, 86400000));
-    m_faultCv.wait_until(lk, deadline, [&] { return m_stopping.load() || (untilCleared && m_faultGen != generation); });
+    auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::clamp<int64_t>(ms, 0, 86400000));
+    m_faultCv.wait_until(lk, deadline,
+                         [&] { return m_stopping.load() || (untilCleared && m_faultGen != generation); });
     return !m_stopping;
 }
 
@@ -253,7 +267,8 @@ void Simulator::dispatch(const Request &req, Response &res) {
     }
     // The notice page is asked for as "info\client.html": accept the reverse solidus raw or encoded.
     std::string path = req.path;
-    for (size_t p; (p = lower(path).find("%5c")) != std::string::npos;) path.replace(p, 3, "/");
+    for (size_t p; (p = lower(path).find("%5c")) != std::string::npos;)
+        path.replace(p, 3, "/");
     std::replace(path.begin(), path.end(), '\\', '/');
     std::string key = lower(path.substr(1));
     if (applyFault(key, req, res)) return;
@@ -277,7 +292,8 @@ void Simulator::dispatch(const Request &req, Response &res) {
             res.set_content("<html><body>404</body></html>", kHtmlType);
         }
     } else if (key.empty()) {
-        res.set_content("<html><head><meta charset=\"utf-8\"></head><body>quorvane-sim</body></html>", kHtmlType);
+        res.set_content("<html><head><meta charset=\"utf-8\"></head><body>quorvane-sim</body></html>",
+                        kHtmlType);
     } else {
         std::string name = path.substr(1);
         if (name.rfind("packages/", 0) == 0) name = name.substr(9);
@@ -302,16 +318,13 @@ bool Simulator::serveFile(const std::string &name, Response &res) {
 
 void Simulator::serviceMethod(const std::string &method, const Request &req, Response &res) {
     if (req.method != "POST") {
-        jsonError(res, "An attempt was made to call the method '" + method + "' using a " + req.method +
-                           " request, which is not allowed.",
+        jsonError(res,
+                  "An attempt was made to call the method '" + method + "' using a " + req.method +
+                      " request, which is not allowed.",
                   "System.InvalidOperationException");
         return;
     }
-    if (lower(req.get_header_value("Content-Type")).rfind("application/json", 0) != 0) {
-        jsonError(res, "Invalid content type: a script service call needs application/json.",
-                  "System.InvalidOperationException");
-        return;
-    }
+    // The content type is not enforced, so hand-made calls (curl -d) work; the request log shows it.
     CallResult r;
     SmsEncoding enc;
     {
@@ -330,7 +343,8 @@ void Simulator::serviceMethod(const std::string &method, const Request &req, Res
             static const char *hex = "0123456789abcdef";
             std::random_device rd;
             std::string token;
-            for (int i = 0; i < 32; ++i) token += hex[rd() & 15];
+            for (int i = 0; i < 32; ++i)
+                token += hex[rd() & 15];
             m_sessions[token] = r.loggedInUser;
             res.set_header("Set-Cookie", std::string(kCookieName) + "=" + token + "; path=/; HttpOnly");
         }
@@ -341,7 +355,8 @@ void Simulator::serviceMethod(const std::string &method, const Request &req, Res
         if (enc == SmsEncoding::Json) {
             std::string inner = jsonText(json::parse(r.d.get<std::string>()), true);
             std::string escaped;
-            for (char c : inner) escaped += c == '%' ? std::string("\\u0025") : std::string(1, c);
+            for (char c : inner)
+                escaped += c == '%' ? std::string("\\u0025") : std::string(1, c);
             body = jsonText({{"d", escaped}}, true);
         } else if (enc == SmsEncoding::PercentU) {
             body = percentUEncodeNonAscii(jsonText({{"d", r.d}}));
@@ -426,20 +441,28 @@ void Simulator::control(const Request &req, Response &res) {
         }
         std::lock_guard<std::mutex> lk(m_mx);
         std::string err;
-        if (!m_service->inject(trim(*number), *text, *code, *delayMs, err)) bad(err, 404);
-        else reply({{"ok", true}});
+        if (!m_service->inject(trim(*number), *text, *code, *delayMs, err))
+            bad(err, 404);
+        else
+            reply({{"ok", true}});
     } else if (what == "faults" && get) {
         std::lock_guard<std::mutex> lk(m_faultMx);
         json a = json::array();
         for (const auto &[k, f] : m_faults)
-            a.push_back({{"method", k}, {"mode", f.mode}, {"ms", f.ms}, {"status", f.status}, {"count", f.remaining}});
+            a.push_back({{"method", k},
+                         {"mode", f.mode},
+                         {"ms", f.ms},
+                         {"status", f.status},
+                         {"count", f.remaining}});
         reply(a);
     } else if (what == "fault" && post) {
-        static const std::vector<std::string> modes = {"delay", "hang", "status", "html", "close", "malformed", "raw"};
+        static const std::vector<std::string> modes = {"delay", "hang",      "status", "html",
+                                                       "close", "malformed", "raw"};
         auto method = str("method"), mode = str("mode"), fbody = str("body");
         auto ms = integer("ms", 0), status = integer("status", 500), count = integer("count", 0);
-        if (!method || method->empty() || !mode || std::find(modes.begin(), modes.end(), *mode) == modes.end() ||
-            !ms || *ms < 0 || !status || *status < 100 || *status > 599 || !count || *count < 0 || !fbody) {
+        if (!method || method->empty() || !mode ||
+            std::find(modes.begin(), modes.end(), *mode) == modes.end() || !ms || *ms < 0 || !status ||
+            *status < 100 || *status > 599 || !count || *count < 0 || !fbody) {
             bad("expected {\"method\": name or \"*\", \"mode\": delay|hang|status|html|close|malformed|raw,"
                 " \"ms\"?, \"status\"?, \"d\"?, \"body\"?, \"count\"?}");
             return;
@@ -461,7 +484,8 @@ void Simulator::control(const Request &req, Response &res) {
         std::string method = del ? req.get_param_value("method") : str("method").value_or("");
         {
             std::lock_guard<std::mutex> lk(m_faultMx);
-            if (method.empty()) m_faults.clear();
+            if (method.empty())
+                m_faults.clear();
             else {
                 m_faults.erase(method);
                 m_faults.erase(lower(method));
@@ -484,7 +508,8 @@ void Simulator::control(const Request &req, Response &res) {
     } else if (what == "log" && get) {
         std::lock_guard<std::mutex> lk(m_logMx);
         json a = json::array();
-        for (const auto &e : m_log) a.push_back(e);
+        for (const auto &e : m_log)
+            a.push_back(e);
         if (req.get_param_value("clear") == "1") m_log.clear();
         reply(a);
     } else if ((what == "log" && del) || (what == "log/clear" && post)) {
@@ -502,7 +527,8 @@ void Simulator::control(const Request &req, Response &res) {
             if (!delay->empty()) {
                 int lo = -1, hi = -1;
                 char dash = 0;
-                if (std::sscanf(delay->c_str(), "%d%c%d", &lo, &dash, &hi) != 3 || dash != '-' || lo < 0 || hi < lo) {
+                if (std::sscanf(delay->c_str(), "%d%c%d", &lo, &dash, &hi) != 3 || dash != '-' || lo < 0 ||
+                    hi < lo) {
                     bad("sms_delay must be MIN-MAX in milliseconds");
                     return;
                 }
@@ -511,16 +537,19 @@ void Simulator::control(const Request &req, Response &res) {
             }
             if (!enc->empty()) m_enc = *parseSmsEncoding(*enc);
         }
-        reply({{"sms_encoding", smsEncodingName(m_enc)},
-               {"sms_delay", std::to_string(m_settings.delayMin) + "-" + std::to_string(m_settings.delayMax)}});
+        reply(
+            {{"sms_encoding", smsEncodingName(m_enc)},
+             {"sms_delay", std::to_string(m_settings.delayMin) + "-" + std::to_string(m_settings.delayMax)}});
     } else if (what == "rentals" && get) {
         std::lock_guard<std::mutex> lk(m_mx);
         reply(m_service->rentals(req.get_param_value("user")));
     } else if (what == "account" && get) {
         std::lock_guard<std::mutex> lk(m_mx);
         json a = m_service->account(req.get_param_value("name"));
-        if (a.is_null()) bad("no such user", 404);
-        else reply(a);
+        if (a.is_null())
+            bad("no such user", 404);
+        else
+            reply(a);
     } else if (what == "mails" && get) {
         std::lock_guard<std::mutex> lk(m_mx);
         reply(m_service->mails());

@@ -40,7 +40,7 @@ struct Fault {
 };
 
 class Simulator {
-public:
+  public:
     explicit Simulator(const Options &opt);
     ~Simulator();
 
@@ -49,7 +49,7 @@ public:
     void run(); // serves until stop()
     void stop();
 
-private:
+  private:
     void dispatch(const httplib::Request &req, httplib::Response &res);
     void control(const httplib::Request &req, httplib::Response &res);
     void serviceMethod(const std::string &method, const httplib::Request &req, httplib::Response &res);

@@ -42,7 +42,9 @@ size_t chars(const std::string &s) {
     return n;
 }
 
-bool flag01(const std::string &s) { return s == "0" || s == "1"; }
+bool flag01(const std::string &s) {
+    return s == "0" || s == "1";
+}
 
 } // namespace
 
@@ -80,7 +82,8 @@ Service::Service(Db &db, std::mt19937_64 &rng, const Settings &settings)
         {"GetSendSmsStat", {{"pid", "mob"}, &Service::getSendSmsStat}},
         {"GetProvince", {{"Pno"}, &Service::getProvince}},
         {"GetCity", {{"Pno"}, &Service::getCity}},
-        {"GetPros_User", {{"Pno", "size", "pname", "id", "type", "protype", "promode"}, &Service::getProsUser}},
+        {"GetPros_User",
+         {{"Pno", "size", "pname", "id", "type", "protype", "promode"}, &Service::getProsUser}},
         {"Add_Project",
          {{"pro_name", "pro_address", "pro_msg", "pro_info", "pro_count", "protype", "recvdata", "cost"},
           &Service::addProject}},
@@ -158,7 +161,8 @@ std::string Service::makeKey(char prefix) {
     static const char *alnum = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
     for (;;) {
         std::string k(1, prefix);
-        for (int i = 0; i < 7; ++i) k += alnum[std::uniform_int_distribution<int>(0, 31)(m_rng)];
+        for (int i = 0; i < 7; ++i)
+            k += alnum[std::uniform_int_distribution<int>(0, 31)(m_rng)];
         if (m_db.scalar("SELECT COUNT(*) FROM adj WHERE ukey=? OR kkey=?", k, k) == 0) return k;
     }
 }
@@ -166,7 +170,8 @@ std::string Service::makeKey(char prefix) {
 std::string Service::smsFor(int64_t pid) {
     auto p = m_db.one("SELECT name, codekind, codelen FROM projects WHERE pid=?", pid);
     if (!p) return smsText("验证服务", makeCode(0, 6), 0);
-    std::string code = makeCode(static_cast<int>(p->i(1)), static_cast<int>(std::clamp<int64_t>(p->i(2), 4, 8)));
+    std::string code =
+        makeCode(static_cast<int>(p->i(1)), static_cast<int>(std::clamp<int64_t>(p->i(2), 4, 8)));
     return smsText(p->s(0), code, static_cast<unsigned>(std::uniform_int_distribution<int>(0, 5)(m_rng)));
 }
 
@@ -184,16 +189,17 @@ json Service::moneyReply(const std::string &user, int code) {
 
 json Service::checkLogin(Ctx &c) {
     auto u = m_db.one("SELECT name, pwd FROM users WHERE name=?", c.s("name"));
-    if (!u || u->s(1) != c.s("pwd")) return 0;
+    if (!u || !checkSecret(u->s(1), c.s("pwd"))) return 0;
     c.out.loggedInUser = u->s(0);
     return 1;
 }
 
 json Service::getUserInfo(Ctx &c) {
     if (c.user.empty()) return kMarker;
-    auto u = m_db.one("SELECT name, usertype, money, lockmoney, kcredit, point, level, phonenum, phone, email, qq,"
-                      " frozen FROM users WHERE name=?",
-                      c.user);
+    auto u =
+        m_db.one("SELECT name, usertype, money, lockmoney, kcredit, point, level, phonenum, phone, email, qq,"
+                 " frozen FROM users WHERE name=?",
+                 c.user);
     if (!u) return kMarker;
     int64_t available = u->i(2) - u->i(3);
     int type = u->i(11) ? 0 : available < 100 ? 2 : 1;
@@ -216,8 +222,8 @@ json Service::changeInfo(Ctx &c) {
     if (c.user.empty()) return kMarker;
     std::string img = c.s("imgcode");
     if (!img.empty() && img != demo::kCaptcha) return -4;
-    if (m_db.scalar("SELECT COUNT(*) FROM users WHERE name=? AND safepwd=?", c.user, c.s("safepwd")) == 0)
-        return -3;
+    auto u = m_db.one("SELECT safepwd FROM users WHERE name=?", c.user);
+    if (!u || !checkSecret(u->s(0), c.s("safepwd"))) return -3;
     std::string qq = trim(c.s("QQ")), email = trim(c.s("Email")), phone = trim(c.s("Phone"));
     if (!validEmail(email) || !allDigits(qq) || qq.size() > 15 || !allDigits(phone) || phone.size() > 20)
         return -1;
@@ -228,16 +234,20 @@ json Service::changeInfo(Ctx &c) {
 static json changeSecret(Db &db, const std::string &user, const char *column, const std::string &np,
                          const std::string &op) {
     if (user.empty()) return "0";
-    std::string sel = std::string("SELECT COUNT(*) FROM users WHERE name=? AND ") + column + "=?";
-    if (db.scalar(sel, user, op) == 0) return -1;
+    auto u = db.one(std::string("SELECT ") + column + " FROM users WHERE name=?", user);
+    if (!u || !checkSecret(u->s(0), op)) return -1;
     size_t n = chars(np);
     if (n < 6 || n > 32 || trim(np) != np) return -2;
-    db.run(std::string("UPDATE users SET ") + column + "=? WHERE name=?", np, user);
+    db.run(std::string("UPDATE users SET ") + column + "=? WHERE name=?", makeSecret(np), user);
     return true;
 }
 
-json Service::changePwd(Ctx &c) { return changeSecret(m_db, c.user, "pwd", c.s("NewPwd"), c.s("OldPwd")); }
-json Service::changeSafePwd(Ctx &c) { return changeSecret(m_db, c.user, "safepwd", c.s("NP"), c.s("OP")); }
+json Service::changePwd(Ctx &c) {
+    return changeSecret(m_db, c.user, "pwd", c.s("NewPwd"), c.s("OldPwd"));
+}
+json Service::changeSafePwd(Ctx &c) {
+    return changeSecret(m_db, c.user, "safepwd", c.s("NP"), c.s("OP"));
+}
 
 json Service::userRegiste(Ctx &c) {
     std::string reg = c.s("regcode");
@@ -250,8 +260,8 @@ json Service::userRegiste(Ctx &c) {
     if (chars(c.s("pwd")) < 6 || chars(c.s("safepwd")) < 6 || !validEmail(trim(c.s("email")))) return "-2";
     m_db.run("INSERT INTO users(name,pwd,safepwd,usertype,money,point,level,phonenum,phone,email,qq)"
              " VALUES(?,?,?,?,0,0,'普通会员',5,?,?,?)",
-             name, c.s("pwd"), c.s("safepwd"), type == "1" ? 1 : 0, trim(c.s("phone")), trim(c.s("email")),
-             trim(c.s("qq")));
+             name, makeSecret(c.s("pwd")), makeSecret(c.s("safepwd")), type == "1" ? 1 : 0,
+             trim(c.s("phone")), trim(c.s("email")), trim(c.s("qq")));
     return "1";
 }
 
@@ -272,7 +282,8 @@ json Service::sendEmail(Ctx &c) {
 
 json Service::getPayInfo(Ctx &) {
     json j = {{"alipay", ""}, {"cft", ""}};
-    for (const auto &r : m_db.all("SELECT k, v FROM meta WHERE k IN ('alipay','cft')")) j[r.s(0)] = r.s(1);
+    for (const auto &r : m_db.all("SELECT k, v FROM meta WHERE k IN ('alipay','cft')"))
+        j[r.s(0)] = r.s(1);
     return jsonText(j);
 }
 
@@ -301,16 +312,18 @@ json Service::history(Ctx &c, const std::string &kind) {
     int64_t from = parseDateTime(c.s("Time"), false).value_or(INT64_MIN);
     int64_t to = parseDateTime(c.s("endtime"), true).value_or(INT64_MAX);
     std::string kw = c.s("keywords");
-    std::string where = " FROM history WHERE user=? AND kind=? AND t_ms>=? AND t_ms<=?"
-                        " AND (?='' OR sms LIKE ? ESCAPE '\\' OR mob LIKE ? ESCAPE '\\' OR proname LIKE ? ESCAPE '\\'"
-                        " OR info LIKE ? ESCAPE '\\')";
+    std::string where =
+        " FROM history WHERE user=? AND kind=? AND t_ms>=? AND t_ms<=?"
+        " AND (?='' OR sms LIKE ? ESCAPE '\\' OR mob LIKE ? ESCAPE '\\' OR proname LIKE ? ESCAPE '\\'"
+        " OR info LIKE ? ESCAPE '\\')";
     std::string like = likeContains(kw);
     int64_t total =
         m_db.scalar("SELECT COUNT(*)" + where, c.user, kind, from, to, kw, like, like, like, like);
-    auto rows = m_db.all("SELECT id, t_ms, sms, proname, orderno, name, money, alipay, type, exam_ms, credit, pid,"
-                         " mob, price, info" +
-                             where + " ORDER BY t_ms DESC, id DESC LIMIT ? OFFSET ?",
-                         c.user, kind, from, to, kw, like, like, like, like, size, (pno - 1) * size);
+    auto rows =
+        m_db.all("SELECT id, t_ms, sms, proname, orderno, name, money, alipay, type, exam_ms, credit, pid,"
+                 " mob, price, info" +
+                     where + " ORDER BY t_ms DESC, id DESC LIMIT ? OFFSET ?",
+                 c.user, kind, from, to, kw, like, like, like, like, size, (pno - 1) * size);
     json data = json::array();
     for (const auto &r : rows) {
         json e = {{"SID", r.s(0)}};
@@ -371,13 +384,14 @@ json Service::addToCost(Ctx &c) {
 
 json Service::addWithDraw(Ctx &c) {
     if (c.user.empty()) return kMarker;
-    auto u = m_db.one("SELECT name, usertype, kcredit, safepwd, last_withdraw FROM users WHERE name=?", c.user);
+    auto u =
+        m_db.one("SELECT name, usertype, kcredit, safepwd, last_withdraw FROM users WHERE name=?", c.user);
     if (!u) return kMarker;
     if (lower(trim(c.s("UserName"))) != lower(u->s(0))) return -1;
     if (u->i(1) != 1) return -2;
     std::string img = c.s("imgcode");
     if (!img.empty() && img != demo::kCaptcha) return -5;
-    if (c.s("safepwd") != u->s(3)) return -6;
+    if (!checkSecret(u->s(3), c.s("safepwd"))) return -6;
     if (u->s(4) == today()) return -100;
     auto amount = parseMoney(c.s("Money"));
     std::string alipay = trim(c.s("AlipayName"));
@@ -386,8 +400,8 @@ json Service::addWithDraw(Ctx &c) {
     if (*amount > u->i(2)) return -3;
     Db::Tx tx(m_db);
     m_db.run("UPDATE users SET kcredit=kcredit-?, last_withdraw=? WHERE name=?", *amount, today(), c.user);
-    m_db.run("INSERT INTO history(user,kind,t_ms,money,alipay,type,exam_ms,info) VALUES(?,?,?,?,?,0,0,'')", c.user,
-             "withdraw", nowMs(), *amount, alipay);
+    m_db.run("INSERT INTO history(user,kind,t_ms,money,alipay,type,exam_ms,info) VALUES(?,?,?,?,?,0,0,'')",
+             c.user, "withdraw", nowMs(), *amount, alipay);
     tx.commit();
     return 1;
 }
@@ -400,7 +414,7 @@ json Service::payToUsers(Ctx &c) {
     if (!amount || *amount <= 0) return -5;
     std::string to = trim(c.s("toUsers"));
     if (lower(to) == lower(u->s(0))) return -3;
-    if (c.s("SafePwd") != u->s(3)) return -4;
+    if (!checkSecret(u->s(3), c.s("SafePwd"))) return -4;
     if (u->i(4) < 10) return -8;
     auto r = m_db.one("SELECT name, frozen FROM users WHERE name=?", to);
     if (!r) return -7;
@@ -435,7 +449,8 @@ json Service::getMobileNum(Ctx &c) {
     auto cy = parseCount(c.s("cy").empty() ? "0" : c.s("cy"));
     std::string way = c.s("way").empty() ? "0" : c.s("way");
     std::string block = c.s("block");
-    if (!size || *size < 1 || !cr || *cr > 4 || !pr || !cy || !flag01(way) || !(block.empty() || flag01(block)))
+    if (!size || *size < 1 || !cr || *cr > 4 || !pr || !cy || !flag01(way) ||
+        !(block.empty() || flag01(block)))
         return fail(-1);
     int64_t held = m_db.scalar("SELECT COUNT(*) FROM rentals WHERE user=? AND active=1", c.user);
     int64_t maxHeld = u->i(2);
@@ -464,11 +479,11 @@ json Service::getMobileNum(Ctx &c) {
         else
             sql += " AND (?=0 OR ?<>0 OR province<>?) AND (?=0 OR city<>?)";
         sql += " ORDER BY number";
-        std::vector<Row> rows =
-            way == "0" ? m_db.all(sql, c.user, *pid, *cr, *cr, *pr, *pr, *cy, *cy)
-                       : m_db.all(sql, c.user, *pid, *cr, *cr, *pr, *cy, *pr, *cy, *cy);
+        std::vector<Row> rows = way == "0" ? m_db.all(sql, c.user, *pid, *cr, *cr, *pr, *pr, *cy, *cy)
+                                           : m_db.all(sql, c.user, *pid, *cr, *cr, *pr, *cy, *pr, *cy, *cy);
         if (rows.empty()) return fail(-4);
-        for (const auto &r : rows) numbers.push_back(r.s(0));
+        for (const auto &r : rows)
+            numbers.push_back(r.s(0));
         std::shuffle(numbers.begin(), numbers.end(), m_rng);
         if (static_cast<int64_t>(numbers.size()) > n) numbers.resize(static_cast<size_t>(n));
     }
@@ -480,8 +495,8 @@ json Service::getMobileNum(Ctx &c) {
     std::string joined;
     int64_t now = nowMs();
     for (const auto &num : numbers) {
-        m_db.run("INSERT INTO rentals(number,user,pid,block,price,rented_ms,active) VALUES(?,?,?,?,?,?,1)", num,
-                 c.user, *pid, block == "1" ? 1 : 0, cost, now);
+        m_db.run("INSERT INTO rentals(number,user,pid,block,price,rented_ms,active) VALUES(?,?,?,?,?,?,1)",
+                 num, c.user, *pid, block == "1" ? 1 : 0, cost, now);
         int64_t rid = m_db.lastId();
         m_db.run("INSERT INTO inbox(rental,text,due_ms,auto) VALUES(?,NULL,?,1)", rid, now + delay());
         if (!joined.empty()) joined += ";";
@@ -499,8 +514,7 @@ void Service::releaseRental(int64_t rentalId) {
     if (!r) return;
     m_db.run("UPDATE rentals SET active=0 WHERE id=?", rentalId);
     m_db.run("DELETE FROM inbox WHERE rental=?", rentalId);
-    if (!r->i(2))
-        m_db.run("UPDATE users SET lockmoney=MAX(0, lockmoney-?) WHERE name=?", r->i(1), r->s(0));
+    if (!r->i(2)) m_db.run("UPDATE users SET lockmoney=MAX(0, lockmoney-?) WHERE name=?", r->i(1), r->s(0));
 }
 
 json Service::getMsg(Ctx &c) {
@@ -514,8 +528,9 @@ json Service::getMsg(Ctx &c) {
     if (!c.s("pid").empty() && c.s("pid") != rental->s(1)) return fail(-3);
     int64_t rid = rental->i(0), pid = rental->i(1);
     int64_t now = nowMs();
-    auto msg = m_db.one("SELECT id, text, auto FROM inbox WHERE rental=? AND due_ms<=? ORDER BY due_ms, id LIMIT 1",
-                        rid, now);
+    auto msg =
+        m_db.one("SELECT id, text, auto FROM inbox WHERE rental=? AND due_ms<=? ORDER BY due_ms, id LIMIT 1",
+                 rid, now);
     if (!msg) return fail(-1);
     int64_t price = rental->i(3);
     auto u = m_db.one("SELECT money, lockmoney FROM users WHERE name=?", c.user);
@@ -526,15 +541,16 @@ json Service::getMsg(Ctx &c) {
     Db::Tx tx(m_db);
     m_db.run("DELETE FROM inbox WHERE id=?", msg->i(0));
     if (first) {
-        m_db.run("UPDATE users SET money=money-?, lockmoney=MAX(0, lockmoney-?) WHERE name=?", price, price, c.user);
+        m_db.run("UPDATE users SET money=money-?, lockmoney=MAX(0, lockmoney-?) WHERE name=?", price, price,
+                 c.user);
         m_db.run("UPDATE rentals SET charged=1 WHERE id=?", rid);
     } else {
         m_db.run("UPDATE users SET money=money-? WHERE name=?", price, c.user);
     }
-    m_db.run("INSERT INTO history(user,kind,t_ms,pid,price,info,proname) VALUES(?,?,?,?,?,?,?)", c.user, "spend",
-             now, pid, price, "接收短信扣费", proj ? proj->s(0) : std::string());
-    m_db.run("INSERT INTO history(user,kind,t_ms,sms,proname,mob,pid) VALUES(?,?,?,?,?,?,?)", c.user, "msg", now,
-             text, proj ? proj->s(0) : std::string(), num, pid);
+    m_db.run("INSERT INTO history(user,kind,t_ms,pid,price,info,proname) VALUES(?,?,?,?,?,?,?)", c.user,
+             "spend", now, pid, price, "接收短信扣费", proj ? proj->s(0) : std::string());
+    m_db.run("INSERT INTO history(user,kind,t_ms,sms,proname,mob,pid) VALUES(?,?,?,?,?,?,?)", c.user, "msg",
+             now, text, proj ? proj->s(0) : std::string(), num, pid);
     // With "block" the number keeps receiving: the service sends up to three generated SMS per rental.
     if (msg->i(2) && rental->i(2) && rental->i(5) < 2) {
         m_db.run("UPDATE rentals SET auto_sent=auto_sent+1 WHERE id=?", rid);
@@ -548,12 +564,13 @@ json Service::getMsg(Ctx &c) {
 json Service::disposeNum(Ctx &c) {
     if (c.user.empty()) return kMarker;
     std::string num = trim(c.s("mobile"));
-    std::vector<Row> rows = num.empty()
-                                ? m_db.all("SELECT id FROM rentals WHERE user=? AND active=1", c.user)
-                                : m_db.all("SELECT id FROM rentals WHERE user=? AND number=? AND active=1", c.user, num);
+    std::vector<Row> rows =
+        num.empty() ? m_db.all("SELECT id FROM rentals WHERE user=? AND active=1", c.user)
+                    : m_db.all("SELECT id FROM rentals WHERE user=? AND number=? AND active=1", c.user, num);
     if (rows.empty() && !num.empty()) return jsonText({{"code", -1}});
     Db::Tx tx(m_db);
-    for (const auto &r : rows) releaseRental(r.i(0));
+    for (const auto &r : rows)
+        releaseRental(r.i(0));
     tx.commit();
     return jsonText(moneyReply(c.user, 0));
 }
@@ -564,11 +581,13 @@ json Service::blackList(Ctx &c) {
     std::string num = trim(c.s("Num"));
     if (!pid || m_db.scalar("SELECT COUNT(*) FROM projects WHERE pid=?", *pid) == 0) return -1;
     if (m_db.scalar("SELECT COUNT(*) FROM pool WHERE number=?", num) == 0) return -1;
-    if (m_db.scalar("SELECT COUNT(*) FROM blacklist WHERE user=? AND pid=? AND number=?", c.user, *pid, num) > 0)
+    if (m_db.scalar("SELECT COUNT(*) FROM blacklist WHERE user=? AND pid=? AND number=?", c.user, *pid, num) >
+        0)
         return 2;
     Db::Tx tx(m_db);
     m_db.run("INSERT INTO blacklist(user,pid,number) VALUES(?,?,?)", c.user, *pid, num);
-    for (const auto &r : m_db.all("SELECT id FROM rentals WHERE user=? AND number=? AND active=1", c.user, num))
+    for (const auto &r :
+         m_db.all("SELECT id FROM rentals WHERE user=? AND number=? AND active=1", c.user, num))
         releaseRental(r.i(0));
     tx.commit();
     return 1;
@@ -580,8 +599,8 @@ json Service::sendSms(Ctx &c) {
     std::string mob = trim(c.s("mob"));
     auto pid = parseCount(c.s("pid"));
     if (!pid) return fail(-3);
-    if (m_db.scalar("SELECT COUNT(*) FROM rentals WHERE user=? AND number=? AND pid=? AND active=1", c.user, mob,
-                    *pid) == 0)
+    if (m_db.scalar("SELECT COUNT(*) FROM rentals WHERE user=? AND number=? AND pid=? AND active=1", c.user,
+                    mob, *pid) == 0)
         return fail(-3);
     auto p = m_db.one("SELECT protype, recvmob, cost, name FROM projects WHERE pid=?", *pid);
     if (!p) return fail(-3);
@@ -603,10 +622,10 @@ json Service::sendSms(Ctx &c) {
     int64_t now = nowMs();
     Db::Tx tx(m_db);
     m_db.run("UPDATE users SET money=money-? WHERE name=?", cost, c.user);
-    m_db.run("INSERT INTO sent(user,pid,mob,recvmob,msg,sent_ms,due_ms,final) VALUES(?,?,?,?,?,?,?,?)", c.user, *pid,
-             mob, recv, text, now, now + delay(), final);
-    m_db.run("INSERT INTO history(user,kind,t_ms,pid,price,info,proname) VALUES(?,?,?,?,?,?,?)", c.user, "spend",
-             now, *pid, cost, "发送短信扣费", p->s(3));
+    m_db.run("INSERT INTO sent(user,pid,mob,recvmob,msg,sent_ms,due_ms,final) VALUES(?,?,?,?,?,?,?,?)",
+             c.user, *pid, mob, recv, text, now, now + delay(), final);
+    m_db.run("INSERT INTO history(user,kind,t_ms,pid,price,info,proname) VALUES(?,?,?,?,?,?,?)", c.user,
+             "spend", now, *pid, cost, "发送短信扣费", p->s(3));
     tx.commit();
     return fail(0);
 }
@@ -653,7 +672,8 @@ json Service::getProsUser(Ctx &c) {
                         " WHERE (?=0 OR f.pid IS NOT NULL) AND (?='' OR p.name LIKE ? ESCAPE '\\')"
                         " AND (?='' OR CAST(p.protype AS TEXT)=?) AND (?='' OR CAST(p.pid AS TEXT)=?)";
     std::string like = likeContains(pname);
-    int64_t total = m_db.scalar("SELECT COUNT(*)" + where, c.user, favOnly, pname, like, protype, protype, id, id);
+    int64_t total =
+        m_db.scalar("SELECT COUNT(*)" + where, c.user, favOnly, pname, like, protype, protype, id, id);
     auto rows = m_db.all("SELECT p.pid, p.name, p.protype, p.cost, p.url, p.state, p.recvmob, p.info,"
                          " f.pid IS NOT NULL" +
                              where + " ORDER BY p.pid LIMIT ? OFFSET ?",
@@ -681,10 +701,11 @@ json Service::addProject(Ctx &c) {
     if (!type || *type > 2) return -1;
     int64_t count = parseCount(c.s("pro_count")).value_or(1);
     int64_t cost = parseMoney(c.s("cost")).value_or(0);
-    m_db.run("INSERT INTO projects(name,protype,cost,url,state,recvmob,info,codekind,codelen,owner,pcount,msg)"
-             " VALUES(?,?,?,?,'待审核',?,?,0,6,?,?,?)",
-             name, *type, cost, trim(c.s("pro_address")), trim(c.s("recvdata")), c.s("pro_info"), c.user, count,
-             c.s("pro_msg"));
+    m_db.run(
+        "INSERT INTO projects(name,protype,cost,url,state,recvmob,info,codekind,codelen,owner,pcount,msg)"
+        " VALUES(?,?,?,?,'待审核',?,?,0,6,?,?,?)",
+        name, *type, cost, trim(c.s("pro_address")), trim(c.s("recvdata")), c.s("pro_info"), c.user, count,
+        c.s("pro_msg"));
     return 1;
 }
 
@@ -712,12 +733,14 @@ json Service::addAdjPro(Ctx &c) {
     auto kpr = parseMoney(c.s("kpr"));
     if (!kpr || *kpr < 10 || *kpr > 9990 || !flag01(c.s("up")) || !flag01(c.s("kp"))) return "-3";
     std::string uk = makeKey('U'), kk = makeKey('K');
-    m_db.run("INSERT INTO adj(pid,owner,cost,kprice,ukey,kkey,upub,kpub,info) VALUES(?,?,?,?,?,?,?,?,?)", *pid,
-             c.user, p->i(0) + *kpr, *kpr, uk, kk, c.s("up") == "1" ? 1 : 0, c.s("kp") == "1" ? 1 : 0, c.s("ti"));
+    m_db.run("INSERT INTO adj(pid,owner,cost,kprice,ukey,kkey,upub,kpub,info) VALUES(?,?,?,?,?,?,?,?,?)",
+             *pid, c.user, p->i(0) + *kpr, *kpr, uk, kk, c.s("up") == "1" ? 1 : 0, c.s("kp") == "1" ? 1 : 0,
+             c.s("ti"));
     return "1";
 }
 
-static json adjPage(Db &db, const std::string &user, const std::string &where, const json &body, bool hideKeys) {
+static json adjPage(Db &db, const std::string &user, const std::string &where, const json &body,
+                    bool hideKeys) {
     auto num = [&](const char *k, int64_t def) {
         return parseCount(body.at(k).get<std::string>()).value_or(def);
     };
@@ -729,10 +752,11 @@ static json adjPage(Db &db, const std::string &user, const std::string &where, c
                        " LEFT JOIN adj_members m ON m.adj=a.id AND m.user=u.name WHERE " +
                        where + " AND (?='' OR p.name LIKE ? ESCAPE '\\' OR a.info LIKE ? ESCAPE '\\')";
     int64_t total = db.scalar("SELECT COUNT(*)" + from, user, kw, like, like);
-    auto rows = db.all("SELECT a.id, a.pid, p.name, a.owner, a.cost, a.kprice, a.ukey, a.kkey, a.upub, a.kpub,"
-                       " a.info, m.user IS NOT NULL, lower(a.owner)=lower(u.name)" +
-                           from + " ORDER BY a.id LIMIT ? OFFSET ?",
-                       user, kw, like, like, size, (pno - 1) * size);
+    auto rows =
+        db.all("SELECT a.id, a.pid, p.name, a.owner, a.cost, a.kprice, a.ukey, a.kkey, a.upub, a.kpub,"
+               " a.info, m.user IS NOT NULL, lower(a.owner)=lower(u.name)" +
+                   from + " ORDER BY a.id LIMIT ? OFFSET ?",
+               user, kw, like, like, size, (pno - 1) * size);
     json data = json::array();
     for (const auto &r : rows) {
         bool own = r.i(12) != 0;
@@ -807,8 +831,10 @@ json Service::editAdjPro(Ctx &c) {
     if (uk.empty() || kk.empty() || uk.size() > 32 || kk.size() > 32 || !flag01(c.s("upub")) ||
         !flag01(c.s("kpub")))
         return 0;
-    bool ukTaken = m_db.scalar("SELECT COUNT(*) FROM adj WHERE id<>? AND (ukey=? OR kkey=?)", *id, uk, uk) > 0;
-    bool kkTaken = m_db.scalar("SELECT COUNT(*) FROM adj WHERE id<>? AND (ukey=? OR kkey=?)", *id, kk, kk) > 0;
+    bool ukTaken =
+        m_db.scalar("SELECT COUNT(*) FROM adj WHERE id<>? AND (ukey=? OR kkey=?)", *id, uk, uk) > 0;
+    bool kkTaken =
+        m_db.scalar("SELECT COUNT(*) FROM adj WHERE id<>? AND (ukey=? OR kkey=?)", *id, kk, kk) > 0;
     if ((ukTaken && kkTaken) || uk == kk) return -3;
     if (ukTaken) return -1;
     if (kkTaken) return -2;
@@ -819,9 +845,10 @@ json Service::editAdjPro(Ctx &c) {
 
 // ---------------------------------------------------------------- control helpers
 
-bool Service::inject(const std::string &number, const std::string &text, const std::string &code, int64_t delayMs,
-                     std::string &error) {
-    auto r = m_db.one("SELECT id, pid FROM rentals WHERE number=? AND active=1 ORDER BY id DESC LIMIT 1", number);
+bool Service::inject(const std::string &number, const std::string &text, const std::string &code,
+                     int64_t delayMs, std::string &error) {
+    auto r =
+        m_db.one("SELECT id, pid FROM rentals WHERE number=? AND active=1 ORDER BY id DESC LIMIT 1", number);
     if (!r) {
         error = "number " + number + " is not rented";
         return false;
@@ -829,8 +856,9 @@ bool Service::inject(const std::string &number, const std::string &text, const s
     std::string t = text;
     if (t.empty()) {
         auto p = m_db.one("SELECT name, codekind, codelen FROM projects WHERE pid=?", r->i(1));
-        std::string k = code.empty() ? makeCode(p ? static_cast<int>(p->i(1)) : 0, p ? static_cast<int>(p->i(2)) : 6)
-                                     : code;
+        std::string k = code.empty()
+                            ? makeCode(p ? static_cast<int>(p->i(1)) : 0, p ? static_cast<int>(p->i(2)) : 6)
+                            : code;
         t = smsText(p ? p->s(0) : "验证服务", k, 0);
     }
     m_db.run("INSERT INTO inbox(rental,text,due_ms,auto) VALUES(?,?,?,0)", r->i(0), t,
@@ -856,14 +884,17 @@ json Service::rentals(const std::string &user) {
 }
 
 json Service::account(const std::string &user) {
-    auto u = m_db.one("SELECT name, usertype, money, lockmoney, kcredit, point, phonenum, frozen, email, qq, phone"
-                      " FROM users WHERE name=?",
-                      user);
+    auto u =
+        m_db.one("SELECT name, usertype, money, lockmoney, kcredit, point, phonenum, frozen, email, qq, phone"
+                 " FROM users WHERE name=?",
+                 user);
     if (!u) return nullptr;
-    return {{"name", u->s(0)},     {"usertype", u->i(1)},       {"money", money(u->i(2))},
-            {"lockmoney", money(u->i(3))}, {"kcredit", money(u->i(4))}, {"point", u->i(5)},
-            {"phonenum", u->i(6)}, {"frozen", u->i(7) != 0},    {"email", u->s(8)},
-            {"qq", u->s(9)},       {"phone", u->s(10)}};
+    return {{"name", u->s(0)},           {"usertype", u->i(1)},
+            {"money", money(u->i(2))},   {"lockmoney", money(u->i(3))},
+            {"kcredit", money(u->i(4))}, {"point", u->i(5)},
+            {"phonenum", u->i(6)},       {"frozen", u->i(7) != 0},
+            {"email", u->s(8)},          {"qq", u->s(9)},
+            {"phone", u->s(10)}};
 }
 
 json Service::mails() {

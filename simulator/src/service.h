@@ -33,7 +33,7 @@ struct CallResult {
 };
 
 class Service {
-public:
+  public:
     Service(Db &db, std::mt19937_64 &rng, const Settings &settings);
 
     bool knows(const std::string &method) const { return m_methods.count(method) > 0; }
@@ -47,7 +47,7 @@ public:
     json account(const std::string &user);
     json mails();
 
-private:
+  private:
     struct Ctx {
         const json &body;
         const std::string &user;

@@ -49,19 +49,21 @@ CREATE TABLE IF NOT EXISTS mails(id INTEGER PRIMARY KEY, user TEXT, email TEXT, 
 CREATE TABLE IF NOT EXISTS meta(k TEXT PRIMARY KEY, v TEXT);
 )SQL";
 
-const char *kTables[] = {"users",   "projects", "favs",      "provinces", "cities", "pool",
-                         "rentals", "inbox",    "blacklist", "sent",      "orders", "adj",
-                         "adj_members", "history", "mails", "meta"};
+const char *kTables[] = {"users",       "projects", "favs",      "provinces", "cities", "pool",
+                         "rentals",     "inbox",    "blacklist", "sent",      "orders", "adj",
+                         "adj_members", "history",  "mails",     "meta"};
 
 const std::vector<std::string> kProjectNames = {
-    "云购商城", "快付钱包", "优选外卖", "乐行出行", "星河视频", "邻里社区", "青橙阅读", "易聘招聘",
-    "闪电快递", "蓝鲸游戏", "小鹿租房", "每日鲜果", "拾光相册", "飞鸟旅行", "火锅约饭", "橙子理财",
-    "云上课堂", "好运彩票", "嘟嘟打车", "花园电商", "萌宠之家", "晨光健身", "慢享咖啡", "米粒直播",
-    "书香网",   "速达物流", "天天团购", "微光社交", "蜜蜂兼职", "悦动音乐", "知了问答", "极客论坛",
-    "北极狐邮箱", "海豚网盘", "麦田二手", "趣拍短视频", "蜗牛医生", "熊猫点评", "鲸鱼保险", "银杏金融",
-    "芒果票务", "雪梨美妆", "梧桐婚恋", "松鼠零食", "竹子办公", "棉花糖漫画", "向日葵教育", "雨燕航旅",
-    "石榴人才", "苹果园超市", "橘猫游戏盒", "白鸽快讯", "喜鹊生活", "海鸥电台", "蜂鸟配送", "野马汽车网",
-    "山茶民宿", "枫叶留学", "蓝莓商城", "柠檬记账", "闪购特卖", "云朵输入法", "星空天气", "锦鲤红包"};
+    "云购商城",   "快付钱包",   "优选外卖", "乐行出行",   "星河视频",   "邻里社区",   "青橙阅读",
+    "易聘招聘",   "闪电快递",   "蓝鲸游戏", "小鹿租房",   "每日鲜果",   "拾光相册",   "飞鸟旅行",
+    "火锅约饭",   "橙子理财",   "云上课堂", "好运彩票",   "嘟嘟打车",   "花园电商",   "萌宠之家",
+    "晨光健身",   "慢享咖啡",   "米粒直播", "书香网",     "速达物流",   "天天团购",   "微光社交",
+    "蜜蜂兼职",   "悦动音乐",   "知了问答", "极客论坛",   "北极狐邮箱", "海豚网盘",   "麦田二手",
+    "趣拍短视频", "蜗牛医生",   "熊猫点评", "鲸鱼保险",   "银杏金融",   "芒果票务",   "雪梨美妆",
+    "梧桐婚恋",   "松鼠零食",   "竹子办公", "棉花糖漫画", "向日葵教育", "雨燕航旅",   "石榴人才",
+    "苹果园超市", "橘猫游戏盒", "白鸽快讯", "喜鹊生活",   "海鸥电台",   "蜂鸟配送",   "野马汽车网",
+    "山茶民宿",   "枫叶留学",   "蓝莓商城", "柠檬记账",   "闪购特卖",   "云朵输入法", "星空天气",
+    "锦鲤红包"};
 
 struct Province {
     int id;
@@ -89,7 +91,9 @@ const std::array<std::array<const char *, 2>, 4> kPrefixes = {
 constexpr int64_t kBaseMs = 1433116800000LL; // 2015-06-01 00:00 UTC
 constexpr int64_t kHour = 3600000LL;
 
-int64_t projectCost(int i) { return 10 + (i * 37) % 190; }
+int64_t projectCost(int i) {
+    return 10 + (i * 37) % 190;
+}
 
 } // namespace
 
@@ -102,7 +106,8 @@ std::string smsText(const std::string &name, const std::string &code, unsigned v
     case 2:
         return "【" + name + "】激活码 " + code + " ，感谢您的注册，祝您使用愉快！";
     case 3:
-        return "您的" + name + "账号验证码为" + code + "，30分钟内有效，工作人员不会向您索取。【" + name + "】";
+        return "您的" + name + "账号验证码为" + code + "，30分钟内有效，工作人员不会向您索取。【" + name +
+               "】";
     case 4:
         return "【" + name + "】验证码：" + code + "（登录验证），请在页面中输入以完成验证。";
     default:
@@ -110,21 +115,27 @@ std::string smsText(const std::string &name, const std::string &code, unsigned v
     }
 }
 
-void createSchema(Db &db) { db.execScript(kSchema); }
+void createSchema(Db &db) {
+    db.execScript(kSchema);
+}
 
-bool hasData(Db &db) { return db.scalar("SELECT COUNT(*) FROM users") > 0; }
+bool hasData(Db &db) {
+    return db.scalar("SELECT COUNT(*) FROM users") > 0;
+}
 
 void loadDemo(Db &db) {
-    for (const char *t : kTables) db.execScript(std::string("DROP TABLE IF EXISTS ") + t);
+    for (const char *t : kTables)
+        db.execScript(std::string("DROP TABLE IF EXISTS ") + t);
     createSchema(db);
     Db::Tx tx(db);
 
     auto user = [&](const char *name, int type, int64_t money, int64_t kcredit, int point, const char *level,
                     int phonenum, const char *phone, const char *qq, int frozen) {
-        db.run("INSERT INTO users(name,pwd,safepwd,usertype,money,kcredit,point,level,phonenum,phone,email,qq,frozen)"
+        db.run("INSERT INTO "
+               "users(name,pwd,safepwd,usertype,money,kcredit,point,level,phonenum,phone,email,qq,frozen)"
                " VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)",
-               name, "demo123456", "safe123456", type, money, kcredit, point, level, phonenum, phone,
-               std::string(name) + "@quorvane.example", qq, frozen);
+               name, makeSecret("demo123456"), makeSecret("safe123456"), type, money, kcredit, point, level,
+               phonenum, phone, std::string(name) + "@quorvane.example", qq, frozen);
     };
     user("demo001", 0, 10000, 0, 20, "普通会员", 10, "13912345678", "10001", 0);
     user("demo002", 0, 50, 0, 5, "普通会员", 5, "13812345678", "10002", 0);
@@ -151,15 +162,18 @@ void loadDemo(Db &db) {
                            (codekind ? "字母和数字" : "数字") + "。";
         char url[64];
         std::snprintf(url, sizeof url, "http://www.p%d.example.com/register", pid);
-        db.run("INSERT INTO projects(pid,name,protype,cost,url,state,recvmob,info,codekind,codelen,owner,pcount,msg)"
+        db.run("INSERT INTO "
+               "projects(pid,name,protype,cost,url,state,recvmob,info,codekind,codelen,owner,pcount,msg)"
                " VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)",
                pid, kProjectNames[i], protype, projectCost(i), std::string(url), state, recv, info, codekind,
                codelen, "", 1, "");
     }
     for (int pid : {1001, 1002, 1003, 1004, 1007, 1008, 1010, 1032})
         db.run("INSERT INTO favs(user,pid) VALUES('demo001',?)", pid);
-    for (int pid : {1001, 1005}) db.run("INSERT INTO favs(user,pid) VALUES('dealer001',?)", pid);
-    for (int pid : {1001, 1002}) db.run("INSERT INTO favs(user,pid) VALUES('demo002',?)", pid);
+    for (int pid : {1001, 1005})
+        db.run("INSERT INTO favs(user,pid) VALUES('dealer001',?)", pid);
+    for (int pid : {1001, 1002})
+        db.run("INSERT INTO favs(user,pid) VALUES('demo002',?)", pid);
 
     for (const auto &p : kProvinces) {
         db.run("INSERT INTO provinces(id,name) VALUES(?,?)", p.id, p.name);
@@ -169,8 +183,8 @@ void loadDemo(Db &db) {
             for (int op = 1; op <= 4; ++op) {
                 for (int k = 0; k < 2; ++k) {
                     char num[16];
-                    std::snprintf(num, sizeof num, "%s%02d%03d%03d", kPrefixes[op - 1][k], p.id, cityId % 1000,
-                                  k + 1);
+                    std::snprintf(num, sizeof num, "%s%02d%03d%03d", kPrefixes[op - 1][k], p.id,
+                                  cityId % 1000, k + 1);
                     db.run("INSERT INTO pool(number,operator,province,city,busy) VALUES(?,?,?,?,?)",
                            std::string(num), op, p.id, cityId, std::string(num) == demo::kBusyNumber ? 1 : 0);
                 }
@@ -187,15 +201,15 @@ void loadDemo(Db &db) {
 
     db.run("INSERT INTO orders(orderno,paytype,amount,payer) VALUES(?,?,?,?)", demo::kValidOrder, 1, 1000,
            "张三");
-    db.run("INSERT INTO orders(orderno,paytype,amount,payer) VALUES(?,?,?,?)", demo::kValidTenpayOrder, 2, 2000,
-           "李四");
-    db.run("INSERT INTO orders(orderno,paytype,amount,payer,used_by,used_s) VALUES(?,?,?,?,?,?)", demo::kUsedOrder,
-           1, 5000, "王五", "demo002", 1446010823);
+    db.run("INSERT INTO orders(orderno,paytype,amount,payer) VALUES(?,?,?,?)", demo::kValidTenpayOrder, 2,
+           2000, "李四");
+    db.run("INSERT INTO orders(orderno,paytype,amount,payer,used_by,used_s) VALUES(?,?,?,?,?,?)",
+           demo::kUsedOrder, 1, 5000, "王五", "demo002", 1446010823);
 
     auto adj = [&](int pid, const char *owner, int64_t kprice, const char *ukey, const char *kkey, int upub,
                    int kpub, const char *info) {
-        db.run("INSERT INTO adj(pid,owner,cost,kprice,ukey,kkey,upub,kpub,info) VALUES(?,?,?,?,?,?,?,?,?)", pid,
-               owner, projectCost(pid - 1001) + kprice, kprice, ukey, kkey, upub, kpub, info);
+        db.run("INSERT INTO adj(pid,owner,cost,kprice,ukey,kkey,upub,kpub,info) VALUES(?,?,?,?,?,?,?,?,?)",
+               pid, owner, projectCost(pid - 1001) + kprice, kprice, ukey, kkey, upub, kpub, info);
         return db.lastId();
     };
     int64_t a1 = adj(1001, "dealer001", 20, "U7K2M9QX", "K3P8W1ZD", 1, 1, "长期稳定对接，欢迎加入");
@@ -217,20 +231,21 @@ void loadDemo(Db &db) {
             std::snprintf(mob, sizeof mob, "1380110%04d", 1000 + i);
             char code[8];
             std::snprintf(code, sizeof code, "%04d", (i * 7919 + 1234) % 10000);
-            db.run("INSERT INTO history(user,kind,t_ms,sms,proname,mob,pid) VALUES(?,?,?,?,?,?,?)", who, "msg",
-                   kBaseMs + i * 7 * kHour, smsText(pname(pi), code, static_cast<unsigned>(i)), pname(pi),
-                   std::string(mob), 1001 + pi);
+            db.run("INSERT INTO history(user,kind,t_ms,sms,proname,mob,pid) VALUES(?,?,?,?,?,?,?)", who,
+                   "msg", kBaseMs + i * 7 * kHour, smsText(pname(pi), code, static_cast<unsigned>(i)),
+                   pname(pi), std::string(mob), 1001 + pi);
         }
         for (int i = 0; i < 12; ++i) {
             int pi = (i * 5) % 20;
-            db.run("INSERT INTO history(user,kind,t_ms,pid,price,info,proname) VALUES(?,?,?,?,?,?,?)", who, "spend",
-                   kBaseMs + i * 11 * kHour, 1001 + pi, projectCost(pi), "获取验证码扣费", pname(pi));
+            db.run("INSERT INTO history(user,kind,t_ms,pid,price,info,proname) VALUES(?,?,?,?,?,?,?)", who,
+                   "spend", kBaseMs + i * 11 * kHour, 1001 + pi, projectCost(pi), "获取验证码扣费",
+                   pname(pi));
         }
         for (int i = 0; i < 3; ++i) {
             char ord[40];
             std::snprintf(ord, sizeof ord, "2015%02d%02d00040011100430018%06d", 6 + i, 10 + i, 100 + i);
-            db.run("INSERT INTO history(user,kind,t_ms,orderno,name,money) VALUES(?,?,?,?,?,?)", who, "deposit",
-                   kBaseMs + (i * 30 + 2) * 24 * kHour, std::string(ord), who, (i + 1) * 5000);
+            db.run("INSERT INTO history(user,kind,t_ms,orderno,name,money) VALUES(?,?,?,?,?,?)", who,
+                   "deposit", kBaseMs + (i * 30 + 2) * 24 * kHour, std::string(ord), who, (i + 1) * 5000);
         }
         for (int i = 0; i < (dealer ? 5 : 2); ++i) {
             int pi = i % 20;
@@ -239,11 +254,14 @@ void loadDemo(Db &db) {
         }
         for (int i = 0; i < 3; ++i) {
             int type = i; // 0 pending, 1 done, 2 refused
-            db.run("INSERT INTO history(user,kind,t_ms,money,alipay,type,exam_ms,info) VALUES(?,?,?,?,?,?,?,?)",
-                   who, "withdraw", kBaseMs + (i * 40 + 3) * 24 * kHour, (i + 1) * 10000,
-                   std::string(who) + "@alipay.example", type,
-                   type == 0 ? int64_t(0) : kBaseMs + (i * 40 + 4) * 24 * kHour,
-                   type == 2 ? "账户信息不符" : type == 1 ? "已打款" : "");
+            db.run(
+                "INSERT INTO history(user,kind,t_ms,money,alipay,type,exam_ms,info) VALUES(?,?,?,?,?,?,?,?)",
+                who, "withdraw", kBaseMs + (i * 40 + 3) * 24 * kHour, (i + 1) * 10000,
+                std::string(who) + "@alipay.example", type,
+                type == 0 ? int64_t(0) : kBaseMs + (i * 40 + 4) * 24 * kHour,
+                type == 2   ? "账户信息不符"
+                : type == 1 ? "已打款"
+                            : "");
         }
         for (int i = 0; i < 3; ++i) {
             db.run("INSERT INTO history(user,kind,t_ms,credit,name,info) VALUES(?,?,?,?,?,?)", who, "myper",

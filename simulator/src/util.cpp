@@ -3,6 +3,10 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <random>
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
 
 namespace sim {
 
@@ -26,10 +30,46 @@ std::string money(int64_t cents) {
     return neg ? "-" + out : out;
 }
 
+namespace {
+
+std::string sha256Hex(const std::string &data) {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    EVP_Digest(data.data(), data.size(), md, &len, EVP_sha256(), nullptr);
+    static const char *hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned i = 0; i < len; ++i) {
+        out += hex[md[i] >> 4];
+        out += hex[md[i] & 15];
+    }
+    return out;
+}
+
+} // namespace
+
+std::string makeSecret(const std::string &password) {
+    static const char *hex = "0123456789abcdef";
+    std::random_device rd;
+    std::string salt;
+    for (int i = 0; i < 16; ++i)
+        salt += hex[rd() & 15];
+    return salt + "$" + sha256Hex(salt + password);
+}
+
+bool checkSecret(const std::string &stored, const std::string &given) {
+    auto dollar = stored.find('$');
+    if (dollar == std::string::npos) return false;
+    std::string want = stored.substr(dollar + 1);
+    std::string got = sha256Hex(stored.substr(0, dollar) + given);
+    return want.size() == got.size() && CRYPTO_memcmp(want.data(), got.data(), got.size()) == 0;
+}
+
 std::string trim(const std::string &s) {
     size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
+        --e;
     return s.substr(b, e - b);
 }
 
@@ -76,7 +116,9 @@ std::optional<int64_t> parseCount(const std::string &text) {
     return v;
 }
 
-std::string aspDate(int64_t ms) { return "/Date(" + std::to_string(ms) + ")/"; }
+std::string aspDate(int64_t ms) {
+    return "/Date(" + std::to_string(ms) + ")/";
+}
 
 std::optional<int64_t> parseDateTime(const std::string &text, bool endOfDay) {
     std::string t = trim(text);
@@ -142,8 +184,10 @@ std::string percentUEncodeNonAscii(const std::string &utf8) {
     for (size_t i = 0; i < utf8.size();) {
         unsigned char c = static_cast<unsigned char>(utf8[i]);
         if (c < 0x80) {
-            if (c == '%') unit('%');
-            else out += static_cast<char>(c);
+            if (c == '%')
+                unit('%');
+            else
+                out += static_cast<char>(c);
             ++i;
             continue;
         }

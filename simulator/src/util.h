@@ -29,6 +29,10 @@ std::string percentEncodeNonAscii(const std::string &utf8);
 // Encodes every non-ASCII character and '%' as %uXXXX (UTF-16 code units).
 std::string percentUEncodeNonAscii(const std::string &utf8);
 
+// Passwords are kept as "salt$sha256(salt + password)" in hex, never as given.
+std::string makeSecret(const std::string &password);
+bool checkSecret(const std::string &stored, const std::string &given);
+
 std::string trim(const std::string &s);
 std::string lower(std::string s);
 

@@ -36,14 +36,16 @@ struct Registry {
 };
 
 struct Add {
-    Add(const char *name, std::function<void()> fn) { Registry::get().tests.emplace_back(name, std::move(fn)); }
+    Add(const char *name, std::function<void()> fn) {
+        Registry::get().tests.emplace_back(name, std::move(fn));
+    }
 };
 
 #define SIM_CAT2(a, b) a##b
 #define SIM_CAT(a, b) SIM_CAT2(a, b)
-#define SIM_TEST(name)                                                                                         \
-    static void name();                                                                                        \
-    static simtest::Add SIM_CAT(add_, name)(#name, name);                                                      \
+#define SIM_TEST(name)                                                                                       \
+    static void name();                                                                                      \
+    static simtest::Add SIM_CAT(add_, name)(#name, name);                                                    \
     static void name()
 
 inline void fail(const char *file, int line, const std::string &what) {
@@ -51,20 +53,21 @@ inline void fail(const char *file, int line, const std::string &what) {
     std::cerr << file << ":" << line << ": FAIL in " << Registry::get().current << ": " << what << "\n";
 }
 
-#define CHECK(cond)                                                                                            \
-    do {                                                                                                       \
-        if (!(cond)) simtest::fail(__FILE__, __LINE__, #cond);                                                 \
+#define CHECK(cond)                                                                                          \
+    do {                                                                                                     \
+        if (!(cond)) simtest::fail(__FILE__, __LINE__, #cond);                                               \
     } while (0)
 
-#define CHECK_EQ(a, b)                                                                                         \
-    do {                                                                                                       \
-        auto va_ = (a);                                                                                        \
-        auto vb_ = (b);                                                                                        \
-        if (!(va_ == vb_)) {                                                                                   \
-            std::ostringstream os_;                                                                            \
-            os_ << #a << " == " << #b << " (" << ::simtest::show(va_) << " vs " << ::simtest::show(vb_) << ")"; \
-            simtest::fail(__FILE__, __LINE__, os_.str());                                                      \
-        }                                                                                                      \
+#define CHECK_EQ(a, b)                                                                                       \
+    do {                                                                                                     \
+        auto va_ = (a);                                                                                      \
+        auto vb_ = (b);                                                                                      \
+        if (!(va_ == vb_)) {                                                                                 \
+            std::ostringstream os_;                                                                          \
+            os_ << #a << " == " << #b << " (" << ::simtest::show(va_) << " vs " << ::simtest::show(vb_)      \
+                << ")";                                                                                      \
+            simtest::fail(__FILE__, __LINE__, os_.str());                                                    \
+        }                                                                                                    \
     } while (0)
 
 template <class T> std::string show(const T &v) {
@@ -72,7 +75,9 @@ template <class T> std::string show(const T &v) {
     os << v;
     return os.str();
 }
-inline std::string show(const json &v) { return v.dump(); }
+inline std::string show(const json &v) {
+    return v.dump();
+}
 
 // A reply of the service: HTTP status, raw body, and "d" when the body is an envelope.
 struct Reply {
@@ -94,7 +99,7 @@ struct Reply {
 };
 
 class Sim {
-public:
+  public:
     explicit Sim(int port) : m_port(port), m_cli("127.0.0.1", port) {
         m_cli.set_connection_timeout(5);
         m_cli.set_read_timeout(20);
@@ -132,11 +137,11 @@ public:
         out.contentType = r->get_header_value("Content-Type");
         return out;
     }
-    json control(const std::string &what, const json &body = json::object(), const std::string &verb = "POST") {
-        httplib::Result r = verb == "GET" ? m_cli.Get("/_sim/" + what)
-                            : verb == "DELETE"
-                                ? m_cli.Delete("/_sim/" + what)
-                                : m_cli.Post("/_sim/" + what, body.dump(), "application/json");
+    json control(const std::string &what, const json &body = json::object(),
+                 const std::string &verb = "POST") {
+        httplib::Result r = verb == "GET"      ? m_cli.Get("/_sim/" + what)
+                            : verb == "DELETE" ? m_cli.Delete("/_sim/" + what)
+                                               : m_cli.Post("/_sim/" + what, body.dump(), "application/json");
         if (!r) return json{{"error", "no reply"}};
         try {
             json j = json::parse(r->body);
@@ -156,14 +161,14 @@ public:
         return r.setCookie;
     }
 
-private:
+  private:
     int m_port;
     httplib::Client m_cli;
 };
 
 // A simulator of our own, for tests that need other options than the shared fixture's.
 class PrivateSim {
-public:
+  public:
     explicit PrivateSim(const std::vector<std::string> &args) {
         int fds[2];
         if (pipe(fds) != 0) throw std::runtime_error("pipe");
@@ -176,7 +181,8 @@ public:
             std::string bin = Registry::get().simBinary;
             argv.push_back(bin.data());
             std::vector<std::string> copy = args;
-            for (auto &a : copy) argv.push_back(a.data());
+            for (auto &a : copy)
+                argv.push_back(a.data());
             argv.push_back(nullptr);
             execv(bin.c_str(), argv.data());
             _exit(127);
@@ -184,7 +190,8 @@ public:
         close(fds[1]);
         std::string line;
         char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') line += c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n')
+            line += c;
         close(fds[0]);
         const std::string prefix = "listening on 127.0.0.1:";
         if (line.rfind(prefix, 0) != 0) throw std::runtime_error("private simulator did not start: " + line);
@@ -213,7 +220,7 @@ public:
         return m_status;
     }
 
-private:
+  private:
     pid_t m_pid = -1;
     int m_port = 0;
     int m_status = -1;
@@ -239,9 +246,12 @@ inline int runAll(int argc, char **argv) {
     std::string only;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--port-file" && i + 1 < argc) reg.portFile = argv[++i];
-        else if (a == "--sim" && i + 1 < argc) reg.simBinary = argv[++i];
-        else only = a;
+        if (a == "--port-file" && i + 1 < argc)
+            reg.portFile = argv[++i];
+        else if (a == "--sim" && i + 1 < argc)
+            reg.simBinary = argv[++i];
+        else
+            only = a;
     }
     int run = 0;
     for (auto &[name, fn] : reg.tests) {
@@ -262,5 +272,7 @@ inline int runAll(int argc, char **argv) {
 
 } // namespace simtest
 
-#define SIM_MAIN                                                                                               \
-    int main(int argc, char **argv) { return simtest::runAll(argc, argv); }
+#define SIM_MAIN                                                                                             \
+    int main(int argc, char **argv) {                                                                        \
+        return simtest::runAll(argc, argv);                                                                  \
+    }

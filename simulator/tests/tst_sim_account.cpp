@@ -19,9 +19,11 @@ std::string figure(Sim &s, const std::string &cookie, const char *name) {
 SIM_TEST(profileAndPasswordChanges) {
     Sim &s = shared();
     std::string c = s.login("demo001");
-    auto info = [&](const std::string &qq, const std::string &mail, const std::string &phone, const std::string &safe,
-                    const std::string &img) {
-        return s.call("ChangeInfo", {{"QQ", qq}, {"Email", mail}, {"Phone", phone}, {"safepwd", safe}, {"imgcode", img}}, c)
+    auto info = [&](const std::string &qq, const std::string &mail, const std::string &phone,
+                    const std::string &safe, const std::string &img) {
+        return s
+            .call("ChangeInfo",
+                  {{"QQ", qq}, {"Email", mail}, {"Phone", phone}, {"safepwd", safe}, {"imgcode", img}}, c)
             .d;
     };
     CHECK_EQ(info("123", "a@b.cn", "139", "wrong", ""), json(-3));
@@ -67,8 +69,9 @@ SIM_TEST(rechargeOrders) {
     CHECK_EQ(pay("1217395301201606010987654321", "1").value("code", 9), 0); // a Tenpay order asked as Alipay
     CHECK_EQ(pay("1217395301201606010987654321", "0").value("code", 9), 1);
     CHECK_EQ(pay("123", "1").value("code", 9), -1);
-    CHECK_EQ(s.call("Recharge", {{"order", "2015052800040011100430018085423"}, {"paytype", "1"}, {"t", "0"}}).d,
-             json("0"));
+    CHECK_EQ(
+        s.call("Recharge", {{"order", "2015052800040011100430018085423"}, {"paytype", "1"}, {"t", "0"}}).d,
+        json("0"));
     json dep = s.call("Deposit", page(), c).inner();
     CHECK_EQ(dep["data"][0].value("OrderNo", ""), std::string("1217395301201606010987654321"));
     CHECK_EQ(dep["data"][0].value("Money", ""), std::string("20"));
@@ -84,11 +87,16 @@ SIM_TEST(recordListsPageFilterAndDate) {
     CHECK_EQ(p2["data"].size(), 5u);
     const std::string date = p1["data"][0].value("AddTime", "");
     CHECK(date.rfind("/Date(", 0) == 0 && date.substr(date.size() - 2) == ")/");
-    for (const char *k : {"SID", "Mob", "SMS", "ProName"}) CHECK(p1["data"][0].contains(k));
+    for (const char *k : {"SID", "Mob", "SMS", "ProName"})
+        CHECK(p1["data"][0].contains(k));
     // 2015-06-01 holds the records at 00:00, 07:00, 14:00 and 21:00.
-    CHECK_EQ(s.call("GetMsgRecord", page("1", "30", "2015-06-01", "2015-06-01"), c).inner().value("total", 0), 4);
-    CHECK_EQ(s.call("GetMsgRecord", page("1", "30", "2015/6/1", "2015/6/1 12:00:00"), c).inner().value("total", 0), 2);
-    CHECK_EQ(s.call("GetMsgRecord", page("1", "30", "", "", "云购商城"), c).inner().value("total", 0) > 0, true);
+    CHECK_EQ(s.call("GetMsgRecord", page("1", "30", "2015-06-01", "2015-06-01"), c).inner().value("total", 0),
+             4);
+    CHECK_EQ(
+        s.call("GetMsgRecord", page("1", "30", "2015/6/1", "2015/6/1 12:00:00"), c).inner().value("total", 0),
+        2);
+    CHECK_EQ(s.call("GetMsgRecord", page("1", "30", "", "", "云购商城"), c).inner().value("total", 0) > 0,
+             true);
     CHECK_EQ(s.call("GetMsgRecord", page("1", "30", "", "", "没有这个"), c).inner().value("total", -1), 0);
 
     struct Kind {
@@ -132,8 +140,14 @@ SIM_TEST(conversionAndWithdrawal) {
 
     auto wd = [&](const std::string &cookie, const std::string &name, const std::string &amount,
                   const std::string &safe, const std::string &img) {
-        return s.call("Add_WithDraw", {{"UserName", name}, {"Money", amount}, {"AlipayName", "me@alipay.example"},
-                                       {"safepwd", safe}, {"imgcode", img}}, cookie)
+        return s
+            .call("Add_WithDraw",
+                  {{"UserName", name},
+                   {"Money", amount},
+                   {"AlipayName", "me@alipay.example"},
+                   {"safepwd", safe},
+                   {"imgcode", img}},
+                  cookie)
             .d;
     };
     CHECK_EQ(wd(user, "demo001", "100", "safe123456", ""), json(-2));
@@ -153,8 +167,14 @@ SIM_TEST(withdrawalOncePerDay) {
     Sim &s = shared();
     std::string d = s.login("dealer001");
     auto wd = [&](const std::string &amount) {
-        return s.call("Add_WithDraw", {{"UserName", "dealer001"}, {"Money", amount}, {"AlipayName", "a@b"},
-                                       {"safepwd", "safe123456"}, {"imgcode", ""}}, d)
+        return s
+            .call("Add_WithDraw",
+                  {{"UserName", "dealer001"},
+                   {"Money", amount},
+                   {"AlipayName", "a@b"},
+                   {"safepwd", "safe123456"},
+                   {"imgcode", ""}},
+                  d)
             .d;
     };
     CHECK_EQ(wd("100"), json(1));
@@ -179,8 +199,17 @@ SIM_TEST(transferRules) {
     CHECK_EQ(pay(s.login("demo002"), "demo001", "0.1"), json(-8)); // 5 points
     CHECK_EQ(pay(a, "demo003", "1"), json(-9));
     // Lock part of the balance by renting, then ask for more than is free.
-    s.call("GetMobileNum", {{"o", "0"}, {"pid", "1003"}, {"block", "0"}, {"mobienum", ""}, {"cr", "0"}, {"pr", "0"},
-                            {"cy", "0"}, {"way", "0"}, {"size", "1"}}, a);
+    s.call("GetMobileNum",
+           {{"o", "0"},
+            {"pid", "1003"},
+            {"block", "0"},
+            {"mobienum", ""},
+            {"cr", "0"},
+            {"pr", "0"},
+            {"cy", "0"},
+            {"way", "0"},
+            {"size", "1"}},
+           a);
     CHECK_EQ(pay(a, "demo002", "100"), json(-10));
     CHECK_EQ(pay(a, "demo002", "10.5"), json(1));
     CHECK_EQ(figure(s, a, "Money"), std::string("89.5"));

@@ -19,7 +19,8 @@ fs::path tempDir(const char *tag) {
 int runSim(const std::vector<std::string> &args) {
     // A simulator that wrongly starts would never return: bound it.
     std::string cmd = "timeout 10 " + Registry::get().simBinary;
-    for (const auto &a : args) cmd += " '" + a + "'";
+    for (const auto &a : args)
+        cmd += " '" + a + "'";
     cmd += " >/dev/null 2>&1";
     int st = std::system(cmd.c_str());
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
@@ -32,7 +33,8 @@ SIM_TEST(probeNoticeAndDownloadPages) {
     auto check = s.get("/check.txt");
     CHECK_EQ(check.status, 200);
     CHECK_EQ(check.body, std::string("OK\r\n"));
-    for (const char *p : {"/info/client.html", "/info%5Cclient.html", "/info%5cclient.html", "/info\\client.html"}) {
+    for (const char *p :
+         {"/info/client.html", "/info%5Cclient.html", "/info%5cclient.html", "/info\\client.html"}) {
         auto r = s.get(p);
         if (r.status != 200 || r.body.find("系统公告") == std::string::npos)
             fail(__FILE__, __LINE__, std::string(p) + " -> " + std::to_string(r.status));
@@ -121,8 +123,17 @@ SIM_TEST(seedMakesRunsRepeatable) {
         PrivateSim p({"--port", "0", "--seed", "42", "--sms-delay", "0-0"});
         Sim s(p.port());
         std::string c = s.login("demo001");
-        json r = s.call("GetMobileNum", {{"o", "0"}, {"pid", "1001"}, {"block", "0"}, {"mobienum", ""}, {"cr", "0"},
-                                         {"pr", "0"}, {"cy", "0"}, {"way", "0"}, {"size", "3"}}, c)
+        json r = s.call("GetMobileNum",
+                        {{"o", "0"},
+                         {"pid", "1001"},
+                         {"block", "0"},
+                         {"mobienum", ""},
+                         {"cr", "0"},
+                         {"pr", "0"},
+                         {"cy", "0"},
+                         {"way", "0"},
+                         {"size", "3"}},
+                        c)
                      .inner();
         std::string nums = r.value("data", "");
         std::string first = nums.substr(0, nums.find(';'));

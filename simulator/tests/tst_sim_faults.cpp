@@ -7,7 +7,9 @@ using namespace simtest;
 
 namespace {
 
-json fault(Sim &s, const json &f) { return s.control("fault", f); }
+json fault(Sim &s, const json &f) {
+    return s.control("fault", f);
+}
 
 bool isJson(const std::string &body) {
     return json::accept(body);
@@ -21,7 +23,8 @@ SIM_TEST(delayAnswersNormallyAfterTheDelay) {
     CHECK_EQ(fault(s, {{"method", "GetUserInfo"}, {"mode", "delay"}, {"ms", 300}}).value("ok", false), true);
     auto t0 = std::chrono::steady_clock::now();
     auto r = s.call("GetUserInfo", nullptr, c);
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
     CHECK(ms >= 300);
     CHECK(r.inner().contains("Money"));
 }
@@ -38,7 +41,12 @@ SIM_TEST(replyFaultsTable) {
     const Case cases[] = {
         {"status 500", {{"mode", "status"}}, 500, false, json(), "text/html"},
         {"status 404", {{"mode", "status"}, {"status", 404}}, 404, false, json(), "text/html"},
-        {"status with body", {{"mode", "status"}, {"status", 502}, {"body", "bad gateway"}}, 502, false, json(), ""},
+        {"status with body",
+         {{"mode", "status"}, {"status", 502}, {"body", "bad gateway"}},
+         502,
+         false,
+         json(),
+         ""},
         {"html with 200", {{"mode", "html"}}, 200, false, json(), "text/html"},
         {"closed connection", {{"mode", "close"}}, 0, false, json(), ""},
         {"malformed json", {{"mode", "malformed"}}, 200, false, json(), "application/json"},
@@ -56,7 +64,8 @@ SIM_TEST(replyFaultsTable) {
         if (r.status != k.status || isJson(r.body) != k.bodyIsJson || r.d != k.d ||
             r.contentType.rfind(k.type, 0) != 0)
             fail(__FILE__, __LINE__,
-                 std::string(k.name) + ": status " + std::to_string(r.status) + " body " + r.body.substr(0, 80));
+                 std::string(k.name) + ": status " + std::to_string(r.status) + " body " +
+                     r.body.substr(0, 80));
         // Other methods are untouched, and the server stays healthy.
         CHECK(!s.login("demo002").empty());
         s.control("fault/clear", {{"method", "GetUserInfo"}});
@@ -74,7 +83,8 @@ SIM_TEST(hangBlocksOnlyItsOwnRequestUntilCleared) {
     });
     CHECK(hung.wait_for(std::chrono::milliseconds(500)) == std::future_status::timeout);
     // Other requests go on meanwhile.
-    for (int i = 0; i < 5; ++i) CHECK_EQ(s.get("/check.txt").body, std::string("OK\r\n"));
+    for (int i = 0; i < 5; ++i)
+        CHECK_EQ(s.get("/check.txt").body, std::string("OK\r\n"));
     CHECK(!s.login("demo002").empty());
     s.control("fault/clear", {{"method", "GetUserInfo"}});
     auto r = hung.get();
@@ -132,7 +142,8 @@ SIM_TEST(badFaultRequestsAreRefused) {
         {{"method", "GetMsg"}, {"mode", "status"}, {"status", 42}},
         {{"method", "GetMsg"}, {"mode", "delay"}, {"ms", "soon"}},
     };
-    for (const auto &b : bad) CHECK_EQ(s.control("fault", b).value("http_status", 0), 400);
+    for (const auto &b : bad)
+        CHECK_EQ(s.control("fault", b).value("http_status", 0), 400);
     CHECK_EQ(s.control("faults", {}, "GET").size(), 0u);
 }
 

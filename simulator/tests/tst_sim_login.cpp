@@ -20,7 +20,8 @@ SIM_TEST(loginSetsCookieAndUserInfoFollows) {
     CHECK_EQ(info.value("UserType", -1), 0);
     CHECK_EQ(info.value("Type", -1), 1);
     CHECK_EQ(info.value("EMail", ""), std::string("demo001@quorvane.example"));
-    for (const char *k : {"MyLevel", "QQ", "Phone", "KCredit"}) CHECK(info.contains(k));
+    for (const char *k : {"MyLevel", "QQ", "Phone", "KCredit"})
+        CHECK(info.contains(k));
 }
 
 SIM_TEST(cookieAcceptedAsPairOrRawSetCookieText) {
@@ -51,10 +52,20 @@ SIM_TEST(cookieAcceptedAsPairOrRawSetCookieText) {
     }
 }
 
+SIM_TEST(curlStyleFormContentTypeIsAccepted) {
+    Sim &s = shared();
+    auto r = s.raw("/webservice.asmx/CheckLogin", R"({"name":"demo001","pwd":"demo123456","Sign":"0"})", {},
+                   "application/x-www-form-urlencoded");
+    CHECK_EQ(r.d, json(1));
+    CHECK(!r.setCookie.empty());
+}
+
 SIM_TEST(wrongPasswordOrUnknownUserIsRefused) {
     Sim &s = shared();
-    const std::pair<const char *, const char *> cases[] = {
-        {"demo001", "wrong"}, {"demo001", ""}, {"nobody", "demo123456"}, {"demo001' OR '1'='1", "x' OR '1'='1"}};
+    const std::pair<const char *, const char *> cases[] = {{"demo001", "wrong"},
+                                                           {"demo001", ""},
+                                                           {"nobody", "demo123456"},
+                                                           {"demo001' OR '1'='1", "x' OR '1'='1"}};
     for (auto [name, pwd] : cases) {
         auto r = s.call("CheckLogin", {{"name", name}, {"pwd", pwd}, {"Sign", "0"}});
         CHECK_EQ(r.d, json(0));
@@ -73,7 +84,13 @@ SIM_TEST(bothPathSpellingsAndMarkerOnEveryListCall) {
     json adj = {{"Pno", "1"}, {"size", "20"}, {"itype", ""}, {"Time", ""}, {"endtime", ""}, {"keywords", ""}};
     const std::pair<const char *, json> calls[] = {
         {"GetPros_User",
-         {{"Pno", "1"}, {"size", "30"}, {"pname", ""}, {"id", ""}, {"type", "0"}, {"protype", ""}, {"promode", ""}}},
+         {{"Pno", "1"},
+          {"size", "30"},
+          {"pname", ""},
+          {"id", ""},
+          {"type", "0"},
+          {"protype", ""},
+          {"promode", ""}}},
         {"GetProvince", {{"Pno", "1"}}},
         {"GetCity", {{"Pno", "1"}}},
         {"GetAdjPros", adj},
@@ -105,7 +122,8 @@ SIM_TEST(userStateTexts) {
     Sim &s = shared();
     // demo002 holds 0.50: "余额不足" (2); demo003 is frozen (0).
     CHECK_EQ(s.call("GetUserInfo", nullptr, s.login("demo002")).inner().value("Type", -1), 2);
-    CHECK_EQ(s.call("GetUserInfo", nullptr, s.login("demo002")).inner().value("Money", ""), std::string("0.5"));
+    CHECK_EQ(s.call("GetUserInfo", nullptr, s.login("demo002")).inner().value("Money", ""),
+             std::string("0.5"));
     CHECK_EQ(s.call("GetUserInfo", nullptr, s.login("demo003")).inner().value("Type", -1), 0);
 }
 
@@ -122,15 +140,16 @@ SIM_TEST(passwordMailRepliesAndKeepsPassword) {
 SIM_TEST(registrationAndNameCheck) {
     Sim &s = shared();
     auto reg = [&](const std::string &name, const std::string &regcode, const std::string &email) {
-        return s.call("UserRegiste", {{"usertype", "0"},
-                                      {"username", name},
-                                      {"pwd", "secret1"},
-                                      {"safepwd", "safe999"},
-                                      {"email", email},
-                                      {"qq", "123"},
-                                      {"phone", "13900001111"},
-                                      {"regcode", regcode},
-                                      {"puid", ""}})
+        return s
+            .call("UserRegiste", {{"usertype", "0"},
+                                  {"username", name},
+                                  {"pwd", "secret1"},
+                                  {"safepwd", "safe999"},
+                                  {"email", email},
+                                  {"qq", "123"},
+                                  {"phone", "13900001111"},
+                                  {"regcode", regcode},
+                                  {"puid", ""}})
             .d;
     };
     CHECK_EQ(s.call("CheckName", {{"username", "newuser1"}}).d, json(1));

@@ -14,12 +14,15 @@ json mobParam(const std::string &pid, const std::string &size, const std::string
             {"pr", pr}, {"cy", cy},   {"way", way},     {"size", size}};
 }
 
-json rent(Sim &s, const std::string &cookie, const json &param) { return s.call("GetMobileNum", param, cookie).inner(); }
+json rent(Sim &s, const std::string &cookie, const json &param) {
+    return s.call("GetMobileNum", param, cookie).inner();
+}
 
 std::vector<std::string> split(const std::string &t) {
     std::vector<std::string> out;
     size_t b = 0;
-    for (size_t e; (e = t.find(';', b)) != std::string::npos; b = e + 1) out.push_back(t.substr(b, e - b));
+    for (size_t e; (e = t.find(';', b)) != std::string::npos; b = e + 1)
+        out.push_back(t.substr(b, e - b));
     out.push_back(t.substr(b));
     return out;
 }
@@ -30,11 +33,13 @@ std::string percentDecode(const std::string &in) {
     auto val = [](const std::string &h) { return static_cast<unsigned>(std::stoul(h, nullptr, 16)); };
     std::string out;
     for (size_t i = 0; i < in.size();) {
-        if (in[i] == '%' && i + 5 < in.size() + 0 && (in[i + 1] == 'u' || in[i + 1] == 'U') && hex(in[i + 2]) &&
-            hex(in[i + 3]) && hex(in[i + 4]) && hex(in[i + 5])) {
+        if (in[i] == '%' && i + 5 < in.size() + 0 && (in[i + 1] == 'u' || in[i + 1] == 'U') &&
+            hex(in[i + 2]) && hex(in[i + 3]) && hex(in[i + 4]) && hex(in[i + 5])) {
             unsigned u = val(in.substr(i + 2, 4));
-            if (u < 0x80) out += static_cast<char>(u);
-            else if (u < 0x800) out += static_cast<char>(0xC0 | (u >> 6)), out += static_cast<char>(0x80 | (u & 63));
+            if (u < 0x80)
+                out += static_cast<char>(u);
+            else if (u < 0x800)
+                out += static_cast<char>(0xC0 | (u >> 6)), out += static_cast<char>(0x80 | (u & 63));
             else
                 out += static_cast<char>(0xE0 | (u >> 12)), out += static_cast<char>(0x80 | ((u >> 6) & 63)),
                     out += static_cast<char>(0x80 | (u & 63));
@@ -97,7 +102,8 @@ SIM_TEST(rentPollChargeRelease) {
     CHECK_EQ(s.control("rentals?user=demo001", {}, "GET").size(), 0u);
 
     // The received SMS and the charge show in the records.
-    json page = {{"Pno", "1"}, {"size", "30"}, {"itype", ""}, {"Time", ""}, {"endtime", ""}, {"keywords", ""}};
+    json page = {{"Pno", "1"}, {"size", "30"},  {"itype", ""},
+                 {"Time", ""}, {"endtime", ""}, {"keywords", ""}};
     auto msgs = s.call("GetMsgRecord", page, c).inner();
     CHECK_EQ(msgs.value("total", 0), 36);
     CHECK_EQ(msgs["data"][0].value("SMS", ""), text);
@@ -118,7 +124,8 @@ SIM_TEST(filtersByOperatorAreaAndWay) {
     // way 1 excludes the chosen province
     auto b = split(rent(s, c, mobParam("1001", "5", "0", "1", "0", "1")).value("data", ""));
     CHECK_EQ(b.size(), 5u);
-    for (auto &n : b) CHECK(n.substr(3, 2) != "01");
+    for (auto &n : b)
+        CHECK(n.substr(3, 2) != "01");
     s.call("DisposeNum", {{"mobile", ""}}, c);
     // operator 4: the 170 numbers
     for (auto &n : split(rent(s, c, mobParam("1001", "4", "4")).value("data", "")))
@@ -176,7 +183,8 @@ SIM_TEST(blockKeepsReceivingAndInjectedSmsArrives) {
     CHECK_EQ(second.value("code", -1), 0);
     CHECK(first.value("data", "") != second.value("data", ""));
 
-    json inj = s.control("inject", {{"number", num}, {"text", "【测试】验证码是ABC123，含有%和\"引号\\反斜杠"}});
+    json inj =
+        s.control("inject", {{"number", num}, {"text", "【测试】验证码是ABC123，含有%和\"引号\\反斜杠"}});
     CHECK_EQ(inj.value("ok", false), true);
     // Injected SMS for the next poll, whatever the auto schedule.
     json got = json::object();
@@ -207,7 +215,8 @@ SIM_TEST(smsEncodingsAllDecodeToTheSameText) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         CHECK(!body.empty());
-        for (unsigned char ch : body) CHECK(ch < 0x80);
+        for (unsigned char ch : body)
+            CHECK(ch < 0x80);
         if (std::string(enc) == "json") CHECK(body.find("\\\\u") != std::string::npos);
         if (std::string(enc) == "percent") CHECK(body.find("%E9%AA%8C") != std::string::npos); // 验
         if (std::string(enc) == "percent-u") CHECK(body.find("%u9A8C") != std::string::npos);
@@ -233,16 +242,25 @@ SIM_TEST(sentSmsMovesThroughDeliveryStates) {
     Sim &s = shared();
     std::string c = s.login("demo001");
     // 1007 is a send-only project with two receiving numbers; 1001 receives only.
-    json projects = s.call("GetPros_User", {{"Pno", "1"}, {"size", "1"}, {"pname", ""}, {"id", "1007"},
-                                            {"type", "0"}, {"protype", ""}, {"promode", ""}}, c)
+    json projects = s.call("GetPros_User",
+                           {{"Pno", "1"},
+                            {"size", "1"},
+                            {"pname", ""},
+                            {"id", "1007"},
+                            {"type", "0"},
+                            {"protype", ""},
+                            {"promode", ""}},
+                           c)
                         .inner();
     std::string recvList = projects["data"][0].value("RecvMob", "");
     std::string recv = recvList.substr(0, recvList.find(','));
     CHECK(!recv.empty());
     std::string num = rent(s, c, mobParam("1007", "1")).value("data", "");
-    auto send = [&](const std::string &pid, const std::string &mob, const std::string &to, const std::string &msg) {
-        return s.call("SendSms", {{"pid", pid}, {"mob", mob}, {"recvmob", to}, {"msg", msg}}, c).inner().value(
-            "code", 99);
+    auto send = [&](const std::string &pid, const std::string &mob, const std::string &to,
+                    const std::string &msg) {
+        return s.call("SendSms", {{"pid", pid}, {"mob", mob}, {"recvmob", to}, {"msg", msg}}, c)
+            .inner()
+            .value("code", 99);
     };
     auto stat = [&](const std::string &mob) {
         return s.call("GetSendSmsStat", {{"pid", "1007"}, {"mob", mob}}, c).inner().value("code", 99);
@@ -267,8 +285,9 @@ SIM_TEST(sentSmsMovesThroughDeliveryStates) {
     auto avail = std::stod(info.value("Money", "0")) - std::stod(info.value("LockMoney", "0"));
     char amount[32];
     std::snprintf(amount, sizeof amount, "%.2f", avail);
-    CHECK_EQ(s.call("PayToUsers", {{"toUsers", "demo001"}, {"ToMoney", amount}, {"SafePwd", "safe123456"}}, d).d,
-             json(1));
+    CHECK_EQ(
+        s.call("PayToUsers", {{"toUsers", "demo001"}, {"ToMoney", amount}, {"SafePwd", "safe123456"}}, d).d,
+        json(1));
     CHECK_EQ(s.call("SendSms", {{"pid", "1007"}, {"mob", dn}, {"recvmob", recv}, {"msg", "hi"}}, d)
                  .inner()
                  .value("code", 99),

@@ -7,8 +7,8 @@ namespace {
 
 json fav(const std::string &pno, const std::string &size, const std::string &pname, const std::string &type,
          const std::string &protype) {
-    return {{"Pno", pno}, {"size", size}, {"pname", pname}, {"id", ""}, {"type", type}, {"protype", protype},
-            {"promode", ""}};
+    return {{"Pno", pno},   {"size", size},       {"pname", pname}, {"id", ""},
+            {"type", type}, {"protype", protype}, {"promode", ""}};
 }
 
 json adjPage(const std::string &itype, const std::string &pno = "1") {
@@ -67,7 +67,8 @@ SIM_TEST(projectListsPagesFiltersAndFavourites) {
     // Not every project is "正常".
     json all = s.call("GetPros_User", fav("1", "200", "", "0", ""), c).inner();
     int other = 0;
-    for (const auto &p : all["data"]) other += p.value("State", "") != "正常";
+    for (const auto &p : all["data"])
+        other += p.value("State", "") != "正常";
     CHECK_EQ(other, 5);
 }
 
@@ -75,9 +76,17 @@ SIM_TEST(projectApplication) {
     Sim &s = shared();
     std::string c = s.login("demo001");
     auto add = [&](const std::string &name, const std::string &type) {
-        return s.call("Add_Project", {{"pro_name", name}, {"pro_address", "http://x.example"}, {"pro_msg", "验证码1234"},
-                                      {"pro_info", "说明"}, {"pro_count", "1"}, {"protype", type},
-                                      {"recvdata", ""}, {"cost", "0.5"}}, c)
+        return s
+            .call("Add_Project",
+                  {{"pro_name", name},
+                   {"pro_address", "http://x.example"},
+                   {"pro_msg", "验证码1234"},
+                   {"pro_info", "说明"},
+                   {"pro_count", "1"},
+                   {"protype", type},
+                   {"recvdata", ""},
+                   {"cost", "0.5"}},
+                  c)
             .d;
     };
     CHECK_EQ(add("全新项目", "0"), json(1));
@@ -89,8 +98,17 @@ SIM_TEST(projectApplication) {
     CHECK_EQ(r.value("total", 0), 1);
     CHECK_EQ(r["data"][0].value("State", ""), std::string("待审核"));
     std::string pid = r["data"][0].value("PID", "");
-    json rent = s.call("GetMobileNum", {{"o", "0"}, {"pid", pid}, {"block", "0"}, {"mobienum", ""}, {"cr", "0"},
-                                        {"pr", "0"}, {"cy", "0"}, {"way", "0"}, {"size", "1"}}, c)
+    json rent = s.call("GetMobileNum",
+                       {{"o", "0"},
+                        {"pid", pid},
+                        {"block", "0"},
+                        {"mobienum", ""},
+                        {"cr", "0"},
+                        {"pr", "0"},
+                        {"cy", "0"},
+                        {"way", "0"},
+                        {"size", "1"}},
+                       c)
                     .inner();
     CHECK_EQ(rent.value("code", 0), -3);
 }
@@ -108,10 +126,11 @@ SIM_TEST(dockingOffers) {
     CHECK_EQ(findAdj(pub, "1").value("isAdd", ""), std::string("1"));
     CHECK_EQ(findAdj(pub, "2").value("isAdd", ""), std::string("0"));
     CHECK_EQ(findAdj(pub, "2").value("Ukey", "x"), std::string(""));
-    for (const char *k : {"AdjID", "PID", "PName", "UName", "Cost", "KPrice", "Ukey", "KKey", "UPub", "KPub", "Info",
-                          "isAdd"})
+    for (const char *k : {"AdjID", "PID", "PName", "UName", "Cost", "KPrice", "Ukey", "KKey", "UPub", "KPub",
+                          "Info", "isAdd"})
         CHECK(findAdj(pub, "1").contains(k));
-    CHECK_EQ(s.call("GetAdjPros", adjPage("0"), s.login("dealer001")).inner().value("total", 0), 4); // 1, 4, 5, 6
+    CHECK_EQ(s.call("GetAdjPros", adjPage("0"), s.login("dealer001")).inner().value("total", 0),
+             4); // 1, 4, 5, 6
 
     CHECK_EQ(s.call("GetMyAdj", adjPage("0"), c).inner().value("total", 0), 2);
     CHECK_EQ(s.call("AddPubAdj", {{"selid", "5"}}, c).d, json(-1));
@@ -123,7 +142,9 @@ SIM_TEST(dockingOffers) {
     CHECK_EQ(s.call("DelMyAdj", {{"selid", "2"}}, c).d, json(0));
 
     auto create = [&](const std::string &pid, const std::string &kpr, const std::string &up) {
-        return s.call("Add_AdjPro", {{"UID", ""}, {"pid", pid}, {"kpr", kpr}, {"up", up}, {"kp", "0"}, {"ti", "说明"}}, c)
+        return s
+            .call("Add_AdjPro",
+                  {{"UID", ""}, {"pid", pid}, {"kpr", kpr}, {"up", up}, {"kp", "0"}, {"ti", "说明"}}, c)
             .d;
     };
     CHECK_EQ(create("1001", "0.5", "1"), json("1"));
@@ -138,7 +159,9 @@ SIM_TEST(dockingOffers) {
     CHECK_EQ(created.value("Cost", ""), std::string("0.6"));
 
     auto edit = [&](const std::string &id, const std::string &uk, const std::string &kk) {
-        return s.call("EditAdjPro", {{"aid", id}, {"ukey", uk}, {"kkey", kk}, {"upub", "1"}, {"kpub", "1"}}, c).d;
+        return s
+            .call("EditAdjPro", {{"aid", id}, {"ukey", uk}, {"kkey", kk}, {"upub", "1"}, {"kpub", "1"}}, c)
+            .d;
     };
     CHECK_EQ(edit("7", "U7K2M9QX", "NEWKEY01"), json(-1)); // offer 1's user key
     CHECK_EQ(edit("7", "NEWKEY02", "K3P8W1ZD"), json(-2)); // offer 1's dealer key
@@ -146,7 +169,8 @@ SIM_TEST(dockingOffers) {
     CHECK_EQ(edit("7", "SAMEKEY", "SAMEKEY"), json(-3));
     CHECK_EQ(edit("1", "MYKEY001", "MYKEY002"), json(0)); // not own
     CHECK_EQ(edit("7", "MYKEY001", "MYKEY002"), json(1));
-    CHECK_EQ(findAdj(s.call("GetAdjPros", adjPage(""), c).inner(), "7").value("Ukey", ""), std::string("MYKEY001"));
+    CHECK_EQ(findAdj(s.call("GetAdjPros", adjPage(""), c).inner(), "7").value("Ukey", ""),
+             std::string("MYKEY001"));
 
     CHECK_EQ(s.call("DelAdjRecord", {{"selid", "1"}}, c).d, json(0));
     CHECK_EQ(s.call("DelAdjRecord", {{"selid", "7"}}, c).d, json(1));

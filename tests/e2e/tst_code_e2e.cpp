@@ -49,7 +49,7 @@ void tst_CodeE2E::initTestCase() {
     root = QStringLiteral("http://127.0.0.1:%1/").arg(port);
 }
 
-void tst_CodeE2E::init() { QVERIFY(control("POST", "_sim/reset").contains("true") || true); }
+void tst_CodeE2E::init() { control("POST", "_sim/reset"); }
 
 void tst_CodeE2E::loginAndUserInfo() {
     TCode code;

@@ -130,7 +130,7 @@ private slots:
         auto m = env.makeMain();
         m->loginWindow()->edtusers->setText(QStringLiteral("demo\"001"));
         request(*m, QStringLiteral("demo\"001"), QStringLiteral("x\\y@mail.example"));
-        QVERIFY(env.server.waitForRequests(1));
+        QTRY_COMPARE(env.server.requestsTo("/WebService.asmx/SendEmail").size(), 1);
         const auto sent = env.server.requestsTo("/WebService.asmx/SendEmail");
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent[0].bodyText(),

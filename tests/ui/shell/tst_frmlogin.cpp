@@ -2,6 +2,7 @@
 #include "shell/FrmReg.h"
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTimer>
 
 using namespace shelltest;

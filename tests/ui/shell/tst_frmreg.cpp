@@ -1,5 +1,6 @@
 #include "ShellTestKit.h"
 #include "shell/FrmReg.h"
+#include <QComboBox>
 #include <QFocusEvent>
 #include <QLabel>
 

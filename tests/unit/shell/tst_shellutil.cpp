@@ -18,7 +18,7 @@ namespace {
 // A minimal Windows executable image: headers, one ".rsrc" section and a resource tree
 // type -> name -> language -> data entry -> VS_VERSION_INFO. Every field the reader relies on can be
 // spoiled on its own.
-struct PeSpec {
+struct PeLayout {
     bool pe32plus = false;
     quint32 fileVersionMS = 0x00050003;
     quint32 fileVersionLS = 0x00000000;
@@ -50,7 +50,7 @@ void put32(QByteArray &b, int off, quint32 v) {
 constexpr quint32 kRsrcRva = 0x1000;
 constexpr int kRsrcFileOffset = 0x200;
 
-QByteArray versionBlock(const PeSpec &s, quint32 ms, quint32 ls) {
+QByteArray versionBlock(const PeLayout &s, quint32 ms, quint32 ls) {
     QByteArray v;
     int off = 6;
     for (const QChar c : s.key) {
@@ -73,7 +73,7 @@ QByteArray versionBlock(const PeSpec &s, quint32 ms, quint32 ls) {
 }
 
 // name dir, language dir, data entry and version block, appended at the end of r; returns the name dir.
-int appendChain(QByteArray &r, const PeSpec &s, quint32 ms, quint32 ls) {
+int appendChain(QByteArray &r, const PeLayout &s, quint32 ms, quint32 ls) {
     const int nameDir = int(r.size());
     const int langDir = nameDir + 24;
     const int dataEntry = langDir + 24;
@@ -92,7 +92,7 @@ int appendChain(QByteArray &r, const PeSpec &s, quint32 ms, quint32 ls) {
     return nameDir;
 }
 
-QByteArray buildPe(const PeSpec &s) {
+QByteArray buildPe(const PeLayout &s) {
     QByteArray rsrc;
     const int entries = s.namedDecoyFirst ? 2 : 1;
     rsrc.resize(16 + 8 * entries, '\0');
@@ -315,7 +315,7 @@ class TestShellUtil : public QObject {
     void readFileVer_data() {
         QTest::addColumn<QByteArray>("image");
         QTest::addColumn<QString>("expected");
-        PeSpec s;
+        PeLayout s;
         QTest::newRow("pe32 5.3") << buildPe(s) << "5.3";
         s = {};
         s.pe32plus = true;
@@ -396,7 +396,7 @@ class TestShellUtil : public QObject {
     // The version block is the last structure of the image, so every shorter file lacks a byte the reader
     // needs: each must give "1.0", none may read past its end.
     void readFileVerTruncated() {
-        PeSpec s;
+        PeLayout s;
         s.fileVersionMS = 0x00030004;
         const QByteArray full = buildPe(s);
         QCOMPARE(versionOf(full), QStringLiteral("3.4"));
