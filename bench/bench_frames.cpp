@@ -69,10 +69,7 @@ class CountingProxy : public QObject {
 // Measures how late a 10 ms timer fires on the UI thread.
 class LatencyProbe : public QObject {
   public:
-    void start() {
-        samples.clear();
-        m_clock.start();
-        m_last = 0;
+    LatencyProbe() {
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(10);
         connect(&m_timer, &QTimer::timeout, this, [this] {
@@ -81,6 +78,11 @@ class LatencyProbe : public QObject {
                 samples.push_back(std::max<qint64>(0, now - m_last - 10'000'000) / 1000); // microseconds late
             m_last = now;
         });
+    }
+    void start() {
+        samples.clear();
+        m_clock.start();
+        m_last = 0;
         m_timer.start();
     }
     void stop() { m_timer.stop(); }
@@ -166,7 +168,7 @@ int main(int argc, char **argv) {
     const QByteArray prefix = "listening on 127.0.0.1:";
     const int at = line.indexOf(prefix);
     const quint16 simPort =
-        at < 0 ? 0 : quint16(line.mid(at + prefix.size()).split('\n').first().trim().toUInt());
+        at < 0 ? 0 : quint16(line.mid(at + prefix.size()).split('\n').first().trimmed().toUInt());
     if (!simPort) {
         std::fprintf(stderr, "no port line from the simulator\n");
         simProc.kill(); // ends only the process started here, by its handle

@@ -11,7 +11,9 @@
 #include <QTimer>
 #include <QUrl>
 
-QString TCode::defaultErrText() { return QStringLiteral("网络连接超时或服务器忙，请重新再试！"); }
+QString TCode::defaultErrText() {
+    return QStringLiteral("网络连接超时或服务器忙，请重新再试！");
+}
 
 TCode::TCode(QObject *parent) : QObject(parent), m_headless(std::make_unique<HeadlessWait>()) {
     Myhttp = new QNetworkAccessManager(this);
@@ -26,11 +28,17 @@ TCode::TCode(QObject *parent) : QObject(parent), m_headless(std::make_unique<Hea
     });
 }
 
-TCode::~TCode() { dropActive(); }
+TCode::~TCode() {
+    dropActive();
+}
 
-void TCode::setWaitStep(WaitStep *step) { m_wait = step; }
+void TCode::setWaitStep(WaitStep *step) {
+    m_wait = step;
+}
 
-WaitStep *TCode::waitStep() const { return m_wait ? m_wait : m_headless.get(); }
+WaitStep *TCode::waitStep() const {
+    return m_wait ? m_wait : m_headless.get();
+}
 
 void TCode::dropActive() {
     if (!m_active) return;
@@ -100,7 +108,8 @@ void TCode::onFinished(QNetworkReply *r, quint64 seq) {
         const QByteArray body = r->readAll();
         if (body.size() <= MaxReplyBytes) {
             bool ok = false;
-            const QString text = decodeReply(body, r->header(QNetworkRequest::ContentTypeHeader).toByteArray(), &ok);
+            const QString text =
+                decodeReply(body, r->header(QNetworkRequest::ContentTypeHeader).toByteArray(), &ok);
             if (ok) { // a body that does not decode in its charset is no reply
                 recvBuf = text;
                 m_lastSetCookie = r->rawHeader("Set-Cookie");

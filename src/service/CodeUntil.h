@@ -361,16 +361,17 @@ struct tPayUserParam {
 // mHost + "webservice.asmx/" + command, waits through the installed wait step, and leaves its reason in
 // CodeErrMsg. Calls are synchronous for the caller; the event loop keeps running while they wait.
 //
-// Guarantees: one transfer at a time (a cancelled transfer still running is aborted when the next one starts);
-// a call while another wait is in progress, or while the wait window is shown without modality, fails at once
-// with its default text and sends nothing; a reply of a cancelled call never reaches a later call.
+// Guarantees: one transfer at a time (a cancelled transfer still running is aborted when the next one
+// starts); a call while another wait is in progress, or while the wait window is shown without modality,
+// fails at once with its default text and sends nothing; a reply of a cancelled call never reaches a later
+// call.
 class TCode : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString mHost READ mHost WRITE setmHost)
   public:
     static constexpr int ConnectTimeoutMs = 5000;
     static constexpr qint64 MaxReplyBytes = 16 * 1024 * 1024; // a longer reply counts as no reply
-    static QString defaultErrText();                         // "网络连接超时或服务器忙，请重新再试！"
+    static QString defaultErrText(); // "网络连接超时或服务器忙，请重新再试！"
 
     explicit TCode(QObject *parent = nullptr);
     ~TCode() override;
@@ -439,8 +440,8 @@ class TCode : public QObject {
     void requestStarted(const QString &url);
 
   private:
-    // Request step + wait step; false when no usable reply arrived. On true, `reply` is the parsed JSON object
-    // of recvBuf.
+    // Request step + wait step; false when no usable reply arrived. On true, `reply` is the parsed JSON
+    // object of recvBuf.
     bool call(CodeCmdType cmd, const QString &body, QJsonObject *reply);
     void startRequest(CodeCmdType cmd, const QString &body);
     void onFinished(QNetworkReply *reply, quint64 seq);

@@ -10,15 +10,23 @@ using codejson::intReading;
 using codejson::textReading;
 
 namespace {
-QJsonValue member(const QJsonObject &o, const char *name) { return o.value(QLatin1String(name)); }
-QString text(const QJsonObject &o, const char *name) { return textReading(member(o, name)); }
-int integer(const QJsonObject &o, const char *name) { return intReading(member(o, name)); }
+QJsonValue member(const QJsonObject &o, const char *name) {
+    return o.value(QLatin1String(name));
+}
+QString text(const QJsonObject &o, const char *name) {
+    return textReading(member(o, name));
+}
+int integer(const QJsonObject &o, const char *name) {
+    return intReading(member(o, name));
+}
 
 // Leading and trailing blanks and control characters removed, nothing else.
 QString trimBlanks(const QString &s) {
     qsizetype b = 0, e = s.size();
-    while (b < e && s[b].unicode() <= 0x20) ++b;
-    while (e > b && s[e - 1].unicode() <= 0x20) --e;
+    while (b < e && s[b].unicode() <= 0x20)
+        ++b;
+    while (e > b && s[e - 1].unicode() <= 0x20)
+        --e;
     return s.mid(b, e - b);
 }
 
@@ -37,7 +45,8 @@ bool innerObject(const QJsonObject &rep, QJsonObject *inner) {
 bool TCode::Login(const QString &Uname, const QString &pwd) {
     CodeErrMsg = QStringLiteral("用户登陆失败！");
     QJsonObject rep;
-    if (!call(CodeCmdType::CheckLogin, codejson::object({{"name", Uname}, {"pwd", pwd}, {"Sign", "0"}}), &rep))
+    if (!call(CodeCmdType::CheckLogin, codejson::object({{"name", Uname}, {"pwd", pwd}, {"Sign", "0"}}),
+              &rep))
         return false;
     CodeErrMsg = QStringLiteral("用户名或密码错误！");
     if (integer(rep, "d") != 1) return false;
@@ -65,15 +74,27 @@ tUserInfo TCode::GetUserInfos() {
     r.MobNum = text(d, "Phone");
     r.fMoney = text(d, "KCredit");
     switch (integer(d, "UserType")) {
-    case 0: r.UserType = QStringLiteral("用户"); break;
-    case 1: r.UserType = QStringLiteral("卡商"); break;
-    default: break;
+    case 0:
+        r.UserType = QStringLiteral("用户");
+        break;
+    case 1:
+        r.UserType = QStringLiteral("卡商");
+        break;
+    default:
+        break;
     }
     switch (integer(d, "Type")) {
-    case 0: r.UserStatu = QStringLiteral("冻结"); break;
-    case 1: r.UserStatu = QStringLiteral("正常使用"); break;
-    case 2: r.UserStatu = QStringLiteral("余额不足"); break;
-    default: break;
+    case 0:
+        r.UserStatu = QStringLiteral("冻结");
+        break;
+    case 1:
+        r.UserStatu = QStringLiteral("正常使用");
+        break;
+    case 2:
+        r.UserStatu = QStringLiteral("余额不足");
+        break;
+    default:
+        break;
     }
     return r;
 }
@@ -114,7 +135,7 @@ bool TCode::RegUser(const tRegInfo &pinfo) {
     const QString d = text(rep, "d");
     if (d == QLatin1String("1")) return true;
     CodeErrMsg = d == QLatin1String("-4") ? QStringLiteral("验证码错误！")
-                                         : QStringLiteral("注册信息错误，请检查并更正！");
+                                          : QStringLiteral("注册信息错误，请检查并更正！");
     return false;
 }
 
@@ -160,14 +181,20 @@ bool TCode::OnLinePay(const tPayParam &aParam) {
     QJsonObject rep, d;
     if (!call(CodeCmdType::Recharge, aParam.toJson(), &rep) || !innerObject(rep, &d)) return false;
     switch (integer(d, "code")) {
-    case 1: CodeErrMsg = text(d, "credit"); return true;
+    case 1:
+        CodeErrMsg = text(d, "credit");
+        return true;
     case -2:
-        CodeErrMsg = QStringLiteral("该订单号已被充值过：") + QLatin1String("\r\n") + QStringLiteral("充值金额：") +
-                     text(d, "credit") + QLatin1String("\r\n") + QStringLiteral("充值时间：") +
-                     payTimeText(integer(d, "time"));
+        CodeErrMsg = QStringLiteral("该订单号已被充值过：") + QLatin1String("\r\n") +
+                     QStringLiteral("充值金额：") + text(d, "credit") + QLatin1String("\r\n") +
+                     QStringLiteral("充值时间：") + payTimeText(integer(d, "time"));
         return false;
-    case 0: CodeErrMsg = QStringLiteral("没有查询到订单号，请点击充值按钮重试！"); return false;
-    default: CodeErrMsg = QStringLiteral("充值失败！！"); return false;
+    case 0:
+        CodeErrMsg = QStringLiteral("没有查询到订单号，请点击充值按钮重试！");
+        return false;
+    default:
+        CodeErrMsg = QStringLiteral("充值失败！！");
+        return false;
     }
 }
 
@@ -237,16 +264,35 @@ tUserInfo TCode::GetMobNum(const tGetMobParam &aParam) {
         r.LockMoney = text(d, "lockmoney");
         break;
     }
-    case -1: CodeErrMsg = QStringLiteral("获取失败！"); break;
-    case -2: CodeErrMsg = QStringLiteral("已经达到号码上限，请先释放所有号码再获取!"); break;
-    case -3: CodeErrMsg = QStringLiteral("此项目不存在或未审核!"); break;
-    case -4: CodeErrMsg = QStringLiteral("此项目系统暂时缺号，请稍后再试，系统不定时更新号码!"); break;
-    case -5: CodeErrMsg = QStringLiteral("当前号码已被其他用户占用，请5分钟后再试！"); break;
-    case -6: CodeErrMsg = QStringLiteral("指定的号码不存在，可稍后再试，系统不定时更换号码！"); break;
-    case -7: CodeErrMsg = QStringLiteral("当前号码已被您的其他任务占用，请先释放号码后再获取！"); break;
-    case -8: CodeErrMsg = QStringLiteral("当前余额不足，是否马上充值？"); break;
-    case -9: CodeErrMsg = QStringLiteral("当前号码已被占用，请稍后再试！"); break;
-    default: break;
+    case -1:
+        CodeErrMsg = QStringLiteral("获取失败！");
+        break;
+    case -2:
+        CodeErrMsg = QStringLiteral("已经达到号码上限，请先释放所有号码再获取!");
+        break;
+    case -3:
+        CodeErrMsg = QStringLiteral("此项目不存在或未审核!");
+        break;
+    case -4:
+        CodeErrMsg = QStringLiteral("此项目系统暂时缺号，请稍后再试，系统不定时更新号码!");
+        break;
+    case -5:
+        CodeErrMsg = QStringLiteral("当前号码已被其他用户占用，请5分钟后再试！");
+        break;
+    case -6:
+        CodeErrMsg = QStringLiteral("指定的号码不存在，可稍后再试，系统不定时更换号码！");
+        break;
+    case -7:
+        CodeErrMsg = QStringLiteral("当前号码已被您的其他任务占用，请先释放号码后再获取！");
+        break;
+    case -8:
+        CodeErrMsg = QStringLiteral("当前余额不足，是否马上充值？");
+        break;
+    case -9:
+        CodeErrMsg = QStringLiteral("当前号码已被占用，请稍后再试！");
+        break;
+    default:
+        break;
     }
     return r;
 }
@@ -298,7 +344,8 @@ tListRecord TCode::GetArea(const QString &aPno, int itype) {
     const QJsonValue v = codejson::parse(d);
     if (!v.isArray()) return r;
     const QJsonArray a = v.toArray();
-    for (const QJsonValue &e : a) list->append(readAreaRecord(e));
+    for (const QJsonValue &e : a)
+        list->append(readAreaRecord(e));
     r.Count = int(a.size());
     r.Data = list;
     return r;
@@ -341,13 +388,15 @@ bool TCode::AddMyPj(const TAddMyProParam &proParam) {
 bool TCode::FavPro(const QString &pid) {
     CodeErrMsg = defaultErrText();
     if (pid.isEmpty()) return false;
-    return intCall(CodeCmdType::CollePro, codejson::object({{"PID", pid}}), {}, QStringLiteral("收藏项目失败！"));
+    return intCall(CodeCmdType::CollePro, codejson::object({{"PID", pid}}), {},
+                   QStringLiteral("收藏项目失败！"));
 }
 
 bool TCode::DelPro(const QString &pid) {
     CodeErrMsg = defaultErrText();
     if (pid.isEmpty()) return false;
-    return intCall(CodeCmdType::DelMyPro, codejson::object({{"PID", pid}}), {}, QStringLiteral("取消收藏失败！"));
+    return intCall(CodeCmdType::DelMyPro, codejson::object({{"PID", pid}}), {},
+                   QStringLiteral("取消收藏失败！"));
 }
 
 tListRecord TCode::GetAdjList(const TGetAdjParam &aParam) {

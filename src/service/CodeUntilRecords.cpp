@@ -9,16 +9,16 @@
 #include <limits>
 
 const std::array<const char *, CodeCmdTypeCount> CodeCmdTypeNames = {
-    "AddPubAdj",    "AddToCost",     "Add_MyProject",  "Add_Pro",     "Add_Project",  "BlackList",
-    "ChangeInfo",   "ChangePwd",     "CheckLogin",     "CheckName",   "CheckPwd",     "ClearZero",
-    "CollePro",     "DelAdjRecord",  "DelCookie",      "DelMyAdj",    "DelMyPro",     "DelSendRecord",
-    "DelSmsRecord", "DisposeNum",    "EditMoney",      "GetAdjPros",  "GetAdjProsL",  "GetMobileNum",
-    "GetMsg",       "GetMsgRecord",  "GetMyAdj",       "GetMyPer",    "GetPros_User", "GetProsList",
-    "GetSendRecord", "GetSendSmsStat", "GetUserInfo",  "GetUserTel",  "GetVip",       "MySpend",
-    "MySpend_A",    "SearchProject", "SendEmail",      "SendSms",     "SetEmail",     "StopPro",
-    "SumCount",     "SumPay",        "UserRegiste",    "GetProvince", "GetCity",      "EditAdj",
-    "Recharge",     "GetPayInfo",    "Deposit",        "Add_AdjPro",  "EditAdjPro",   "Add_WithDraw",
-    "Changesp",     "CarPer",        "WithDraw",       "PayToUsers",
+    "AddPubAdj",     "AddToCost",      "Add_MyProject", "Add_Pro",     "Add_Project",  "BlackList",
+    "ChangeInfo",    "ChangePwd",      "CheckLogin",    "CheckName",   "CheckPwd",     "ClearZero",
+    "CollePro",      "DelAdjRecord",   "DelCookie",     "DelMyAdj",    "DelMyPro",     "DelSendRecord",
+    "DelSmsRecord",  "DisposeNum",     "EditMoney",     "GetAdjPros",  "GetAdjProsL",  "GetMobileNum",
+    "GetMsg",        "GetMsgRecord",   "GetMyAdj",      "GetMyPer",    "GetPros_User", "GetProsList",
+    "GetSendRecord", "GetSendSmsStat", "GetUserInfo",   "GetUserTel",  "GetVip",       "MySpend",
+    "MySpend_A",     "SearchProject",  "SendEmail",     "SendSms",     "SetEmail",     "StopPro",
+    "SumCount",      "SumPay",         "UserRegiste",   "GetProvince", "GetCity",      "EditAdj",
+    "Recharge",      "GetPayInfo",     "Deposit",       "Add_AdjPro",  "EditAdjPro",   "Add_WithDraw",
+    "Changesp",      "CarPer",         "WithDraw",      "PayToUsers",
 };
 
 QString CodeCmdName(CodeCmdType c) {
@@ -35,13 +35,27 @@ QString escape(const QString &s) {
     for (const QChar ch : s) {
         const char16_t c = ch.unicode();
         switch (c) {
-        case u'"': out += QLatin1String("\\\""); break;
-        case u'\\': out += QLatin1String("\\\\"); break;
-        case u'\b': out += QLatin1String("\\b"); break;
-        case u'\f': out += QLatin1String("\\f"); break;
-        case u'\n': out += QLatin1String("\\n"); break;
-        case u'\r': out += QLatin1String("\\r"); break;
-        case u'\t': out += QLatin1String("\\t"); break;
+        case u'"':
+            out += QLatin1String("\\\"");
+            break;
+        case u'\\':
+            out += QLatin1String("\\\\");
+            break;
+        case u'\b':
+            out += QLatin1String("\\b");
+            break;
+        case u'\f':
+            out += QLatin1String("\\f");
+            break;
+        case u'\n':
+            out += QLatin1String("\\n");
+            break;
+        case u'\r':
+            out += QLatin1String("\\r");
+            break;
+        case u'\t':
+            out += QLatin1String("\\t");
+            break;
         default:
             if (c < 0x20)
                 out += QStringLiteral("\\u%1").arg(int(c), 4, 16, QLatin1Char('0'));
@@ -75,7 +89,8 @@ static int fromDouble(double d) {
 
 int intReading(const QJsonValue &v) {
     switch (v.type()) {
-    case QJsonValue::Bool: return v.toBool() ? 1 : 0;
+    case QJsonValue::Bool:
+        return v.toBool() ? 1 : 0;
     case QJsonValue::Double: {
         const qint64 i = v.toInteger(std::numeric_limits<qint64>::min());
         if (i != std::numeric_limits<qint64>::min()) {
@@ -95,14 +110,17 @@ int intReading(const QJsonValue &v) {
         const int n = s.toInt(&ok, 10);
         return ok ? n : 0;
     }
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
 QString textReading(const QJsonValue &v) {
     switch (v.type()) {
-    case QJsonValue::String: return v.toString();
-    case QJsonValue::Bool: return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::String:
+        return v.toString();
+    case QJsonValue::Bool:
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Double: {
         const qint64 i = v.toInteger(std::numeric_limits<qint64>::min());
         if (i != std::numeric_limits<qint64>::min()) return QString::number(i);
@@ -112,7 +130,8 @@ QString textReading(const QJsonValue &v) {
         return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
     case QJsonValue::Array:
         return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
-    default: return QString();
+    default:
+        return QString();
     }
 }
 
@@ -188,8 +207,7 @@ QString TAddProParam::toJson() const {
 }
 
 QString TAddMyProParam::toJson() const {
-    return codejson::object(
-        {{"UID", UID}, {"pid", pid}, {"kpr", kpr}, {"up", up}, {"kp", kp}, {"ti", ti}});
+    return codejson::object({{"UID", UID}, {"pid", pid}, {"kpr", kpr}, {"up", up}, {"kp", kp}, {"ti", ti}});
 }
 
 QString tEditParam::toJson() const {
@@ -232,7 +250,9 @@ QString tPayUserParam::toJson() const {
 // ---------------------------------------------------------------------------------------------------------
 // Result records: each field takes the text reading of the element's member of the same name.
 
-void tProRecord::Clear() { *this = tProRecord(); }
+void tProRecord::Clear() {
+    *this = tProRecord();
+}
 
 namespace {
 template <class R> struct Field {
@@ -243,7 +263,8 @@ template <class R> struct Field {
 template <class R, size_t N> R readByName(const QJsonValue &e, const Field<R> (&fields)[N]) {
     R r;
     const QJsonObject o = e.toObject(); // an element that is no object gives empty fields
-    for (const Field<R> &f : fields) r.*(f.member) = textReading(o.value(QLatin1String(f.name)));
+    for (const Field<R> &f : fields)
+        r.*(f.member) = textReading(o.value(QLatin1String(f.name)));
     return r;
 }
 
@@ -267,11 +288,19 @@ const Field<TAreaRecord> kAreaFields[] = {
 
 // The history fields read as they are; aType, ExamDate and the dates have their own rules.
 const Field<TMoneyRecord> kMoneyPlainFields[] = {
-    {"SID", &TMoneyRecord::SID},       {"SMS", &TMoneyRecord::SMS},     {"ProName", &TMoneyRecord::ProName},
-    {"OrderNo", &TMoneyRecord::OrderNo}, {"Name", &TMoneyRecord::Name}, {"Money", &TMoneyRecord::Money},
-    {"AlipayName", &TMoneyRecord::AlipayName}, {"Credit", &TMoneyRecord::Credit},
-    {"PName", &TMoneyRecord::PName},   {"PID", &TMoneyRecord::PID},     {"Mob", &TMoneyRecord::Mob},
-    {"Price", &TMoneyRecord::Price},   {"Info", &TMoneyRecord::Info},
+    {"SID", &TMoneyRecord::SID},
+    {"SMS", &TMoneyRecord::SMS},
+    {"ProName", &TMoneyRecord::ProName},
+    {"OrderNo", &TMoneyRecord::OrderNo},
+    {"Name", &TMoneyRecord::Name},
+    {"Money", &TMoneyRecord::Money},
+    {"AlipayName", &TMoneyRecord::AlipayName},
+    {"Credit", &TMoneyRecord::Credit},
+    {"PName", &TMoneyRecord::PName},
+    {"PID", &TMoneyRecord::PID},
+    {"Mob", &TMoneyRecord::Mob},
+    {"Price", &TMoneyRecord::Price},
+    {"Info", &TMoneyRecord::Info},
 };
 
 template <class R, class Read> int fillList(const QJsonValue &d, QList<R> &list, Read read) {
@@ -281,15 +310,22 @@ template <class R, class Read> int fillList(const QJsonValue &d, QList<R> &list,
     if (count > 0) {
         const QJsonArray data = o.value(QLatin1String("data")).toArray(); // not an array: empty
         list.reserve(data.size());
-        for (const QJsonValue &e : data) list.append(read(e));
+        for (const QJsonValue &e : data)
+            list.append(read(e));
     }
     return count;
 }
 } // namespace
 
-tProRecord readProRecord(const QJsonValue &e) { return readByName(e, kProFields); }
-TAdjRecord readAdjRecord(const QJsonValue &e) { return readByName(e, kAdjFields); }
-TAreaRecord readAreaRecord(const QJsonValue &e) { return readByName(e, kAreaFields); }
+tProRecord readProRecord(const QJsonValue &e) {
+    return readByName(e, kProFields);
+}
+TAdjRecord readAdjRecord(const QJsonValue &e) {
+    return readByName(e, kAdjFields);
+}
+TAreaRecord readAreaRecord(const QJsonValue &e) {
+    return readByName(e, kAreaFields);
+}
 
 TMoneyRecord readMoneyRecord(const QJsonValue &e) {
     TMoneyRecord r = readByName(e, kMoneyPlainFields);
@@ -297,10 +333,17 @@ TMoneyRecord readMoneyRecord(const QJsonValue &e) {
     auto text = [&o](const char *name) { return textReading(o.value(QLatin1String(name))); };
     const int type = intReading(o.value(QLatin1String("Type")));
     switch (type) {
-    case 0: r.aType = QStringLiteral("待审核"); break;
-    case 1: r.aType = QStringLiteral("已审核"); break;
-    case 2: r.aType = QStringLiteral("拒绝"); break;
-    default: break;
+    case 0:
+        r.aType = QStringLiteral("待审核");
+        break;
+    case 1:
+        r.aType = QStringLiteral("已审核");
+        break;
+    case 2:
+        r.aType = QStringLiteral("拒绝");
+        break;
+    default:
+        break;
     }
     r.CreateDate = codejson::cutDate(text("CreateDate"));
     r.ExamDate = type == 0 ? QStringLiteral("未完成") : codejson::cutDate(text("ExamDate"));
@@ -309,6 +352,12 @@ TMoneyRecord readMoneyRecord(const QJsonValue &e) {
     return r;
 }
 
-int fillProList(const QJsonValue &d, tProList &list) { return fillList(d, list, readProRecord); }
-int fillAdjList(const QJsonValue &d, TAdjList &list) { return fillList(d, list, readAdjRecord); }
-int fillMoneyList(const QJsonValue &d, TMoneyList &list) { return fillList(d, list, readMoneyRecord); }
+int fillProList(const QJsonValue &d, tProList &list) {
+    return fillList(d, list, readProRecord);
+}
+int fillAdjList(const QJsonValue &d, TAdjList &list) {
+    return fillList(d, list, readAdjRecord);
+}
+int fillMoneyList(const QJsonValue &d, TMoneyList &list) {
+    return fillList(d, list, readMoneyRecord);
+}

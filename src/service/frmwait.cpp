@@ -19,16 +19,22 @@ TBusyIndicator::TBusyIndicator(QWidget *parent) : QWidget(parent), m_timer(new Q
     });
 }
 
-void TBusyIndicator::start() { m_timer->start(); }
-void TBusyIndicator::stop() { m_timer->stop(); }
-bool TBusyIndicator::isAnimating() const { return m_timer->isActive(); }
+void TBusyIndicator::start() {
+    m_timer->start();
+}
+void TBusyIndicator::stop() {
+    m_timer->stop();
+}
+bool TBusyIndicator::isAnimating() const {
+    return m_timer->isActive();
+}
 
 void TBusyIndicator::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), Qt::white);
-    static const QColor colours[] = {QColor(0x2e, 0x86, 0xde), QColor(0x10, 0xac, 0x84), QColor(0xfe, 0xca, 0x57),
-                                     QColor(0xff, 0x6b, 0x6b)};
+    static const QColor colours[] = {QColor(0x2e, 0x86, 0xde), QColor(0x10, 0xac, 0x84),
+                                     QColor(0xfe, 0xca, 0x57), QColor(0xff, 0x6b, 0x6b)};
     const QPointF centre = QRectF(rect()).center();
     const double radius = std::min(width(), height()) * 0.36;
     const double dot = std::max(2.0, radius * 0.22);
@@ -41,7 +47,8 @@ void TBusyIndicator::paintEvent(QPaintEvent *) {
         p.setPen(Qt::NoPen);
         p.setBrush(c);
         const double r = dot * (1.0 - 0.04 * age);
-        p.drawEllipse(QPointF(centre.x() + radius * std::cos(angle), centre.y() + radius * std::sin(angle)), r, r);
+        p.drawEllipse(QPointF(centre.x() + radius * std::cos(angle), centre.y() + radius * std::sin(angle)),
+                      r, r);
     }
 }
 
@@ -91,11 +98,17 @@ Tfmwait::~Tfmwait() {
     if (g_waitWindow == this) g_waitWindow = nullptr;
 }
 
-void Tfmwait::notifyDone() { done(WaitStep::Completed); }
+void Tfmwait::notifyDone() {
+    done(WaitStep::Completed);
+}
 
-void Tfmwait::Label1Click() { done(WaitStep::Cancelled); }
+void Tfmwait::Label1Click() {
+    done(WaitStep::Cancelled);
+}
 
-void Tfmwait::reject() { done(WaitStep::Cancelled); }
+void Tfmwait::reject() {
+    done(WaitStep::Cancelled);
+}
 
 bool Tfmwait::eventFilter(QObject *obj, QEvent *ev) {
     if (obj == Label1 && ev->type() == QEvent::MouseButtonRelease &&
@@ -111,7 +124,9 @@ Tfmwait *waitWindow() {
     return g_waitWindow;
 }
 
-Tfmwait *currentWaitWindow() { return g_waitWindow; }
+Tfmwait *currentWaitWindow() {
+    return g_waitWindow;
+}
 
 bool TfmwaitStep::busy() const {
     return isWaiting() || (g_waitWindow && g_waitWindow->isVisible());

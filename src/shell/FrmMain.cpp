@@ -3,6 +3,8 @@
 #include "DllImport.h"
 #include "MainLogic.h"
 #include "ShellUtil.h"
+#include "codeworkspace/framecode.h"
+#include "codeworkspace/frmOne.h"
 #include "codeworkspace/frmpara.h"
 #include "codeworkspace/structutil.h"
 #include "frmlogin.h"
@@ -21,25 +23,19 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QLineEdit>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
-#include <QMetaMethod>
 #include <QPushButton>
+#include <QScreen>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
-
-#if __has_include("codeworkspace/framecode.cpp")
-#include "codeworkspace/frmOne.h"
-#include "codeworkspace/framecode.h"
-#define QV_HAVE_CODE_PAGE 1
-#endif
 
 namespace {
 
@@ -53,10 +49,8 @@ QHash<int, TfmMain::PageFactory> &factories() {
 // A page window of another part of the program, when this build has it.
 QWidget *builtInPage(int kind, QWidget *parent) {
     switch (kind) {
-#ifdef QV_HAVE_CODE_PAGE
     case TfmMain::CodePage:
         return new tfrmcode(parent);
-#endif
     case TfmMain::Params:
         return new Tfmpara(parent);
     default:
@@ -68,6 +62,8 @@ QLabel *panelLabel(QWidget *parent, const QString &name, const QString &text, in
     auto *l = new QLabel(text, parent);
     l->setObjectName(name);
     l->move(x, y);
+    // The group body has the base background; the text colour is still the window text's.
+    l->setForegroundRole(QPalette::WindowText);
     QFont f(QStringLiteral("Tahoma"));
     f.setPointSize(8);
     l->setFont(f);
@@ -85,18 +81,10 @@ void setTextColour(QLabel *l, const QColor &c) {
 }
 
 // Calls a page's method by name when the page has it (pages of later parts provide these).
-bool invokeIfPresent(QObject *o, const char *signature, const char *name, QGenericArgument a = QGenericArgument()) {
-    if (o->metaObject()->indexOfMethod(signature) < 0)
-        return false;
+bool invokeIfPresent(QObject *o, const char *signature, const char *name,
+                     QGenericArgument a = QGenericArgument()) {
+    if (o->metaObject()->indexOfMethod(signature) < 0) return false;
     return QMetaObject::invokeMethod(o, name, Qt::DirectConnection, a);
-}
-
-// Connects a page's signal to a slot of the main window when the page has that signal.
-void connectIfPresent(QObject *page, const char *signalSig, TfmMain *main, const char *slotSig) {
-    const int si = page->metaObject()->indexOfSignal(signalSig);
-    const int mi = main->metaObject()->indexOfSlot(slotSig);
-    if (si >= 0 && mi >= 0)
-        QObject::connect(page, page->metaObject()->method(si), main, main->metaObject()->method(mi));
 }
 
 } // namespace
@@ -110,8 +98,7 @@ TfmMain::TfmMain(const Options &options, QWidget *parent) : QMainWindow(parent),
 TfmMain::~TfmMain() {
     // FormDestroy: errors here must never keep the program from ending.
     try {
-        if (objupdate)
-            objupdate->deleteLater();
+        if (objupdate) objupdate->deleteLater();
         delete m_login;
         // Pages go first: they may still reach the program-wide objects while they close.
         while (RzPageControl1 && RzPageControl1->count() > 0)
@@ -122,23 +109,23 @@ TfmMain::~TfmMain() {
             qv::WaitWindow::uninstall(m_code.get());
             a.code = nullptr;
         }
-        if (a.sysInfo == m_sysInfo.get())
-            a.sysInfo = nullptr;
-        if (a.plugin == m_plugin.get())
-            a.plugin = nullptr;
-        if (a.user == m_user.get())
-            a.user = nullptr;
+        if (a.sysInfo == m_sysInfo.get()) a.sysInfo = nullptr;
+        if (a.plugin == m_plugin.get()) a.plugin = nullptr;
+        if (a.user == m_user.get()) a.user = nullptr;
         m_sysInfo.reset();
         m_plugin.reset();
     } catch (...) {
     }
-    if (g_main == this)
-        g_main = nullptr;
+    if (g_main == this) g_main = nullptr;
 }
 
-TfmMain *TfmMain::instance() { return g_main; }
+TfmMain *TfmMain::instance() {
+    return g_main;
+}
 
-Tfmlogin *TfmMain::loginWindow() const { return m_login; }
+Tfmlogin *TfmMain::loginWindow() const {
+    return m_login;
+}
 
 void TfmMain::FormCreate(const Options &o) {
     auto &a = qv::app();
@@ -152,10 +139,8 @@ void TfmMain::FormCreate(const Options &o) {
 
     const QString hosts = o.hosts.isEmpty() ? qv::AppSettings::instance().defaultHosts : o.hosts;
     auto *probe = new TCheckHost(hosts, this);
-    if (o.probeConnectTimeoutMs > 0)
-        probe->setConnectTimeoutMs(o.probeConnectTimeoutMs);
-    if (o.probeRequestTimeoutMs > 0)
-        probe->setRequestTimeoutMs(o.probeRequestTimeoutMs);
+    if (o.probeConnectTimeoutMs > 0) probe->setConnectTimeoutMs(o.probeConnectTimeoutMs);
+    if (o.probeRequestTimeoutMs > 0) probe->setRequestTimeoutMs(o.probeRequestTimeoutMs);
     connect(probe, &TCheckHost::finished, this, &TfmMain::CheckHostDone);
     objCheckHost = probe;
 
@@ -166,8 +151,7 @@ void TfmMain::FormCreate(const Options &o) {
     a.plugin = m_plugin.get();
 
     MyExeAppName = CutAtLast(GetAppFileName(), QLatin1Char('.'));
-    if (MyExeAppName.isEmpty())
-        MyExeAppName = QStringLiteral("Quorvane");
+    if (MyExeAppName.isEmpty()) MyExeAppName = QStringLiteral("Quorvane");
     a.appName = MyExeAppName;
     const QString title = qv::shell::mainTitle(MyExeAppName);
     setWindowTitle(title);
@@ -189,6 +173,10 @@ void TfmMain::FormCreate(const Options &o) {
 void TfmMain::buildUi() {
     setObjectName(QStringLiteral("fmMain"));
     resize(1045, 652);
+    if (const QScreen *scr = QGuiApplication::primaryScreen()) {
+        const QRect avail = scr->availableGeometry();
+        move(avail.center() - QPoint(width() / 2, height() / 2));
+    }
     QFont f(QStringLiteral("Tahoma"));
     f.setPointSize(9);
     setFont(f);
@@ -210,6 +198,7 @@ void TfmMain::buildUi() {
 
     auto *g1 = RzGroupBar1->addGroup(QStringLiteral("RzGroup1"), QStringLiteral("用户信息"));
     g1->setFoldable(false);
+    g1->setSideMargins(0);
     panJf = new QWidget;
     panJf->setObjectName(QStringLiteral("panJf"));
     panJf->setFixedHeight(160);
@@ -230,7 +219,8 @@ void TfmMain::buildUi() {
     auto *g4 = RzGroupBar1->addGroup(QStringLiteral("RzGroup4"), QStringLiteral("记录查询"));
     g4->addItem(QStringLiteral("资金记录"));
     g4->addItem(QStringLiteral("短信记录"), QStringLiteral("RzGroup4Items2"));
-    connect(g4, &qv::GroupBarGroup::itemClicked, this, [this](int i) { OpenPage(i == 0 ? Records : SmsList); });
+    connect(g4, &qv::GroupBarGroup::itemClicked, this,
+            [this](int i) { OpenPage(i == 0 ? Records : SmsList); });
 
     auto *g3 = RzGroupBar1->addGroup(QStringLiteral("RzGroup3"), QStringLiteral("系统设置"));
     g3->setCaptionStyle({}, true);
@@ -308,29 +298,31 @@ void TfmMain::buildTray() {
     connect(N10, &QAction::triggered, this, &TfmMain::N10Click);
     TrayIcon1->setContextMenu(PopupMenu1);
     connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
-        if (r == QSystemTrayIcon::DoubleClick)
-            RestoreMainWin();
+        if (r == QSystemTrayIcon::DoubleClick) RestoreMainWin();
     });
 }
 
 bool TfmMain::trayAvailable() const {
-    if (m_trayOverride >= 0)
-        return m_trayOverride == 1;
+    if (m_trayOverride >= 0) return m_trayOverride == 1;
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void TfmMain::setTrayShown(bool on) {
     m_trayShown = on;
     // Without a tray host there is nothing to show; the rest of the program does not notice.
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        TrayIcon1->setVisible(on);
+    if (QSystemTrayIcon::isSystemTrayAvailable()) TrayIcon1->setVisible(on);
 }
 
 // --- Login and the user panel ------------------------------------------------------------------------------
 
 void TfmMain::ShowLoginWin() {
-    if (!m_login)
+    if (!m_login) {
         m_login = new Tfmlogin(this);
+        if (const QScreen *scr = QGuiApplication::primaryScreen()) {
+            const QRect avail = scr->availableGeometry();
+            m_login->move(avail.center() - QPoint(m_login->width() / 2, m_login->height() / 2));
+        }
+    }
     m_login->setWindowTitle(MyExeAppName + QStringLiteral(" 用户登录"));
     m_login->edtusers->setText(m_user->UserName);
     m_login->edtpwd->setText(m_user->rePwd ? m_user->PassWord : QString());
@@ -342,16 +334,14 @@ void TfmMain::ShowLoginWin() {
     LockWin(false);
     if (!objCheckHost) {
         LockWin(true);
-        if (m_user->autoLogin)
-            m_login->btnlogin->click();
+        if (m_user->autoLogin) m_login->btnlogin->click();
     }
 }
 
 void TfmMain::ShowAfterLogin() {
     setTrayShown(true);
     bclose = false;
-    if (m_login)
-        m_login->hide();
+    if (m_login) m_login->hide();
     show();
     raise();
     activateWindow();
@@ -384,8 +374,7 @@ void TfmMain::FreshUser() {
     lbUser->setText(s::userLine(u.UserName));
     lbUser->adjustSize();
     const int right = lbUser->x() + lbUser->width();
-    if (right < panJf->contentsRect().width())
-        btnLogout->move(right + 5, btnLogout->y());
+    if (right < panJf->contentsRect().width()) btnLogout->move(right + 5, btnLogout->y());
     btnLogout->show();
 
     setTextColour(lbMoney, QColor::fromRgb(s::moneyColour(u.Money)));
@@ -408,8 +397,7 @@ void TfmMain::LockWin(bool b) {
 
 bool TfmMain::SavePara() {
     const QString error = qv::config::SavePara(*m_user, *m_sysInfo);
-    if (error.isEmpty())
-        return true;
+    if (error.isEmpty()) return true;
     qv::prompts().topMsgBox(error, windowTitle(), 3);
     return false;
 }
@@ -417,8 +405,7 @@ bool TfmMain::SavePara() {
 void TfmMain::CheckHostDone() {
     TCheckHost *probe = objCheckHost;
     objCheckHost = nullptr;
-    if (!probe)
-        return;
+    if (!probe) return;
     const QString root = QStringLiteral("http://") + probe->UseHost + QLatin1Char('/');
     probe->deleteLater();
     qv::app().rootUrl = root;
@@ -426,8 +413,7 @@ void TfmMain::CheckHostDone() {
     startVersionCheck();
     if (m_login) {
         LockWin(true);
-        if (m_user->autoLogin)
-            m_login->btnlogin->click();
+        if (m_user->autoLogin) m_login->btnlogin->click();
     }
 }
 
@@ -445,33 +431,28 @@ void TfmMain::showNoticePopup(const QString &url) {
 void TfmMain::showEvent(QShowEvent *e) {
     QMainWindow::showEvent(e);
     // Only a show by the program counts; a restore from the minimised state by the window system does not.
-    if (!e->spontaneous())
-        FormShow();
+    if (!e->spontaneous()) FormShow();
 }
 
 void TfmMain::hideEvent(QHideEvent *e) {
     QMainWindow::hideEvent(e);
-    if (!e->spontaneous())
-        bclose = true;
+    if (!e->spontaneous()) bclose = true;
 }
 
 void TfmMain::closeEvent(QCloseEvent *e) {
     // Without a tray there would be no way back to a hidden window: closing asks as "退出" does.
-    if (!bclose && !trayAvailable() && askExit())
-        bclose = true;
+    if (!bclose && !trayAvailable() && askExit()) bclose = true;
     if (bclose) {
         e->accept();
         if (!m_quitting) {
             m_quitting = true;
             LockWin(true);
-            if (m_quit)
-                m_quit();
+            if (m_quit) m_quit();
         }
         return;
     }
     e->ignore();
-    if (trayAvailable())
-        hide();
+    if (trayAvailable()) hide();
 }
 
 void TfmMain::HideMainWin() {
@@ -481,8 +462,7 @@ void TfmMain::HideMainWin() {
 
 void TfmMain::RestoreMainWin() {
     show();
-    if (isMinimized())
-        showNormal();
+    if (isMinimized()) showNormal();
     raise();
     activateWindow();
 }
@@ -493,8 +473,7 @@ bool TfmMain::askExit() {
 }
 
 void TfmMain::N10Click() {
-    if (!askExit())
-        return;
+    if (!askExit()) return;
     bclose = true;
     close();
 }
@@ -512,13 +491,13 @@ void TfmMain::btnLogoutClick() {
 
 void TfmMain::MakeDesktopLink() {
     QString desktop = ReadShellFolder(QStringLiteral("Desktop"));
-    if (desktop.size() > 3)
-        desktop = EnsureDirSlash(desktop);
+    if (desktop.size() > 3) desktop = EnsureDirSlash(desktop);
     MakeLinkFile(qv::platform().executablePath(), QString(), desktop + MyExeAppName + QStringLiteral(".lnk"),
                  MyExeAppName);
 }
 
-// --- Pages ---------------------------------------------------------------------------------------------------
+// --- Pages
+// ---------------------------------------------------------------------------------------------------
 
 QString TfmMain::pageCaption(int kind) {
     switch (kind) {
@@ -552,26 +531,22 @@ void TfmMain::setPageFactory(int kind, PageFactory factory) {
         factories().remove(kind);
 }
 
-QWidget *TfmMain::page(int kind) const { return kind >= 1 && kind <= 9 ? m_pages[kind].data() : nullptr; }
+QWidget *TfmMain::page(int kind) const {
+    return kind >= 1 && kind <= 9 ? m_pages[kind].data() : nullptr;
+}
 
 QWidget *TfmMain::OpenPage(int kind) {
-    if (kind < 1 || kind > 9)
-        return nullptr;
+    if (kind < 1 || kind > 9) return nullptr;
     if (QWidget *w = m_pages[kind]) {
         RzPageControl1->setCurrentWidget(w);
         return w;
     }
     QWidget *w = nullptr;
-    if (const auto f = factories().value(kind))
-        w = f(RzPageControl1);
-    if (!w)
-        w = builtInPage(kind, RzPageControl1);
-    if (!w)
-        w = new qv::PlaceholderPage(pageCaption(kind), kind, RzPageControl1);
-    if (!w->property("Tag").isValid())
-        w->setProperty("Tag", kind);
-    if (w->windowTitle().isEmpty())
-        w->setWindowTitle(pageCaption(kind));
+    if (const auto f = factories().value(kind)) w = f(RzPageControl1);
+    if (!w) w = builtInPage(kind, RzPageControl1);
+    if (!w) w = new qv::PlaceholderPage(pageCaption(kind), kind, RzPageControl1);
+    if (!w->property("Tag").isValid()) w->setProperty("Tag", kind);
+    if (w->windowTitle().isEmpty()) w->setWindowTitle(pageCaption(kind));
     // A docked window is a plain child of its tab.
     w->setWindowFlags(Qt::Widget);
 
@@ -581,15 +556,10 @@ QWidget *TfmMain::OpenPage(int kind) {
     RzPageControl1->setCurrentIndex(RzPageControl1->count() - 1);
     connect(w, &QWidget::windowTitleChanged, this, [this, w](const QString &t) {
         const int i = RzPageControl1->indexOf(w);
-        if (i >= 0)
-            RzPageControl1->setTabText(i, t);
+        if (i >= 0) RzPageControl1->setTabText(i, t);
     });
     m_pages[kind] = w;
 
-    connectIfPresent(w, "freshUser()", this, "FreshUser()");
-    connectIfPresent(w, "openRecharge()", this, "RzGroup3Items1Click()");
-    connectIfPresent(w, "openAddProject()", this, "RzGroup2Items2Click()");
-    connectIfPresent(w, "logout()", this, "btnLogoutClick()");
     runPageStep(kind, w);
     return m_pages[kind];
 }
@@ -616,10 +586,8 @@ void TfmMain::runPageStep(int kind, QWidget *w) {
 }
 
 void TfmMain::codePageStep(QWidget *w) {
-#ifdef QV_HAVE_CODE_PAGE
     auto *page = qobject_cast<tfrmcode *>(w);
-    if (!page)
-        return;
+    if (!page) return;
     bool ok = false;
     const int max = qv::shell::codePageMaxNumbers(m_user->MaxMobNum, &ok);
     if (!ok) {
@@ -630,16 +598,12 @@ void TfmMain::codePageStep(QWidget *w) {
     page->SetMaxMobNum(max);
     page->GetFavProlist(0, QString());
     page->GetArea(1, 0);
-#else
-    Q_UNUSED(w);
-#endif
 }
 
 void TfmMain::closeTab(int index) {
     // Closing a tab is always allowed and destroys its window; the window's reference clears itself.
     QPointer<QWidget> w = RzPageControl1->widget(index);
-    if (!w)
-        return;
+    if (!w) return;
     RzPageControl1->removeTab(index);
     w->close();
     delete w.data();
@@ -671,8 +635,7 @@ void TfmMain::WMUpState(int code, qint64 arg) {
         QCoreApplication::processEvents();
         KillExeInstances(GetAppFileName());
         m_quitting = true;
-        if (m_quit)
-            m_quit();
+        if (m_quit) m_quit();
         break;
     }
     default:
@@ -682,8 +645,7 @@ void TfmMain::WMUpState(int code, qint64 arg) {
 
 void TfmMain::WriteUpLog() {
     QFile f(GetAppDir() + QStringLiteral("uplog.txt"));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
     f.write(qv::toGbk(GetAppFileName()));
     f.write("\r\n");
 }

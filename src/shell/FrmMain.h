@@ -28,7 +28,7 @@ class GroupBar;
 // program.
 class TfmMain : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     // Page kinds: the Tag of each page window.
     enum PageKind {
         CodePage = 1,
@@ -68,7 +68,7 @@ public:
     TSysInfo *sysInfo() const { return m_sysInfo.get(); }
     Tfmlogin *loginWindow() const;
 
-public slots:
+  public slots:
     // --- Operations used by the other windows -------------------------------------------------------------
     // Redraws the user panel from the user record.
     void FreshUser();
@@ -99,8 +99,7 @@ public slots:
     void RzGroup4Items0Click() { OpenPage(Records); }     // 资金记录
     void RzGroup4Items2Click() { OpenPage(SmsList); }     // 短信记录
 
-
-public:
+  public:
     // Opens the page of a kind as a tab, or activates its tab when it is already open. Returns the page.
     QWidget *OpenPage(int kind);
     // The open page of a kind, or null.
@@ -112,7 +111,12 @@ public:
 
     // Page windows come from a factory per kind; a window of another part of the program registers its own
     // here (the parent is the tab area). Kinds without a factory show a placeholder with their caption. The
-    // window should carry its title (the tab text) and may carry its kind in the property "Tag".
+    // window carries its title (the tab text, kept up to date) and may carry its kind in the property "Tag".
+    // After docking, the main window runs the kind's step: the code page gets its spinner maximum, projects
+    // and provinces; kind 2 gets "showlist()", kind 4 "GetPayInfos()", kind 5 the title "短信记录查询", Tag 0
+    // and "GetRecord(int)" with 1 — each called when the window has it as a slot or Q_INVOKABLE.
+    // Pages reach the main window through TfmMain::instance() and connect to its public slots themselves
+    // (FreshUser, RzGroup2Items2Click, RzGroup3Items1Click, btnLogoutClick).
     using PageFactory = std::function<QWidget *(QWidget *parent)>;
     static void setPageFactory(int kind, PageFactory factory);
 
@@ -137,15 +141,15 @@ public:
     // The first-run desktop shortcut: "<desktop>/<MyExeAppName>.lnk" (a launcher of the platform's kind).
     void MakeDesktopLink();
 
-signals:
+  signals:
     void updateProgress(int code, qint64 arg);
 
-protected:
+  protected:
     void closeEvent(QCloseEvent *e) override;
     void showEvent(QShowEvent *e) override;
     void hideEvent(QHideEvent *e) override;
 
-private:
+  private:
     void FormCreate(const Options &o);
     void FormShow();
     void buildUi();

@@ -20,7 +20,8 @@ constexpr int kEditWidth = 171;
 TfmReg::TfmReg(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("fmReg"));
     setWindowTitle(QStringLiteral("注册用户"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(334, 387);
 
     auto *lay = new QVBoxLayout(this);
@@ -83,8 +84,7 @@ QLineEdit *TfmReg::addField(const QString &label, const QString &name, int top, 
     auto *e = new QLineEdit(RzPanel1);
     e->setObjectName(name);
     e->setGeometry(kEditLeft, top, kEditWidth, 23);
-    if (password)
-        e->setEchoMode(QLineEdit::Password);
+    if (password) e->setEchoMode(QLineEdit::Password);
     e->setProperty("Tag", 0);
     e->installEventFilter(this);
     l->setBuddy(e);
@@ -96,19 +96,19 @@ bool TfmReg::eventFilter(QObject *watched, QEvent *event) {
         auto *fe = static_cast<QFocusEvent *>(event);
         // Leaving the field, not the window: a dialog or the wait window coming up is no leave.
         if (fe->reason() != Qt::ActiveWindowFocusReason && fe->reason() != Qt::PopupFocusReason) {
-            if (auto *e = qobject_cast<QLineEdit *>(watched))
-                checkField(e);
+            if (auto *e = qobject_cast<QLineEdit *>(watched)) checkField(e);
         }
     }
     return QDialog::eventFilter(watched, event);
 }
 
-bool TfmReg::isValid(const QLineEdit *field) { return field->property("Tag").toInt() == 1; }
+bool TfmReg::isValid(const QLineEdit *field) {
+    return field->property("Tag").toInt() == 1;
+}
 
 int TfmReg::markOf(const QLineEdit *field) const {
     const QLabel *m = m_marks.value(field);
-    if (!m || !m->isVisibleTo(RzPanel1))
-        return -1;
+    if (!m || !m->isVisibleTo(RzPanel1)) return -1;
     return m->property("markIndex").toInt();
 }
 
@@ -164,8 +164,8 @@ void TfmReg::checkField(QLineEdit *field) {
 
 void TfmReg::btnOkClick() {
     const QList<QPair<QLineEdit *, QString>> order = {
-        {edtuser, QStringLiteral("用户名格式错误")},     {edtPwd, QStringLiteral("密码格式错误")},
-        {edtrePwd, QStringLiteral("二次密码不正确")},    {edtSePwd, QStringLiteral("安全密码格式错误")},
+        {edtuser, QStringLiteral("用户名格式错误")},        {edtPwd, QStringLiteral("密码格式错误")},
+        {edtrePwd, QStringLiteral("二次密码不正确")},       {edtSePwd, QStringLiteral("安全密码格式错误")},
         {edtreSePwd, QStringLiteral("二次安全密码不正确")}, {edtEmail, QStringLiteral("邮箱格式不正确")},
     };
     for (const auto &[field, text] : order) {

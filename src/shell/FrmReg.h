@@ -13,7 +13,7 @@ class QWidget;
 // recorded verdicts. A successful registration ends the window with the result 888.
 class TfmReg : public QDialog {
     Q_OBJECT
-public:
+  public:
     static constexpr int RegisteredResult = 888;
 
     explicit TfmReg(QWidget *parent = nullptr);
@@ -40,10 +40,10 @@ public:
     // The mark shown beside a field: -1 none yet, 0 invalid, 1 valid.
     int markOf(const QLineEdit *field) const;
 
-protected:
+  protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-private:
+  private:
     QLineEdit *addField(const QString &label, const QString &name, int top, bool password);
     void SetMark(QLineEdit *field, bool valid);
     void fail(QLineEdit *field, const QString &tip);

@@ -10,7 +10,9 @@ QString exeAppName(const QString &exeFileName) {
     return name.isEmpty() ? QStringLiteral("Quorvane") : name;
 }
 
-QString mainTitle(const QString &appName) { return appName + QStringLiteral(" V") + QStringLiteral("1.0"); }
+QString mainTitle(const QString &appName) {
+    return appName + QStringLiteral(" V") + QStringLiteral("1.0");
+}
 
 int plainInt(const QString &text, bool *ok) {
     bool good = false;
@@ -18,35 +20,41 @@ int plainInt(const QString &text, bool *ok) {
     // Only an optional sign and decimal digits: "12.50", "1e3" and blanks inside do not count.
     static const auto isPlain = [](const QString &t) {
         const QString s = t.trimmed();
-        if (s.isEmpty())
-            return false;
+        if (s.isEmpty()) return false;
         qsizetype i = (s[0] == QLatin1Char('-') || s[0] == QLatin1Char('+')) ? 1 : 0;
-        if (i == s.size())
-            return false;
+        if (i == s.size()) return false;
         for (; i < s.size(); ++i)
-            if (s[i] < QLatin1Char('0') || s[i] > QLatin1Char('9'))
-                return false;
+            if (s[i] < QLatin1Char('0') || s[i] > QLatin1Char('9')) return false;
         return true;
     };
-    if (isPlain(text))
-        v = text.trimmed().toInt(&good);
-    if (!good)
-        v = 0;
-    if (ok)
-        *ok = good;
+    if (isPlain(text)) v = text.trimmed().toInt(&good);
+    if (!good) v = 0;
+    if (ok) *ok = good;
     return v;
 }
 
-QString userLine(const QString &userName) { return QStringLiteral("用   户   名:  ") + userName; }
-QString moneyLine(const QString &money) { return QStringLiteral("帐户余额:  ") + money + QStringLiteral(" 元"); }
+QString userLine(const QString &userName) {
+    return QStringLiteral("用   户   名:  ") + userName;
+}
+QString moneyLine(const QString &money) {
+    return QStringLiteral("帐户余额:  ") + money + QStringLiteral(" 元");
+}
 QString lockMoneyLine(const QString &lockMoney) {
     return QStringLiteral("锁定金额： ") + lockMoney + QStringLiteral(" 元");
 }
-QString pointsLine(const QString &points) { return QStringLiteral("积          分:  ") + points; }
-QString maxNumLine(const QString &maxMobNum) { return QStringLiteral("最大号码数:  ") + maxMobNum; }
-QString vipLine(const QString &vipLevel) { return QStringLiteral("会员  等级:  ") + vipLevel; }
+QString pointsLine(const QString &points) {
+    return QStringLiteral("积          分:  ") + points;
+}
+QString maxNumLine(const QString &maxMobNum) {
+    return QStringLiteral("最大号码数:  ") + maxMobNum;
+}
+QString vipLine(const QString &vipLevel) {
+    return QStringLiteral("会员  等级:  ") + vipLevel;
+}
 
-unsigned moneyColour(const QString &money) { return plainInt(money) < 2 ? Red : Green; }
+unsigned moneyColour(const QString &money) {
+    return plainInt(money) < 2 ? Red : Green;
+}
 
 int codePageMaxNumbers(const QString &maxMobNum, bool *ok) {
     const int v = plainInt(maxMobNum, ok);
@@ -69,15 +77,13 @@ QString jsonString(const QString &text) {
 }
 
 QString sendEmailBody(const QString &userName, const QString &email) {
-    return QStringLiteral("{\"UName\":") + jsonString(userName) + QStringLiteral(",\"EMail\":") + jsonString(email) +
-           QLatin1Char('}');
+    return QStringLiteral("{\"UName\":") + jsonString(userName) + QStringLiteral(",\"EMail\":") +
+           jsonString(email) + QLatin1Char('}');
 }
 
 ForgetVerdict checkForgetInput(const QString &userName, const QString &email) {
-    if (userName.trimmed().size() < 6)
-        return ForgetVerdict::BadUser;
-    if (email.contains(QLatin1Char('@')))
-        return ForgetVerdict::Send;
+    if (userName.trimmed().size() < 6) return ForgetVerdict::BadUser;
+    if (email.contains(QLatin1Char('@'))) return ForgetVerdict::Send;
     return ForgetVerdict::BadEmail;
 }
 
@@ -117,8 +123,7 @@ QString regMobileTip(const QString &mobile) {
 
 QString regEmailTip(const QString &email) {
     // The first "@" at the second character or later.
-    if (email.indexOf(QLatin1Char('@')) >= 1)
-        return {};
+    if (email.indexOf(QLatin1Char('@')) >= 1) return {};
     return QStringLiteral("邮箱格式不正确") + QStringLiteral("\r\n") +
            QStringLiteral("* 邮箱必须输入，它是忘记密码时找回密码的重要方式");
 }

@@ -26,8 +26,8 @@ QString vipLine(const QString &vipLevel);
 unsigned moneyColour(const QString &money);
 constexpr unsigned Red = 0xFF0000, Green = 0x008000, Blue = 0x0000FF;
 
-// The number spinner's maximum on the code page: MaxMobNum as a whole number, but at most 10. ok is false when
-// the text is not an integer (the caller reports the conversion error).
+// The number spinner's maximum on the code page: MaxMobNum as a whole number, but at most 10. ok is false
+// when the text is not an integer (the caller reports the conversion error).
 int codePageMaxNumbers(const QString &maxMobNum, bool *ok);
 // The conversion error shown when MaxMobNum is not an integer.
 QString notAnIntegerText(const QString &text);
@@ -44,8 +44,8 @@ enum class ForgetVerdict { Send, BadUser, BadEmail };
 ForgetVerdict checkForgetInput(const QString &userName, const QString &email);
 QString forgetVerdictText(ForgetVerdict v);
 
-// Registration window: the on-leave checks that need no service. Each returns the tip text of a failure, or an
-// empty text when the entry passes.
+// Registration window: the on-leave checks that need no service. Each returns the tip text of a failure, or
+// an empty text when the entry passes.
 QString regUserLengthTip(const QString &userName); // the service check follows when this passes
 QString regPasswordTip(const QString &pwd);        // password and safe password
 QString regConfirmTip(const QString &confirm, const QString &original);

@@ -38,11 +38,12 @@ Tfrmforget::Tfrmforget(QWidget *owner) : QDialog(owner) {
 }
 
 Tfrmforget::~Tfrmforget() {
-    if (g_frmforget == this)
-        g_frmforget = nullptr;
+    if (g_frmforget == this) g_frmforget = nullptr;
 }
 
-Tfrmforget *Tfrmforget::instance() { return g_frmforget; }
+Tfrmforget *Tfrmforget::instance() {
+    return g_frmforget;
+}
 
 void Tfrmforget::rzbtn1Click() {
     const auto verdict = qv::shell::checkForgetInput(rzdt1->text(), rzdt2->text());

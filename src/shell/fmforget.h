@@ -9,7 +9,7 @@ class QPushButton;
 // 99 (send) when both look right. Its close box cancels it.
 class Tfrmforget : public QDialog {
     Q_OBJECT
-public:
+  public:
     static constexpr int SendResult = 99;
 
     explicit Tfrmforget(QWidget *owner = nullptr);

@@ -81,7 +81,8 @@ Tfmlogin::Tfmlogin(TfmMain *owner) : QWidget(owner, Qt::Window), m_main(owner) {
     chkpwd = whiteCheck(QStringLiteral("记住密码"), QStringLiteral("chkpwd"), this, 267, 59, 67);
     chkauto = whiteCheck(QStringLiteral("自动登陆"), QStringLiteral("chkauto"), this, 267, 109, 67);
 
-    btnlogin = colouredButton(QStringLiteral("登陆"), QStringLiteral("btnlogin"), this, QRect(111, 152, 154, 29), {});
+    btnlogin = colouredButton(QStringLiteral("登陆"), QStringLiteral("btnlogin"), this,
+                              QRect(111, 152, 154, 29), {});
     btnlogin->setDefault(true);
     btnreg = colouredButton(QStringLiteral("注册"), QStringLiteral("btnreg"), this, QRect(111, 199, 50, 25),
                             QColor(0, 0, 255));
@@ -95,12 +96,10 @@ Tfmlogin::Tfmlogin(TfmMain *owner) : QWidget(owner, Qt::Window), m_main(owner) {
 
     // "自动登陆" needs the password remembered; forgetting the password ends the automatic login.
     connect(chkauto, &QCheckBox::toggled, this, [this](bool on) {
-        if (on)
-            chkpwd->setChecked(true);
+        if (on) chkpwd->setChecked(true);
     });
     connect(chkpwd, &QCheckBox::toggled, this, [this](bool on) {
-        if (!on)
-            chkauto->setChecked(false);
+        if (!on) chkauto->setChecked(false);
     });
     connect(btnlogin, &QPushButton::clicked, this, &Tfmlogin::btnloginClick);
     connect(btnreg, &QPushButton::clicked, this, &Tfmlogin::btnregClick);
@@ -133,13 +132,11 @@ bool Tfmlogin::CheckInput() {
 }
 
 void Tfmlogin::btnloginClick() {
-    if (!CheckInput())
-        return;
+    if (!CheckInput()) return;
     TCode *code = qv::app().code;
     QPointer<Tfmlogin> self(this);
     const bool ok = code && code->Login(edtusers->text(), edtpwd->text());
-    if (!self)
-        return;
+    if (!self) return;
     if (!ok) {
         qv::prompts().plainBox(QStringLiteral("用户名或密码错误！"));
         return;
@@ -150,8 +147,7 @@ void Tfmlogin::btnloginClick() {
         u->autoLogin = chkauto->isChecked();
         u->rePwd = chkpwd->isChecked();
     }
-    if (!m_main || !m_main->SavePara())
-        return;
+    if (!m_main || !m_main->SavePara()) return;
     m_main->ShowAfterLogin();
 }
 
@@ -162,8 +158,7 @@ void Tfmlogin::btnregClick() {
     const QString name = reg->edtuser->text();
     const QString pwd = reg->edtPwd->text();
     delete reg;
-    if (!self || r != TfmReg::RegisteredResult)
-        return;
+    if (!self || r != TfmReg::RegisteredResult) return;
     QThread::msleep(regLoginPauseMs);
     edtusers->setText(name);
     edtpwd->setText(pwd);
@@ -172,13 +167,11 @@ void Tfmlogin::btnregClick() {
 
 void Tfmlogin::btnFindPwdClick() {
     Tfrmforget *dlg = Tfrmforget::instance();
-    if (!dlg)
-        dlg = new Tfrmforget(this);
+    if (!dlg) dlg = new Tfrmforget(this);
     dlg->rzdt1->setText(edtusers->text());
     QPointer<Tfmlogin> self(this);
     const int r = dlg->execCentred();
-    if (!self || r != Tfrmforget::SendResult)
-        return;
+    if (!self || r != Tfrmforget::SendResult) return;
     const QString user = dlg->rzdt1->text();
     const QString email = dlg->rzdt2->text();
     EmailAddr = qv::shell::mailBoxUrl(email);
@@ -207,6 +200,5 @@ void Tfmlogin::closeEvent(QCloseEvent *e) {
     QPointer<TfmMain> m = m_main;
     deleteLater();
     // The main window decides: while it is hidden this ends the program.
-    if (m)
-        m->close();
+    if (m) m->close();
 }

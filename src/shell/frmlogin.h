@@ -13,7 +13,7 @@ class TfmMain;
 // client.cfg and hands over to the main window; closing the window ends the program.
 class Tfmlogin : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit Tfmlogin(TfmMain *owner);
     ~Tfmlogin() override;
 
@@ -35,11 +35,11 @@ public:
     // The registration window's pause before its automatic login, in milliseconds (a blocking pause).
     static int regLoginPauseMs;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
 
-private:
+  private:
     bool CheckInput();
     void FindPwdDone(TGetHttp *poster);
 

@@ -43,13 +43,16 @@ QByteArray tst_CodeE2E::control(const QByteArray &verb, const QString &path, con
 void tst_CodeE2E::initTestCase() {
     const QString portFile = qEnvironmentVariable("QV_SIM_PORT_FILE");
     QFile f(portFile);
-    if (portFile.isEmpty() || !f.open(QIODevice::ReadOnly)) QFAIL("no simulator port file (QV_SIM_PORT_FILE)");
+    if (portFile.isEmpty() || !f.open(QIODevice::ReadOnly))
+        QFAIL("no simulator port file (QV_SIM_PORT_FILE)");
     const int port = f.readAll().trimmed().toInt();
     QVERIFY(port > 0);
     root = QStringLiteral("http://127.0.0.1:%1/").arg(port);
 }
 
-void tst_CodeE2E::init() { control("POST", "_sim/reset"); }
+void tst_CodeE2E::init() {
+    control("POST", "_sim/reset");
+}
 
 void tst_CodeE2E::loginAndUserInfo() {
     TCode code;
@@ -72,7 +75,8 @@ void tst_CodeE2E::loginAndUserInfo() {
         if (o.value("path").toString().endsWith("/CheckLogin")) {
             sawLogin = true;
             QCOMPARE(o.value("path").toString(), QString("/webservice.asmx/CheckLogin"));
-            QCOMPARE(o.value("body").toString(), QString(R"({"name":"demo001","pwd":"demo123456","Sign":"0"})"));
+            QCOMPARE(o.value("body").toString(),
+                     QString(R"({"name":"demo001","pwd":"demo123456","Sign":"0"})"));
         }
     }
     QVERIFY(sawLogin);
@@ -107,7 +111,8 @@ void tst_CodeE2E::rentAndRelease() {
     QCOMPARE(code.CodeErrMsg, QStringLiteral("释放号码失败！"));
 
     // A number rented by someone else.
-    const tUserInfo busy = code.GetMobNum(tGetMobParam{"0", "1001", "0", "13801101001", "0", "0", "0", "0", "1"});
+    const tUserInfo busy =
+        code.GetMobNum(tGetMobParam{"0", "1001", "0", "13801101001", "0", "0", "0", "0", "1"});
     QCOMPARE(busy.RetMob, QString("-1"));
     QCOMPARE(code.CodeErrMsg, QStringLiteral("当前号码已被其他用户占用，请5分钟后再试！"));
 }
@@ -120,7 +125,8 @@ void tst_CodeE2E::projectPageAndAreas() {
     QCOMPARE(page.Count, 64);
     QVERIFY(page.proList());
     QCOMPARE(page.proList()->size(), 30);
-    for (const tProRecord &p : *page.proList()) QVERIFY(!p.PID.isEmpty() && !p.PName.isEmpty());
+    for (const tProRecord &p : *page.proList())
+        QVERIFY(!p.PID.isEmpty() && !p.PName.isEmpty());
 
     const tListRecord prov = code.GetArea("0", 0);
     QCOMPARE(prov.Count, 10);
@@ -140,7 +146,8 @@ void tst_CodeE2E::historyPage() {
     TCode code;
     code.setmHost(root);
     QVERIFY(code.Login("demo001", "demo123456"));
-    const tListRecord sms = code.GetAddMoney(CodeCmdType::GetMsgRecord, TGetAdjParam{"1", "30", "", "", "", ""});
+    const tListRecord sms =
+        code.GetAddMoney(CodeCmdType::GetMsgRecord, TGetAdjParam{"1", "30", "", "", "", ""});
     QCOMPARE(sms.Count, 35);
     QCOMPARE(sms.moneyList()->size(), 30);
     for (const TMoneyRecord &r : *sms.moneyList()) {

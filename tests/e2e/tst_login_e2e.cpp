@@ -1,11 +1,11 @@
 // The main road's first steps against quorvane-sim: probe, log in with the demo account, see the figures.
 #include "../ui/shell/ShellTestKit.h"
+#include "shell/FrmReg.h"
 #include <QFile>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
-#include "shell/FrmReg.h"
 
 using namespace shelltest;
 
@@ -33,7 +33,7 @@ class TestLoginE2e : public QObject {
         return m;
     }
 
-private slots:
+  private slots:
     void initTestCase() {
         const QString portFile = qEnvironmentVariable("QV_SIM_PORT_FILE");
         QFile f(portFile);
@@ -98,8 +98,7 @@ private slots:
             enter(reg->edtreSePwd, QStringLiteral("safe1234"));
             enter(reg->edtEmail, QStringLiteral("e2e@user.example"));
             reg->btnOk->click();
-            if (reg->isVisible())
-                reg->reject(); // let the test fail on the checks below instead of hanging
+            if (reg->isVisible()) reg->reject(); // let the test fail on the checks below instead of hanging
         });
         m->loginWindow()->btnreg->click();
         QVERIFY2(m->isVisible(), qPrintable(env.prompts.texts().join(QLatin1Char('|'))));

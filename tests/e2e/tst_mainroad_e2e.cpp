@@ -138,7 +138,7 @@ void tst_MainRoadE2E::rentThreeAndCopyCode() {
     QVERIFY2(page->frames().size() == 3, qPrintable(prompts->texts().join(" | ")));
     QCOMPARE(page->frames().at(0)->objectName(), QStringLiteral("task3"));
     QCOMPARE(page->frames().at(2)->objectName(), QStringLiteral("task1"));
-    QVERIFY(user->Money != QStringLiteral("100")); // the locked price shows in the figures
+    QCOMPARE(user->LockMoney, QStringLiteral("0.3")); // three times the price of 1001, locked
     const QJsonArray rentals = QJsonDocument::fromJson(control("GET", "_sim/rentals?user=demo001")).array();
     QCOMPARE(rentals.size(), 3);
 
@@ -148,7 +148,8 @@ void tst_MainRoadE2E::rentThreeAndCopyCode() {
         const QString codeText = f->codeLabels().first()->text().trimmed();
         QCOMPARE(codeText.size(), 4); // project 1001 sends four digits
         QVERIFY(f->Memo1->toPlainText().contains(codeText));
-        QVERIFY(f->Memo1->toPlainText().contains(QStringLiteral("验证码")));
+        QVERIFY2(f->Memo1->toPlainText().contains(QStringLiteral("云购商城")),
+                 qPrintable(f->Memo1->toPlainText()));
         QCOMPARE(f->lblget->text(), QStringLiteral("已获取"));
     }
 

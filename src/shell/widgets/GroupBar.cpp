@@ -58,7 +58,9 @@ void GroupBarGroup::setContent(QWidget *w) {
     m_bodyLayout->addWidget(w);
 }
 
-QString GroupBarGroup::caption() const { return m_caption->text(); }
+QString GroupBarGroup::caption() const {
+    return m_caption->text();
+}
 
 void GroupBarGroup::setFoldable(bool on) {
     m_foldable = on;
@@ -79,8 +81,19 @@ void GroupBarGroup::setCaptionStyle(const QColor &colour, bool bold) {
     }
 }
 
-bool GroupBarGroup::isOpen() const { return m_body->isVisibleTo(const_cast<GroupBarGroup *>(this)); }
-void GroupBarGroup::setOpen(bool open) { m_caption->setChecked(open); }
+void GroupBarGroup::setSideMargins(int px) {
+    QMargins m = layout()->contentsMargins();
+    m.setLeft(px);
+    m.setRight(px);
+    layout()->setContentsMargins(m);
+}
+
+bool GroupBarGroup::isOpen() const {
+    return m_body->isVisibleTo(const_cast<GroupBarGroup *>(this));
+}
+void GroupBarGroup::setOpen(bool open) {
+    m_caption->setChecked(open);
+}
 
 GroupBar::GroupBar(QWidget *parent) : QWidget(parent) {
     m_layout = new QVBoxLayout(this);

@@ -6,10 +6,10 @@ namespace qv {
 // The picture behind the login window: a deep blue gradient with soft light bands, drawn to fit any size.
 class LoginBackground : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit LoginBackground(QWidget *parent = nullptr);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *) override;
 };
 

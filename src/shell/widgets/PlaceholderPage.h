@@ -6,7 +6,7 @@ namespace qv {
 // A page whose window is not part of this build yet: it shows the page's caption and says so.
 class PlaceholderPage : public QWidget {
     Q_OBJECT
-public:
+  public:
     PlaceholderPage(const QString &caption, int tag, QWidget *parent = nullptr);
 };
 

@@ -5,13 +5,11 @@
 namespace qv::WaitWindow {
 
 void install(TCode *code) {
-    if (code)
-        code->setWaitStep(modalWaitStep());
+    if (code) code->setWaitStep(modalWaitStep());
 }
 
 void uninstall(TCode *code) {
-    if (code && code->waitStep() == modalWaitStep())
-        code->setWaitStep(nullptr);
+    if (code && code->waitStep() == modalWaitStep()) code->setWaitStep(nullptr);
 }
 
 void showOver(const QRect &frame) {
@@ -24,8 +22,7 @@ void showOver(const QRect &frame) {
 }
 
 void hide() {
-    if (Tfmwait *w = currentWaitWindow())
-        w->hide();
+    if (Tfmwait *w = currentWaitWindow()) w->hide();
 }
 
 bool isShown() {

@@ -34,17 +34,18 @@ int WidgetPrompts::topMsgBox(const QString &text, const QString &caption, int ki
         return 0;
     }
     // No owner, and above every other window.
-    QMessageBox box(icon, caption, text, kind == 4 ? (QMessageBox::Ok | QMessageBox::Cancel) : QMessageBox::Ok);
+    QMessageBox box(icon, caption, text,
+                    kind == 4 ? (QMessageBox::Ok | QMessageBox::Cancel) : QMessageBox::Ok);
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.setDefaultButton(QMessageBox::Ok);
     const int r = box.exec();
-    if (kind != 4)
-        return 0;
+    if (kind != 4) return 0;
     return r == QMessageBox::Ok ? 1 : 2;
 }
 
 void WidgetPrompts::plainBox(const QString &text) {
-    QMessageBox box(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok, QApplication::activeWindow());
+    QMessageBox box(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
     box.exec();
 }
 
@@ -57,12 +58,14 @@ bool WidgetPrompts::question(const QString &text, const QString &caption) {
 
 QString WidgetPrompts::inputBox(const QString &caption, const QString &prompt, const QString &defaultText) {
     bool ok = false;
-    const QString r =
-        QInputDialog::getText(QApplication::activeWindow(), caption, prompt, QLineEdit::Normal, defaultText, &ok);
+    const QString r = QInputDialog::getText(QApplication::activeWindow(), caption, prompt, QLineEdit::Normal,
+                                            defaultText, &ok);
     return ok ? r : defaultText;
 }
 
-void WidgetPrompts::showInfo(const QString &text, bool centre, int time) { ::ShowInfo(text, centre, time); }
+void WidgetPrompts::showInfo(const QString &text, bool centre, int time) {
+    ::ShowInfo(text, centre, time);
+}
 
 WidgetPrompts &WidgetPrompts::instance() {
     static WidgetPrompts p;

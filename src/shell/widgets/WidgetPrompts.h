@@ -5,7 +5,7 @@ namespace qv {
 
 // The prompts of the running program, shown with real dialogs.
 class WidgetPrompts : public Prompts {
-public:
+  public:
     int topMsgBox(const QString &text, const QString &caption, int kind) override;
     void plainBox(const QString &text) override;
     bool question(const QString &text, const QString &caption) override;

@@ -25,7 +25,9 @@ class tst_FrmWait : public QObject {
     void callWhileShownWithoutModalityFailsAtOnce();
 };
 
-void tst_FrmWait::cleanup() { delete currentWaitWindow(); }
+void tst_FrmWait::cleanup() {
+    delete currentWaitWindow();
+}
 
 void tst_FrmWait::looksAsDesigned() {
     Tfmwait *w = waitWindow();

@@ -29,7 +29,8 @@ inline const QByteArray kUserInfoPath = "/webservice.asmx/GetUserInfo";
 
 // The user information a successful GetUserInfo returns in these tests.
 inline QJsonObject demoUserInfo(const QString &money = QStringLiteral("100")) {
-    return QJsonObject{{QStringLiteral("Money"), money},     {QStringLiteral("LockMoney"), QStringLiteral("3")},
+    return QJsonObject{{QStringLiteral("Money"), money},
+                       {QStringLiteral("LockMoney"), QStringLiteral("3")},
                        {QStringLiteral("MyLevel"), QStringLiteral("普通会员")},
                        {QStringLiteral("Point"), QStringLiteral("20")},
                        {QStringLiteral("PhoneNum"), QStringLiteral("10")},
@@ -60,8 +61,8 @@ struct Env {
 
     void acceptLogins(const QJsonObject &info = demoUserInfo()) {
         server.route(kLoginPath, qvtest::ScriptedResponse::d(1).withHeader("Set-Cookie", "sid=abc; path=/"));
-        server.route(kUserInfoPath,
-                     qvtest::ScriptedResponse::d(QString::fromUtf8(QJsonDocument(info).toJson(QJsonDocument::Compact))));
+        server.route(kUserInfoPath, qvtest::ScriptedResponse::d(QString::fromUtf8(
+                                        QJsonDocument(info).toJson(QJsonDocument::Compact))));
     }
     void refuseLogins() { server.route(kLoginPath, qvtest::ScriptedResponse::d(0)); }
 
@@ -84,31 +85,29 @@ struct Env {
         auto m = std::make_unique<TfmMain>(o);
         m->setQuitHandler([this] { ++quitCount; });
         m->setTrayAvailableOverride(1);
-        if (waitForProbe)
-            waitProbe(*m);
+        if (waitForProbe) waitProbe(*m);
         return m;
     }
 
     static void waitProbe(TfmMain &m) { QTRY_VERIFY_WITH_TIMEOUT(!m.objCheckHost, 10000); }
 
     // Types into the login window and presses "登陆".
-    static void login(TfmMain &m, const QString &user, const QString &pwd, bool rePwd = false, bool autoLogin = false) {
+    static void login(TfmMain &m, const QString &user, const QString &pwd, bool rePwd = false,
+                      bool autoLogin = false) {
         Tfmlogin *l = m.loginWindow();
         QVERIFY(l);
         l->edtusers->setText(user);
         l->edtpwd->setText(pwd);
         l->chkauto->setChecked(autoLogin);
         l->chkpwd->setChecked(rePwd);
-        if (autoLogin)
-            l->chkauto->setChecked(true);
+        if (autoLogin) l->chkauto->setChecked(true);
         l->btnlogin->click();
     }
 };
 
 template <typename T> T *findIn(QWidget *w, const QString &name) {
     T *c = w->findChild<T *>(name);
-    if (!c)
-        qWarning("no child %s", qPrintable(name));
+    if (!c) qWarning("no child %s", qPrintable(name));
     return c;
 }
 

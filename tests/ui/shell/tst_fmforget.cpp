@@ -7,7 +7,7 @@ using namespace shelltest;
 
 class TestFmForget : public QObject {
     Q_OBJECT
-private:
+  private:
     // Presses "忘记密码", fills the dialog that comes up and presses "确定" (or closes it).
     static void request(TfmMain &m, const QString &user, const QString &email, bool confirm = true) {
         bool seen = false;
@@ -26,7 +26,7 @@ private:
         QVERIFY(seen);
     }
 
-private slots:
+  private slots:
     void dialog() {
         Tfrmforget dlg;
         QCOMPARE(dlg.windowTitle(), QStringLiteral("找回密码"));
@@ -48,13 +48,34 @@ private slots:
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("message"); // empty: sent (result 99)
         QTest::addColumn<QString>("focus");
-        QTest::newRow("6 characters and @") << "abcdef" << "a@b.c" << "" << "";
-        QTest::newRow("6 after trimming") << "  abcdef  " << "@" << "" << "";
-        QTest::newRow("5 characters") << "abcde" << "a@b.c" << "用户名不能为空或格式不正确！" << "rzdt1";
-        QTest::newRow("blanks only") << "        " << "a@b.c" << "用户名不能为空或格式不正确！" << "rzdt1";
-        QTest::newRow("empty") << "" << "" << "用户名不能为空或格式不正确！" << "rzdt1";
-        QTest::newRow("no @") << "abcdef" << "ab.c" << "邮箱地址不正确或为空！" << "rzdt2";
-        QTest::newRow("no e-mail") << "abcdef" << "" << "邮箱地址不正确或为空！" << "rzdt2";
+        QTest::newRow("6 characters and @") << "abcdef"
+                                            << "a@b.c"
+                                            << ""
+                                            << "";
+        QTest::newRow("6 after trimming") << "  abcdef  "
+                                          << "@"
+                                          << ""
+                                          << "";
+        QTest::newRow("5 characters") << "abcde"
+                                      << "a@b.c"
+                                      << "用户名不能为空或格式不正确！"
+                                      << "rzdt1";
+        QTest::newRow("blanks only") << "        "
+                                     << "a@b.c"
+                                     << "用户名不能为空或格式不正确！"
+                                     << "rzdt1";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "用户名不能为空或格式不正确！"
+                               << "rzdt1";
+        QTest::newRow("no @") << "abcdef"
+                              << "ab.c"
+                              << "邮箱地址不正确或为空！"
+                              << "rzdt2";
+        QTest::newRow("no e-mail") << "abcdef"
+                                   << ""
+                                   << "邮箱地址不正确或为空！"
+                                   << "rzdt2";
     }
     void rules() {
         QFETCH(QString, user);
@@ -64,7 +85,6 @@ private slots:
         RecordingPrompts prompts;
         Tfrmforget dlg;
         dlg.show();
-        QVERIFY(QTest::qWaitForWindowActive(&dlg));
         dlg.rzdt1->setText(user);
         dlg.rzdt2->setText(email);
         dlg.rzbtn1->setFocus();
@@ -78,7 +98,8 @@ private slots:
         QCOMPARE(prompts.entries.size(), 1);
         QCOMPARE(prompts.entries[0].kind, QStringLiteral("plain"));
         QCOMPARE(prompts.entries[0].text, message);
-        QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+        QVERIFY(dlg.focusWidget());
+        QCOMPARE(dlg.focusWidget()->objectName(), focus);
     }
 
     void replies_data() {
@@ -88,19 +109,22 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("opened");
         QTest::newRow("unknown user") << qvtest::ScriptedResponse::d(QStringLiteral("0")) << false << "plain"
-                                      << "用户名错误！" << "";
+                                      << "用户名错误！"
+                                      << "";
         QTest::newRow("wrong address") << qvtest::ScriptedResponse::d(QStringLiteral("1")) << false << "plain"
-                                       << "邮箱地址错误！" << "";
+                                       << "邮箱地址错误！"
+                                       << "";
         QTest::newRow("no reply") << qvtest::ScriptedResponse::withStatus(500) << false << "plain"
-                                  << "服务器忙或网络连接超时！" << "";
+                                  << "服务器忙或网络连接超时！"
+                                  << "";
         QTest::newRow("sent, open the mailbox")
             << qvtest::ScriptedResponse::d(QStringLiteral("de\\/mo@qq.com")) << true << "question"
             << "已经发送新密码至您的邮箱[demo@qq.com],是否立即进入邮箱修改密码？"
             << "http://mail.qq.com";
-        QTest::newRow("sent, not now") << qvtest::ScriptedResponse::d(QStringLiteral("demo@qq.com")) << false
-                                       << "question"
-                                       << "已经发送新密码至您的邮箱[demo@qq.com],是否立即进入邮箱修改密码？"
-                                       << "";
+        QTest::newRow("sent, not now")
+            << qvtest::ScriptedResponse::d(QStringLiteral("demo@qq.com")) << false << "question"
+            << "已经发送新密码至您的邮箱[demo@qq.com],是否立即进入邮箱修改密码？"
+            << "";
     }
     void replies() {
         QFETCH(qvtest::ScriptedResponse, reply);

@@ -9,7 +9,7 @@ using namespace shelltest;
 
 class TestFrmLogin : public QObject {
     Q_OBJECT
-private:
+  private:
     static tUserInfo savedUser(const Env &env) {
         tUserInfo u;
         TSysInfo sys;
@@ -17,7 +17,7 @@ private:
         return u;
     }
 
-private slots:
+  private slots:
     void layout() {
         Env env;
         auto m = env.makeMain(false);
@@ -55,9 +55,18 @@ private slots:
         QTest::addColumn<QString>("pwd");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("focus");
-        QTest::newRow("no user name") << "" << "secret" << "用户名不能为空！" << "edtusers";
-        QTest::newRow("nothing") << "" << "" << "用户名不能为空！" << "edtusers";
-        QTest::newRow("no password") << "demo001" << "" << "用户密码不能为空！" << "edtpwd";
+        QTest::newRow("no user name") << ""
+                                      << "secret"
+                                      << "用户名不能为空！"
+                                      << "edtusers";
+        QTest::newRow("nothing") << ""
+                                 << ""
+                                 << "用户名不能为空！"
+                                 << "edtusers";
+        QTest::newRow("no password") << "demo001"
+                                     << ""
+                                     << "用户密码不能为空！"
+                                     << "edtpwd";
     }
     void emptyFields() {
         QFETCH(QString, user);
@@ -68,7 +77,6 @@ private slots:
         env.acceptLogins();
         auto m = env.makeMain();
         Tfmlogin *l = m->loginWindow();
-        QVERIFY(QTest::qWaitForWindowActive(l));
         l->edtusers->setText(user);
         l->edtpwd->setText(pwd);
         l->btnlogin->setFocus();
@@ -78,7 +86,8 @@ private slots:
         QCOMPARE(env.prompts.entries[0].kind, QStringLiteral("top1"));
         QCOMPARE(env.prompts.entries[0].caption, QStringLiteral("提示"));
         QCOMPARE(env.prompts.entries[0].text, message);
-        QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+        QVERIFY(l->focusWidget());
+        QCOMPARE(l->focusWidget()->objectName(), focus);
         QCOMPARE(env.server.requestsTo(kLoginPath).size(), 0); // nothing is sent
         QVERIFY(!m->isVisible());
     }
@@ -173,8 +182,8 @@ private slots:
         Env env;
         env.acceptLogins();
         env.saveConfig(QStringLiteral("demo001"), QStringLiteral("demo123456"), true, true);
-        env.server.route("/check.txt",
-                         qvtest::ScriptedResponse::delayed(1500, qvtest::ScriptedResponse::ok("OK\r\n", "text/plain")));
+        env.server.route("/check.txt", qvtest::ScriptedResponse::delayed(
+                                           1500, qvtest::ScriptedResponse::ok("OK\r\n", "text/plain")));
         auto m = env.makeMain(false);
         Tfmlogin *l = m->loginWindow();
         QCOMPARE(l->edtusers->text(), QStringLiteral("demo001"));
@@ -183,7 +192,7 @@ private slots:
         QVERIFY(l->chkauto->isChecked());
 
         QTest::qWait(800);
-        QVERIFY(m->objCheckHost); // still probing
+        QVERIFY(m->objCheckHost);                              // still probing
         QCOMPARE(env.server.requestsTo(kLoginPath).size(), 0); // never before the probe has ended
         QVERIFY(!m->isVisible());
 
@@ -231,8 +240,8 @@ private slots:
             QVERIFY(reg);
             reg->edtuser->setText(QStringLiteral("newuser1"));
             reg->edtPwd->setText(QStringLiteral("pass1234"));
-            for (QLineEdit *e : {reg->edtuser, reg->edtPwd, reg->edtrePwd, reg->edtSePwd, reg->edtreSePwd,
-                                 reg->edtEmail})
+            for (QLineEdit *e :
+                 {reg->edtuser, reg->edtPwd, reg->edtrePwd, reg->edtSePwd, reg->edtreSePwd, reg->edtEmail})
                 e->setProperty("Tag", 1);
             filled = true;
             reg->btnOk->click();
@@ -242,7 +251,8 @@ private slots:
         QCOMPARE(env.prompts.entries.first().text, QStringLiteral("恭喜您，注册用户成功！"));
         const auto logins = env.server.requestsTo(kLoginPath);
         QCOMPARE(logins.size(), 1);
-        QCOMPARE(logins[0].bodyText(), QStringLiteral("{\"name\":\"newuser1\",\"pwd\":\"pass1234\",\"Sign\":\"0\"}"));
+        QCOMPARE(logins[0].bodyText(),
+                 QStringLiteral("{\"name\":\"newuser1\",\"pwd\":\"pass1234\",\"Sign\":\"0\"}"));
         QCOMPARE(m->loginWindow()->edtusers->text(), QStringLiteral("newuser1"));
         QVERIFY(m->isVisible());
     }

@@ -12,19 +12,24 @@ using namespace shelltest;
 
 class TestFrmMain : public QObject {
     Q_OBJECT
-private:
+  private:
     static QTabWidget *tabs(TfmMain &m) { return findIn<QTabWidget>(&m, QStringLiteral("RzPageControl1")); }
     static QPushButton *item(TfmMain &m, const QString &name) { return findIn<QPushButton>(&m, name); }
-    static QColor colourOf(QLabel *l) { return l->palette().color(QPalette::WindowText); }
+    // The colour the label paints its text in.
+    static QColor colourOf(QLabel *l) { return l->palette().color(l->foregroundRole()); }
 
-private slots:
+  private slots:
     void title_data() {
         QTest::addColumn<QString>("exe");
         QTest::addColumn<QString>("title");
-        QTest::newRow("linux name") << "Quorvane" << "Quorvane V1.0";
-        QTest::newRow("windows name") << "Quorvane.exe" << "Quorvane V1.0";
-        QTest::newRow("dots inside") << "abc.def.exe" << "abc.def V1.0";
-        QTest::newRow("only an extension") << ".exe" << "Quorvane V1.0";
+        QTest::newRow("linux name") << "Quorvane"
+                                    << "Quorvane V1.0";
+        QTest::newRow("windows name") << "Quorvane.exe"
+                                      << "Quorvane V1.0";
+        QTest::newRow("dots inside") << "abc.def.exe"
+                                     << "abc.def V1.0";
+        QTest::newRow("only an extension") << ".exe"
+                                           << "Quorvane V1.0";
     }
     void title() {
         QFETCH(QString, exe);
@@ -69,9 +74,9 @@ private slots:
             captions << g->caption();
         QCOMPARE(captions, QStringList({"用户信息", "功能列表", "记录查询", "系统设置"}));
         QVERIFY(bar->groups().first()->findChild<QWidget *>(QStringLiteral("panJf")));
-        const QStringList items = {"RzGroup2Items0", "RzGroup2Items1", "RzGroup2Items2", "RzGroup2Items3",
-                                   "RzGroup4Items0", "RzGroup4Items2", "RzGroup3Items0", "RzGroup3Items1",
-                                   "RzGroup3Items4"};
+        const QStringList items = {"RzGroup2Items0", "RzGroup2Items1", "RzGroup2Items2",
+                                   "RzGroup2Items3", "RzGroup4Items0", "RzGroup4Items2",
+                                   "RzGroup3Items0", "RzGroup3Items1", "RzGroup3Items4"};
         const QStringList texts = {"获取验证码", "项目管理", "添加项目", "专属对接", "资金记录",
                                    "短信记录",   "参数设置", "在线充值", "用户管理"};
         for (int i = 0; i < items.size(); ++i) {
@@ -187,8 +192,10 @@ private slots:
         QCOMPARE(colourOf(lbUser), QColor(0, 0, 255));
         QCOMPARE(lbMoney->text(), QStringLiteral("帐户余额:  ") + money + QStringLiteral(" 元"));
         QCOMPARE(colourOf(lbMoney), colour);
-        QCOMPARE(findIn<QLabel>(m.get(), QStringLiteral("lblockmoney"))->text(), QStringLiteral("锁定金额： 3.5 元"));
-        QCOMPARE(findIn<QLabel>(m.get(), QStringLiteral("lbJf"))->text(), QStringLiteral("积          分:  20"));
+        QCOMPARE(findIn<QLabel>(m.get(), QStringLiteral("lblockmoney"))->text(),
+                 QStringLiteral("锁定金额： 3.5 元"));
+        QCOMPARE(findIn<QLabel>(m.get(), QStringLiteral("lbJf"))->text(),
+                 QStringLiteral("积          分:  20"));
         QCOMPARE(findIn<QLabel>(m.get(), QStringLiteral("lbNum"))->text(), QStringLiteral("最大号码数:  10"));
         auto *lbVip = findIn<QLabel>(m.get(), QStringLiteral("lbVip"));
         QCOMPARE(lbVip->text(), QStringLiteral("会员  等级:  普通会员"));
@@ -209,8 +216,10 @@ private slots:
         QCOMPARE(m->user().Money, QStringLiteral("88"));
         QCOMPARE(m->user().UserType, QStringLiteral("用户"));
         QCOMPARE(m->user().UserStatu, QStringLiteral("正常使用"));
-        QCOMPARE(findIn<QLabel>(m.get(), QStringLiteral("lbMoney"))->text(), QStringLiteral("帐户余额:  88 元"));
-        QCOMPARE(findIn<QLabel>(m.get(), QStringLiteral("lbVip"))->text(), QStringLiteral("会员  等级:  普通会员"));
+        QCOMPARE(findIn<QLabel>(m.get(), QStringLiteral("lbMoney"))->text(),
+                 QStringLiteral("帐户余额:  88 元"));
+        QCOMPARE(findIn<QLabel>(m.get(), QStringLiteral("lbVip"))->text(),
+                 QStringLiteral("会员  等级:  普通会员"));
 
         // A failed user information call empties the figures; the name and the login options stay.
         env.server.route(kUserInfoPath, qvtest::ScriptedResponse::withStatus(500));
@@ -218,7 +227,8 @@ private slots:
         m->RestoreMainWin();
         QCOMPARE(m->user().Money, QString());
         QCOMPARE(m->user().UserName, QStringLiteral("demo001"));
-        QCOMPARE(findIn<QLabel>(m.get(), QStringLiteral("lbMoney"))->text(), QStringLiteral("帐户余额:   元"));
+        QCOMPARE(findIn<QLabel>(m.get(), QStringLiteral("lbMoney"))->text(),
+                 QStringLiteral("帐户余额:   元"));
         QCOMPARE(colourOf(findIn<QLabel>(m.get(), QStringLiteral("lbMoney"))), QColor(255, 0, 0));
         QCOMPARE(env.server.requestsTo(kUserInfoPath).size(), 2); // restoring refreshes the figures
     }
@@ -375,10 +385,11 @@ private slots:
         {
             auto m = env.makeMain(false);
             QCOMPARE(env.platform.links.size(), 1);
-            QCOMPARE(env.platform.links[0], QStringList({env.platform.exePath, QString(),
-                                                         env.dir.filePath(QStringLiteral("Desktop/Quorvane.lnk")),
-                                                         QStringLiteral("Quorvane")})
-                                                .join(QLatin1Char('|')));
+            QCOMPARE(env.platform.links[0],
+                     QStringList({env.platform.exePath, QString(),
+                                  env.dir.filePath(QStringLiteral("Desktop/Quorvane.lnk")),
+                                  QStringLiteral("Quorvane")})
+                         .join(QLatin1Char('|')));
         }
         auto again = env.makeMain(false);
         QCOMPARE(env.platform.links.size(), 1); // not on the second start

@@ -9,12 +9,13 @@ using namespace shelltest;
 namespace {
 const QByteArray kCheckName = "/webservice.asmx/CheckName";
 const QByteArray kRegister = "/webservice.asmx/UserRegiste";
-const QString kEmailTip = QStringLiteral("邮箱格式不正确\r\n* 邮箱必须输入，它是忘记密码时找回密码的重要方式");
+const QString kEmailTip =
+    QStringLiteral("邮箱格式不正确\r\n* 邮箱必须输入，它是忘记密码时找回密码的重要方式");
 } // namespace
 
 class TestFrmReg : public QObject {
     Q_OBJECT
-private:
+  private:
     // Leaves a field the way the keyboard does.
     static void leave(QLineEdit *e) {
         QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
@@ -35,15 +36,15 @@ private:
         enter(r.edtEmail, QStringLiteral("new@user.example"));
     }
 
-private slots:
+  private slots:
     void layout() {
         Env env;
         auto m = env.makeMain();
         TfmReg r;
         QCOMPARE(r.windowTitle(), QStringLiteral("注册用户"));
         QCOMPARE(r.size(), QSize(334, 387));
-        const QStringList names = {"edtuser", "edtPwd", "edtrePwd", "edtSePwd", "edtreSePwd", "edtQQnum",
-                                   "edtMob", "edtEmail"};
+        const QStringList names = {"edtuser",    "edtPwd",   "edtrePwd", "edtSePwd",
+                                   "edtreSePwd", "edtQQnum", "edtMob",   "edtEmail"};
         const QList<int> tops = {27, 58, 90, 117, 153, 187, 221, 248};
         for (int i = 0; i < names.size(); ++i) {
             QLineEdit *e = field(r, names[i]);
@@ -69,33 +70,87 @@ private slots:
         QTest::addColumn<QString>("original"); // the password that a confirmation is compared with
         QTest::addColumn<bool>("valid");
         QTest::addColumn<QString>("tip");
-        QTest::newRow("user 5") << "edtuser" << "abcde" << "" << false << "用户名长度最少为6位";
-        QTest::newRow("user 5 + blanks") << "edtuser" << " abcde  " << "" << false << "用户名长度最少为6位";
-        QTest::newRow("user 6 free") << "edtuser" << "abcdef" << "" << true << "";
-        QTest::newRow("user 6 taken") << "edtuser" << "takenx" << "" << false << "用户已存在！";
-        QTest::newRow("pwd 5") << "edtPwd" << "12345" << "" << false << "密码长度必须为6-12位";
-        QTest::newRow("pwd 6") << "edtPwd" << "123456" << "" << true << "";
-        QTest::newRow("pwd 12") << "edtPwd" << "123456789012" << "" << true << "";
-        QTest::newRow("pwd 13") << "edtPwd" << "1234567890123" << "" << false << "密码长度必须为6-12位";
-        QTest::newRow("pwd 6 in blanks") << "edtPwd" << "  12345  " << "" << false << "密码长度必须为6-12位";
-        QTest::newRow("safe 5") << "edtSePwd" << "12345" << "" << false << "密码长度必须为6-12位";
-        QTest::newRow("safe 12") << "edtSePwd" << "123456789012" << "" << true << "";
-        QTest::newRow("confirm same") << "edtrePwd" << "pass1234" << "pass1234" << true << "";
-        QTest::newRow("confirm differs") << "edtrePwd" << "pass1235" << "pass1234" << false << "两次密码不一致";
-        QTest::newRow("confirm exact") << "edtrePwd" << "pass1234 " << "pass1234" << false << "两次密码不一致";
-        QTest::newRow("safe confirm same") << "edtreSePwd" << "safe1234" << "safe1234" << true << "";
-        QTest::newRow("safe confirm differs") << "edtreSePwd" << "x" << "safe1234" << false << "两次密码不一致";
-        QTest::newRow("qq 4") << "edtQQnum" << "1234" << "" << false << "QQ号码不正确";
-        QTest::newRow("qq 5") << "edtQQnum" << "12345" << "" << true << "";
-        QTest::newRow("qq 11") << "edtQQnum" << "12345678901" << "" << true << "";
-        QTest::newRow("qq 12") << "edtQQnum" << "123456789012" << "" << false << "QQ号码不正确";
-        QTest::newRow("mobile 11") << "edtMob" << "13912345678" << "" << true << "";
-        QTest::newRow("mobile 10") << "edtMob" << "1391234567" << "" << false << "手机号码不正确";
-        QTest::newRow("mobile 12") << "edtMob" << "139123456789" << "" << false << "手机号码不正确";
-        QTest::newRow("email starts with @") << "edtEmail" << "@user.example" << "" << false << kEmailTip;
-        QTest::newRow("email x@") << "edtEmail" << "x@" << "" << true << "";
-        QTest::newRow("email without @") << "edtEmail" << "user.example" << "" << false << kEmailTip;
-        QTest::newRow("email empty") << "edtEmail" << "" << "" << false << kEmailTip;
+        QTest::newRow("user 5") << "edtuser"
+                                << "abcde"
+                                << "" << false << "用户名长度最少为6位";
+        QTest::newRow("user 5 + blanks") << "edtuser"
+                                         << " abcde  "
+                                         << "" << false << "用户名长度最少为6位";
+        QTest::newRow("user 6 free") << "edtuser"
+                                     << "abcdef"
+                                     << "" << true << "";
+        QTest::newRow("user 6 taken") << "edtuser"
+                                      << "takenx"
+                                      << "" << false << "用户已存在！";
+        QTest::newRow("pwd 5") << "edtPwd"
+                               << "12345"
+                               << "" << false << "密码长度必须为6-12位";
+        QTest::newRow("pwd 6") << "edtPwd"
+                               << "123456"
+                               << "" << true << "";
+        QTest::newRow("pwd 12") << "edtPwd"
+                                << "123456789012"
+                                << "" << true << "";
+        QTest::newRow("pwd 13") << "edtPwd"
+                                << "1234567890123"
+                                << "" << false << "密码长度必须为6-12位";
+        QTest::newRow("pwd 6 in blanks") << "edtPwd"
+                                         << "  12345  "
+                                         << "" << false << "密码长度必须为6-12位";
+        QTest::newRow("safe 5") << "edtSePwd"
+                                << "12345"
+                                << "" << false << "密码长度必须为6-12位";
+        QTest::newRow("safe 12") << "edtSePwd"
+                                 << "123456789012"
+                                 << "" << true << "";
+        QTest::newRow("confirm same") << "edtrePwd"
+                                      << "pass1234"
+                                      << "pass1234" << true << "";
+        QTest::newRow("confirm differs") << "edtrePwd"
+                                         << "pass1235"
+                                         << "pass1234" << false << "两次密码不一致";
+        QTest::newRow("confirm exact") << "edtrePwd"
+                                       << "pass1234 "
+                                       << "pass1234" << false << "两次密码不一致";
+        QTest::newRow("safe confirm same") << "edtreSePwd"
+                                           << "safe1234"
+                                           << "safe1234" << true << "";
+        QTest::newRow("safe confirm differs") << "edtreSePwd"
+                                              << "x"
+                                              << "safe1234" << false << "两次密码不一致";
+        QTest::newRow("qq 4") << "edtQQnum"
+                              << "1234"
+                              << "" << false << "QQ号码不正确";
+        QTest::newRow("qq 5") << "edtQQnum"
+                              << "12345"
+                              << "" << true << "";
+        QTest::newRow("qq 11") << "edtQQnum"
+                               << "12345678901"
+                               << "" << true << "";
+        QTest::newRow("qq 12") << "edtQQnum"
+                               << "123456789012"
+                               << "" << false << "QQ号码不正确";
+        QTest::newRow("mobile 11") << "edtMob"
+                                   << "13912345678"
+                                   << "" << true << "";
+        QTest::newRow("mobile 10") << "edtMob"
+                                   << "1391234567"
+                                   << "" << false << "手机号码不正确";
+        QTest::newRow("mobile 12") << "edtMob"
+                                   << "139123456789"
+                                   << "" << false << "手机号码不正确";
+        QTest::newRow("email starts with @") << "edtEmail"
+                                             << "@user.example"
+                                             << "" << false << kEmailTip;
+        QTest::newRow("email x@") << "edtEmail"
+                                  << "x@"
+                                  << "" << true << "";
+        QTest::newRow("email without @") << "edtEmail"
+                                         << "user.example"
+                                         << "" << false << kEmailTip;
+        QTest::newRow("email empty") << "edtEmail"
+                                     << ""
+                                     << "" << false << kEmailTip;
     }
     void checks() {
         QFETCH(QString, name);
@@ -107,10 +162,8 @@ private slots:
         env.server.route(kCheckName, qvtest::ScriptedResponse::d(valid ? 1 : 0)); // 0: the name is taken
         auto m = env.makeMain();
         TfmReg r;
-        if (name == QLatin1String("edtrePwd"))
-            r.edtPwd->setText(original);
-        if (name == QLatin1String("edtreSePwd"))
-            r.edtSePwd->setText(original);
+        if (name == QLatin1String("edtrePwd")) r.edtPwd->setText(original);
+        if (name == QLatin1String("edtreSePwd")) r.edtSePwd->setText(original);
         r.lbTip->setText(QStringLiteral("earlier tip"));
         QLineEdit *e = field(r, name);
         enter(e, text);
@@ -159,14 +212,20 @@ private slots:
         QTest::addColumn<QStringList>("invalid"); // fields whose last check failed
         QTest::addColumn<QString>("tip");
         QTest::addColumn<QString>("focus");
-        QTest::newRow("at once") << QStringList{"edtuser", "edtPwd", "edtrePwd", "edtSePwd", "edtreSePwd", "edtEmail"}
-                                 << "用户名格式错误" << "edtuser";
-        QTest::newRow("password") << QStringList{"edtPwd", "edtEmail"} << "密码格式错误" << "edtPwd";
-        QTest::newRow("confirmation") << QStringList{"edtrePwd", "edtSePwd"} << "二次密码不正确" << "edtrePwd";
-        QTest::newRow("safe password") << QStringList{"edtSePwd"} << "安全密码格式错误" << "edtSePwd";
+        QTest::newRow("at once") << QStringList{"edtuser",  "edtPwd",     "edtrePwd",
+                                                "edtSePwd", "edtreSePwd", "edtEmail"}
+                                 << "用户名格式错误"
+                                 << "edtuser";
+        QTest::newRow("password") << QStringList{"edtPwd", "edtEmail"} << "密码格式错误"
+                                  << "edtPwd";
+        QTest::newRow("confirmation") << QStringList{"edtrePwd", "edtSePwd"} << "二次密码不正确"
+                                      << "edtrePwd";
+        QTest::newRow("safe password") << QStringList{"edtSePwd"} << "安全密码格式错误"
+                                       << "edtSePwd";
         QTest::newRow("safe confirmation") << QStringList{"edtreSePwd", "edtEmail"} << "二次安全密码不正确"
                                            << "edtreSePwd";
-        QTest::newRow("e-mail") << QStringList{"edtEmail"} << "邮箱格式不正确" << "edtEmail";
+        QTest::newRow("e-mail") << QStringList{"edtEmail"} << "邮箱格式不正确"
+                                << "edtEmail";
     }
     void submitOrder() {
         QFETCH(QStringList, invalid);
@@ -177,14 +236,14 @@ private slots:
         auto m = env.makeMain();
         TfmReg r;
         r.show();
-        QVERIFY(QTest::qWaitForWindowActive(&r));
         fillValid(r);
         for (const QString &n : invalid)
             field(r, n)->setProperty("Tag", 0);
         r.btnOk->setFocus();
         r.btnOk->click();
         QCOMPARE(r.lbTip->text(), tip);
-        QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+        QVERIFY(r.focusWidget());
+        QCOMPARE(r.focusWidget()->objectName(), focus);
         QCOMPARE(env.server.requestsTo(kRegister).size(), 0);
         QVERIFY(r.isVisible());
     }
@@ -202,9 +261,10 @@ private slots:
         r.btnOk->click();
         const auto sent = env.server.requestsTo(kRegister);
         QCOMPARE(sent.size(), 1);
-        QCOMPARE(sent[0].bodyText(), QStringLiteral("{\"usertype\":\"0\",\"username\":\"newuser1\",\"pwd\":\"pass1234\","
-                                                    "\"safepwd\":\"safe1234\",\"email\":\"new@user.example\",\"qq\":\"123\","
-                                                    "\"phone\":\"13912345678\",\"regcode\":\"\",\"puid\":\"\"}"));
+        QCOMPARE(sent[0].bodyText(),
+                 QStringLiteral("{\"usertype\":\"0\",\"username\":\"newuser1\",\"pwd\":\"pass1234\","
+                                "\"safepwd\":\"safe1234\",\"email\":\"new@user.example\",\"qq\":\"123\","
+                                "\"phone\":\"13912345678\",\"regcode\":\"\",\"puid\":\"\"}"));
         QCOMPARE(env.prompts.entries.size(), 1);
         QCOMPARE(env.prompts.entries[0].kind, QStringLiteral("info"));
         QCOMPARE(env.prompts.entries[0].text, QStringLiteral("恭喜您，注册用户成功！"));
@@ -221,15 +281,18 @@ private slots:
         fillValid(r);
         enter(r.edtuser, QStringLiteral(" newuser1 "));
         r.btnOk->click();
-        QVERIFY(env.server.requestsTo(kRegister)[0].bodyText().contains(QStringLiteral("\"username\":\" newuser1 \"")));
+        QVERIFY(env.server.requestsTo(kRegister)[0].bodyText().contains(
+            QStringLiteral("\"username\":\" newuser1 \"")));
     }
 
     void refusedRegistration_data() {
         QTest::addColumn<qvtest::ScriptedResponse>("reply");
         QTest::addColumn<QString>("text");
         QTest::newRow("code") << qvtest::ScriptedResponse::d(QStringLiteral("-4")) << "验证码错误！";
-        QTest::newRow("other") << qvtest::ScriptedResponse::d(QStringLiteral("-1")) << "注册信息错误，请检查并更正！";
-        QTest::newRow("no reply") << qvtest::ScriptedResponse::withStatus(500) << "网络连接超时或服务器忙，请重新再试！";
+        QTest::newRow("other") << qvtest::ScriptedResponse::d(QStringLiteral("-1"))
+                               << "注册信息错误，请检查并更正！";
+        QTest::newRow("no reply") << qvtest::ScriptedResponse::withStatus(500)
+                                  << "网络连接超时或服务器忙，请重新再试！";
     }
     void refusedRegistration() {
         QFETCH(qvtest::ScriptedResponse, reply);

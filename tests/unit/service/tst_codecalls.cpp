@@ -20,9 +20,15 @@ namespace {
 const QString kNet = QStringLiteral("网络连接超时或服务器忙，请重新再试！");
 const QString kNotLogged = QStringLiteral("用户没有登陆！");
 
-QByteArray json(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
-QString jsonText(const QJsonObject &o) { return QString::fromUtf8(json(o)); }
-QString jsonText(const QJsonArray &a) { return QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact)); }
+QByteArray json(const QJsonObject &o) {
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+QString jsonText(const QJsonObject &o) {
+    return QString::fromUtf8(json(o));
+}
+QString jsonText(const QJsonArray &a) {
+    return QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact));
+}
 
 struct CallSpec {
     const char *name;
@@ -39,9 +45,15 @@ struct Case {
     QString message; // null: not checked
 };
 
-ScriptedResponse d(const QJsonValue &v) { return ScriptedResponse::d(v); }
-ScriptedResponse noReply() { return ScriptedResponse::withStatus(500, "<html>err</html>"); }
-ScriptedResponse htmlOk() { return ScriptedResponse::ok("<html><body>busy</body></html>", "text/html"); }
+ScriptedResponse d(const QJsonValue &v) {
+    return ScriptedResponse::d(v);
+}
+ScriptedResponse noReply() {
+    return ScriptedResponse::withStatus(500, "<html>err</html>");
+}
+ScriptedResponse htmlOk() {
+    return ScriptedResponse::ok("<html><body>busy</body></html>", "text/html");
+}
 } // namespace
 
 class tst_CodeCalls : public QObject {
@@ -117,14 +129,18 @@ void tst_CodeCalls::boolCalls_data() {
 
     const QString wrong = QStringLiteral("用户名或密码错误！");
     addRows({"Login", [](TCode &c) { return c.Login(QStringLiteral("用户\"1"), "p w"); }, "CheckLogin",
-             QStringLiteral(R"({"name":"用户\"1","pwd":"p w","Sign":"0"})"), QStringLiteral("用户登陆失败！")},
+             QStringLiteral(R"({"name":"用户\"1","pwd":"p w","Sign":"0"})"),
+             QStringLiteral("用户登陆失败！")},
             {{"d 1", d(1), true, {}},
              {"d \"1\"", d("1"), true, {}},
              {"d 0", d(0), false, wrong},
              {"d abc", d("abc"), false, wrong},
              {"no d", ScriptedResponse::ok("{}"), false, wrong}});
 
-    addRows({"ChangeUserInfo", [](TCode &c) { return c.ChangeUserInfo(tChangeInfo{"1", "e@x", "138", "s", ""}); },
+    addRows({"ChangeUserInfo",
+             [](TCode &c) {
+                 return c.ChangeUserInfo(tChangeInfo{"1", "e@x", "138", "s", ""});
+             },
              "ChangeInfo", R"({"QQ":"1","Email":"e@x","Phone":"138","safepwd":"s","imgcode":""})", kNet},
             {{"1", d(1), true, {}},
              {"-1", d(-1), false, QStringLiteral("修改失败！")},
@@ -139,39 +155,50 @@ void tst_CodeCalls::boolCalls_data() {
                                   {"-1 number", d(-1), false, QStringLiteral("旧密码错误！")},
                                   {"1", d(1), false, QStringLiteral("修改密码失败！")},
                                   {"false", d("false"), false, QStringLiteral("修改密码失败！")}};
-    addRows({"ChangePwds login", [](TCode &c) { return c.ChangePwds("  new pw \t", " old ", 0); }, "ChangePwd",
-             R"({"NewPwd":"new pw","OldPwd":"old"})", kNet},
+    addRows({"ChangePwds login", [](TCode &c) { return c.ChangePwds("  new pw \t", " old ", 0); },
+             "ChangePwd", R"({"NewPwd":"new pw","OldPwd":"old"})", kNet},
             pwdCases);
     addRows({"ChangePwds safe", [](TCode &c) { return c.ChangePwds(" n\"1 ", "o\\2", 1); }, "Changesp",
              R"({"NP":"n\"1","OP":"o\\2"})", kNet},
             pwdCases);
 
-    addRows({"RegUser",
-             [](TCode &c) { return c.RegUser(tRegInfo{1, "u", "p", "s", "e", "q", "m", "", ""}); }, "UserRegiste",
-             R"({"usertype":"1","username":"u","pwd":"p","safepwd":"s","email":"e","qq":"q","phone":"m","regcode":"","puid":""})",
-             kNet},
-            {{"1", d("1"), true, {}},
-             {"1 number", d(1), true, {}},
-             {"-4", d("-4"), false, QStringLiteral("验证码错误！")},
-             {"-1", d("-1"), false, QStringLiteral("注册信息错误，请检查并更正！")},
-             {"0", d(0), false, QStringLiteral("注册信息错误，请检查并更正！")}});
+    addRows(
+        {"RegUser",
+         [](TCode &c) {
+             return c.RegUser(tRegInfo{1, "u", "p", "s", "e", "q", "m", "", ""});
+         },
+         "UserRegiste",
+         R"({"usertype":"1","username":"u","pwd":"p","safepwd":"s","email":"e","qq":"q","phone":"m","regcode":"","puid":""})",
+         kNet},
+        {{"1", d("1"), true, {}},
+         {"1 number", d(1), true, {}},
+         {"-4", d("-4"), false, QStringLiteral("验证码错误！")},
+         {"-1", d("-1"), false, QStringLiteral("注册信息错误，请检查并更正！")},
+         {"0", d(0), false, QStringLiteral("注册信息错误，请检查并更正！")}});
 
     const QString taken = QStringLiteral("用户已存在！");
     addRows({"CheckNames", [](TCode &c) { return c.CheckNames(QStringLiteral("名字")); }, "CheckName",
              QStringLiteral(R"({"username":"名字"})"), taken},
-            {{"1", d(1), true, {}}, {"\"1\"", d("1"), true, {}}, {"0", d(0), false, taken}, {"-1", d(-1), false, taken}});
+            {{"1", d(1), true, {}},
+             {"\"1\"", d("1"), true, {}},
+             {"0", d(0), false, taken},
+             {"-1", d(-1), false, taken}});
 
     auto pay = [](const QJsonObject &o) { return d(jsonText(o)); };
-    addRows({"OnLinePay", [](TCode &c) { return c.OnLinePay(tPayParam{"20240101", "1", "0"}); }, "Recharge",
-             R"({"order":"20240101","paytype":"1","t":"0"})", kNet},
-            {{"1", pay({{"code", 1}, {"credit", "50.00"}}), true, "50.00"},
-             {"1 as string", pay({{"code", "1"}, {"credit", 50}}), true, "50"},
-             {"1 as object", d(QJsonObject{{"code", 1}, {"credit", "8"}}), true, "8"},
-             {"0", pay({{"code", 0}}), false, QStringLiteral("没有查询到订单号，请点击充值按钮重试！")},
-             {"-1", pay({{"code", -1}}), false, QStringLiteral("充值失败！！")},
-             {"no code", pay({{"credit", "1"}}), false, QStringLiteral("没有查询到订单号，请点击充值按钮重试！")},
-             {"d not json", d("1"), false, kNet},
-             {"d truncated", d("{\"code\":1"), false, kNet}});
+    addRows(
+        {"OnLinePay",
+         [](TCode &c) {
+             return c.OnLinePay(tPayParam{"20240101", "1", "0"});
+         },
+         "Recharge", R"({"order":"20240101","paytype":"1","t":"0"})", kNet},
+        {{"1", pay({{"code", 1}, {"credit", "50.00"}}), true, "50.00"},
+         {"1 as string", pay({{"code", "1"}, {"credit", 50}}), true, "50"},
+         {"1 as object", d(QJsonObject{{"code", 1}, {"credit", "8"}}), true, "8"},
+         {"0", pay({{"code", 0}}), false, QStringLiteral("没有查询到订单号，请点击充值按钮重试！")},
+         {"-1", pay({{"code", -1}}), false, QStringLiteral("充值失败！！")},
+         {"no code", pay({{"credit", "1"}}), false, QStringLiteral("没有查询到订单号，请点击充值按钮重试！")},
+         {"d not json", d("1"), false, kNet},
+         {"d truncated", d("{\"code\":1"), false, kNet}});
 
     const QList<Case> moneyCases = {{"1", d(1), true, {}},
                                     {"-1", d(-1), false, QStringLiteral("提交失败！")},
@@ -180,11 +207,16 @@ void tst_CodeCalls::boolCalls_data() {
                                     {"-5", d(-5), false, kNet}};
     QList<Case> toCost = moneyCases;
     toCost << Case{"-4", d(-4), false, QStringLiteral("最低50起才能提现！")};
-    addRows({"fMoneytoCost", [](TCode &c) { return c.fMoneytoCost("60"); }, "AddToCost", R"({"Money":"60"})", kNet},
+    addRows({"fMoneytoCost", [](TCode &c) { return c.fMoneytoCost("60"); }, "AddToCost", R"({"Money":"60"})",
+             kNet},
             toCost);
 
-    addRows({"GetMyMoney", [](TCode &c) { return c.GetMyMoney(tGetMoneyInfo{"u", "100", "a@b", "s", ""}); },
-             "Add_WithDraw", R"({"UserName":"u","Money":"100","AlipayName":"a@b","safepwd":"s","imgcode":""})", kNet},
+    addRows({"GetMyMoney",
+             [](TCode &c) {
+                 return c.GetMyMoney(tGetMoneyInfo{"u", "100", "a@b", "s", ""});
+             },
+             "Add_WithDraw",
+             R"({"UserName":"u","Money":"100","AlipayName":"a@b","safepwd":"s","imgcode":""})", kNet},
             {{"1", d(1), true, {}},
              {"-1", d(-1), false, QStringLiteral("提交失败！")},
              {"-2", d(-2), false, QStringLiteral("提交失败!非卡商....")},
@@ -195,8 +227,11 @@ void tst_CodeCalls::boolCalls_data() {
              {"-100", d("-100"), false, QStringLiteral("您今天已经申请过一次提现了..")},
              {"-7", d(-7), false, kNet}});
 
-    addRows({"PayToUser", [](TCode &c) { return c.PayToUser(tPayUserParam{"abc", "10", ""}); }, "PayToUsers",
-             R"({"toUsers":"abc","ToMoney":"10","SafePwd":""})", kNet},
+    addRows({"PayToUser",
+             [](TCode &c) {
+                 return c.PayToUser(tPayUserParam{"abc", "10", ""});
+             },
+             "PayToUsers", R"({"toUsers":"abc","ToMoney":"10","SafePwd":""})", kNet},
             {{"1", d(1), true, {}},
              {"-2", d(-2), false, QStringLiteral("未登录")},
              {"-3", d(-3), false, QStringLiteral("不能转给自己")},
@@ -218,16 +253,23 @@ void tst_CodeCalls::boolCalls_data() {
              {"-1", d(-1), false, QStringLiteral("拉黑失败！")},
              {"3", d("3"), false, QStringLiteral("拉黑失败！")}});
 
-    addRows({"AddPJ",
-             [](TCode &c) { return c.AddPJ(TAddProParam{QStringLiteral("项目"), "http://x/", "m", "i", "1", "0", "", "1"}); },
-             "Add_Project",
-             QStringLiteral(R"({"pro_name":"项目","pro_address":"http://x/","pro_msg":"m","pro_info":"i","pro_count":"1","protype":"0","recvdata":"","cost":"1"})"),
-             kNet},
-            {{"1", d(1), true, {}},
-             {"-3", d(-3), false, QStringLiteral("项目已存在，可在项目管理里面搜索项目并收藏!")},
-             {"-1", d(-1), false, QStringLiteral("申请失败！")}});
+    addRows(
+        {"AddPJ",
+         [](TCode &c) {
+             return c.AddPJ(TAddProParam{QStringLiteral("项目"), "http://x/", "m", "i", "1", "0", "", "1"});
+         },
+         "Add_Project",
+         QStringLiteral(
+             R"({"pro_name":"项目","pro_address":"http://x/","pro_msg":"m","pro_info":"i","pro_count":"1","protype":"0","recvdata":"","cost":"1"})"),
+         kNet},
+        {{"1", d(1), true, {}},
+         {"-3", d(-3), false, QStringLiteral("项目已存在，可在项目管理里面搜索项目并收藏!")},
+         {"-1", d(-1), false, QStringLiteral("申请失败！")}});
 
-    addRows({"AddMyPj", [](TCode &c) { return c.AddMyPj(TAddMyProParam{"", "7", "0.1", "1", "0", "t"}); },
+    addRows({"AddMyPj",
+             [](TCode &c) {
+                 return c.AddMyPj(TAddMyProParam{"", "7", "0.1", "1", "0", "t"});
+             },
              "Add_AdjPro", R"({"UID":"","pid":"7","kpr":"0.1","up":"1","kp":"0","ti":"t"})", kNet},
             {{"1", d("1"), true, {}},
              {"1 number", d(1), true, {}},
@@ -247,7 +289,10 @@ void tst_CodeCalls::boolCalls_data() {
             {{"1", d(1), true, {}}, {"0", d(0), false, QStringLiteral("删除对接失败！")}});
     addRows({"ExitMyAdj", [](TCode &c) { return c.ExitMyAdj("9"); }, "DelMyAdj", R"({"selid":"9"})", kNet},
             {{"1", d(1), true, {}}, {"0", d(0), false, QStringLiteral("退出对接失败！")}});
-    addRows({"EditMyAdj", [](TCode &c) { return c.EditMyAdj(tEditParam{"5", "uk", "kk", "1", "0"}); },
+    addRows({"EditMyAdj",
+             [](TCode &c) {
+                 return c.EditMyAdj(tEditParam{"5", "uk", "kk", "1", "0"});
+             },
              "EditAdjPro", R"({"aid":"5","ukey":"uk","kkey":"kk","upub":"1","kpub":"0"})", kNet},
             {{"1", d(1), true, {}},
              {"-1", d(-1), false, QStringLiteral("用户对接KEY已被占用")},
@@ -295,7 +340,8 @@ void tst_CodeCalls::refusedBeforeSending() {
 }
 
 void tst_CodeCalls::onLinePayAlreadyCredited() {
-    server->enqueue("/webservice.asmx/Recharge", d(jsonText(QJsonObject{{"code", -2}, {"credit", 50}, {"time", 3600}})));
+    server->enqueue("/webservice.asmx/Recharge",
+                    d(jsonText(QJsonObject{{"code", -2}, {"credit", 50}, {"time", 3600}})));
     QVERIFY(!code->OnLinePay(tPayParam{"1", "2", "0"}));
     const QStringList lines = code->CodeErrMsg.split("\r\n");
     QCOMPARE(lines.size(), 3);
@@ -308,7 +354,8 @@ void tst_CodeCalls::getUserInfos_data() {
     QTest::addColumn<ScriptedResponse>("reply");
     QTest::addColumn<QString>("message");
     const QString notLogged = QStringLiteral("用户还没有登陆，请先登陆！");
-    QTest::newRow("no reply") << noReply() << QStringLiteral("网络延时或服务器忙，获取用户信息失败，请重试！");
+    QTest::newRow("no reply") << noReply()
+                              << QStringLiteral("网络延时或服务器忙，获取用户信息失败，请重试！");
     QTest::newRow("html") << htmlOk() << QStringLiteral("网络延时或服务器忙，获取用户信息失败，请重试！");
     QTest::newRow("d \"0\"") << d("0") << notLogged;
     QTest::newRow("d 0") << d(0) << notLogged;
@@ -326,9 +373,10 @@ void tst_CodeCalls::getUserInfos() {
 }
 
 void tst_CodeCalls::getUserInfosFields() {
-    const QJsonObject info{{"Money", "12.50"}, {"LockMoney", 3},      {"MyLevel", "VIP2"}, {"Point", 120},
-                           {"PhoneNum", "20"}, {"QQ", "10001"},       {"EMail", "a@b.c"}, {"Phone", "13800000000"},
-                           {"KCredit", "1.5"}, {"UserType", 1},        {"Type", 2},        {"UserName", "ignored"}};
+    const QJsonObject info{
+        {"Money", "12.50"}, {"LockMoney", 3}, {"MyLevel", "VIP2"}, {"Point", 120},
+        {"PhoneNum", "20"}, {"QQ", "10001"},  {"EMail", "a@b.c"},  {"Phone", "13800000000"},
+        {"KCredit", "1.5"}, {"UserType", 1},  {"Type", 2},         {"UserName", "ignored"}};
     server->enqueue("/webservice.asmx/GetUserInfo", d(jsonText(info)));
     const tUserInfo u = code->GetUserInfos();
     QCOMPARE(u.Money, QString("12.50"));
@@ -369,12 +417,15 @@ void tst_CodeCalls::getMobNum_data() {
     QTest::addColumn<QString>("money");
     QTest::addColumn<QString>("message");
     auto inner = [](const QJsonObject &o) { return d(jsonText(o)); };
-    QTest::newRow("0 two numbers") << inner({{"code", 0}, {"data", "13800000001;13800000002"}, {"money", "9.5"},
-                                             {"lockmoney", "0.5"}})
-                                   << "13800000001;13800000002" << "9.5" << kNet;
+    QTest::newRow("0 two numbers")
+        << inner({{"code", 0}, {"data", "13800000001;13800000002"}, {"money", "9.5"}, {"lockmoney", "0.5"}})
+        << "13800000001;13800000002"
+        << "9.5" << kNet;
     QTest::newRow("0 number as int") << inner({{"code", "0"}, {"data", 13800000001LL}, {"money", 9}})
-                                     << "13800000001" << "9" << kNet;
-    QTest::newRow("0 without data") << inner({{"code", 0}}) << "-1" << "" << kNet;
+                                     << "13800000001"
+                                     << "9" << kNet;
+    QTest::newRow("0 without data") << inner({{"code", 0}}) << "-1"
+                                    << "" << kNet;
     const struct {
         int code;
         const char16_t *text;
@@ -388,12 +439,16 @@ void tst_CodeCalls::getMobNum_data() {
                  {-8, u"当前余额不足，是否马上充值？"},
                  {-9, u"当前号码已被占用，请稍后再试！"}};
     for (const auto &c : codes)
-        QTest::addRow("code %d", c.code) << inner({{"code", c.code}, {"data", "1"}}) << "-1" << ""
-                                         << QString::fromUtf16(c.text);
-    QTest::newRow("code -10") << inner({{"code", -10}}) << "-1" << "" << kNet;
-    QTest::newRow("d 0") << d("0") << "-1" << "" << kNet;
-    QTest::newRow("d html") << d("<html>") << "-1" << "" << kNet;
-    QTest::newRow("no reply") << noReply() << "-1" << "" << kNet;
+        QTest::addRow("code %d", c.code) << inner({{"code", c.code}, {"data", "1"}}) << "-1"
+                                         << "" << QString::fromUtf16(c.text);
+    QTest::newRow("code -10") << inner({{"code", -10}}) << "-1"
+                              << "" << kNet;
+    QTest::newRow("d 0") << d("0") << "-1"
+                         << "" << kNet;
+    QTest::newRow("d html") << d("<html>") << "-1"
+                            << "" << kNet;
+    QTest::newRow("no reply") << noReply() << "-1"
+                              << "" << kNet;
 }
 
 void tst_CodeCalls::getMobNum() {
@@ -407,8 +462,10 @@ void tst_CodeCalls::getMobNum() {
     QCOMPARE(r.RetMob, retMob);
     QCOMPARE(r.Money, money);
     QCOMPARE(code->CodeErrMsg, message);
-    QCOMPARE(server->requests().value(0).bodyText(),
-             QString(R"({"o":"0","pid":"12","block":"0","mobienum":"","cr":"0","pr":"0","cy":"0","way":"0","size":"2"})"));
+    QCOMPARE(
+        server->requests().value(0).bodyText(),
+        QString(
+            R"({"o":"0","pid":"12","block":"0","mobienum":"","cr":"0","pr":"0","cy":"0","way":"0","size":"2"})"));
 }
 
 void tst_CodeCalls::relaseMob_data() {
@@ -418,13 +475,16 @@ void tst_CodeCalls::relaseMob_data() {
     QTest::addColumn<QString>("lock");
     QTest::addColumn<QString>("message");
     auto inner = [](const QJsonObject &o) { return d(jsonText(o)); };
-    QTest::newRow("code 0") << inner({{"code", 0}, {"money", "10.00"}, {"lockmoney", 0}}) << true << "10.00" << "0"
-                            << kNet;
-    QTest::newRow("code 1") << inner({{"code", 1}, {"money", "10.00"}}) << false << "" << ""
-                            << QStringLiteral("释放号码失败！");
-    QTest::newRow("d \"0\"") << d("0") << false << "" << "" << kNet;
-    QTest::newRow("d 1") << d(1) << false << "" << "" << kNet;
-    QTest::newRow("no reply") << noReply() << false << "" << "" << kNet;
+    QTest::newRow("code 0") << inner({{"code", 0}, {"money", "10.00"}, {"lockmoney", 0}}) << true << "10.00"
+                            << "0" << kNet;
+    QTest::newRow("code 1") << inner({{"code", 1}, {"money", "10.00"}}) << false << ""
+                            << "" << QStringLiteral("释放号码失败！");
+    QTest::newRow("d \"0\"") << d("0") << false << ""
+                             << "" << kNet;
+    QTest::newRow("d 1") << d(1) << false << ""
+                         << "" << kNet;
+    QTest::newRow("no reply") << noReply() << false << ""
+                              << "" << kNet;
 }
 
 void tst_CodeCalls::relaseMob() {
@@ -443,7 +503,8 @@ void tst_CodeCalls::relaseMob() {
 }
 
 void tst_CodeCalls::getPays() {
-    server->enqueue("/webservice.asmx/GetPayInfo", d(jsonText(QJsonObject{{"alipay", "pay@x"}, {"cft", 10001}})));
+    server->enqueue("/webservice.asmx/GetPayInfo",
+                    d(jsonText(QJsonObject{{"alipay", "pay@x"}, {"cft", 10001}})));
     tPayInfo p = code->GetPays("0");
     QVERIFY(p.isGet);
     QCOMPARE(p.PayAli, QString("pay@x"));
@@ -472,10 +533,11 @@ void tst_CodeCalls::listCalls_data() {
     fav.Pno = "1";
     fav.size = "30";
     fav.atype = "0";
-    QTest::newRow("GetFavList") << ListCall([fav](TCode &c) { return c.GetFavList(fav); })
-                                << QByteArray("/webservice.asmx/GetPros_User")
-                                << R"({"Pno":"1","size":"30","pname":"","id":"","type":"0","protype":"","promode":""})"
-                                << "PID";
+    QTest::newRow("GetFavList")
+        << ListCall([fav](TCode &c) { return c.GetFavList(fav); })
+        << QByteArray("/webservice.asmx/GetPros_User")
+        << R"({"Pno":"1","size":"30","pname":"","id":"","type":"0","protype":"","promode":""})"
+        << "PID";
     const TGetAdjParam adj{"2", "20", "0", "", "", ""};
     const QString adjBody = R"({"Pno":"2","size":"20","itype":"0","Time":"","endtime":"","keywords":""})";
     QTest::newRow("GetAdjList") << ListCall([adj](TCode &c) { return c.GetAdjList(adj); })
@@ -493,13 +555,16 @@ void tst_CodeCalls::listCalls() {
     auto ids = [&](const tListRecord &r) {
         QStringList out;
         if (auto l = r.proList())
-            for (const auto &e : *l) out << e.PID;
+            for (const auto &e : *l)
+                out << e.PID;
         if (auto l = r.adjList())
-            for (const auto &e : *l) out << e.AdjID;
+            for (const auto &e : *l)
+                out << e.AdjID;
         return out;
     };
     QJsonArray data;
-    for (int i = 0; i < 30; ++i) data.append(QJsonObject{{idMember, QString::number(100 + i)}});
+    for (int i = 0; i < 30; ++i)
+        data.append(QJsonObject{{idMember, QString::number(100 + i)}});
 
     // A page of 30 out of 57.
     server->enqueue(path, d(jsonText(QJsonObject{{"total", 57}, {"data", data}})));
@@ -552,10 +617,12 @@ void tst_CodeCalls::listSharedBetweenCallers() {
     QCOMPARE(code->publist, a.proList());
 
     // The two docking lists share AdjList.
-    server->enqueue("/webservice.asmx/GetAdjPros",
-                    d(jsonText(QJsonObject{{"total", 1}, {"data", QJsonArray{QJsonObject{{"AdjID", "1"}}}}})));
-    server->enqueue("/webservice.asmx/GetMyAdj",
-                    d(jsonText(QJsonObject{{"total", 1}, {"data", QJsonArray{QJsonObject{{"AdjID", "2"}}}}})));
+    server->enqueue(
+        "/webservice.asmx/GetAdjPros",
+        d(jsonText(QJsonObject{{"total", 1}, {"data", QJsonArray{QJsonObject{{"AdjID", "1"}}}}})));
+    server->enqueue(
+        "/webservice.asmx/GetMyAdj",
+        d(jsonText(QJsonObject{{"total", 1}, {"data", QJsonArray{QJsonObject{{"AdjID", "2"}}}}})));
     const tListRecord x = code->GetAdjList(TGetAdjParam{});
     code->GetMyAdjList(TGetAdjParam{});
     QCOMPARE(x.adjList()->value(0).AdjID, QString("2"));
@@ -563,10 +630,17 @@ void tst_CodeCalls::listSharedBetweenCallers() {
 
 void tst_CodeCalls::historyList() {
     const QJsonArray data{
-        QJsonObject{{"SID", 1}, {"Money", "10.00"}, {"Type", 1}, {"CreateDate", "/Date(1700000000000)/"},
-                    {"ExamDate", "/Date(1700000360000)/"}, {"OrderNo", "A1"}},
+        QJsonObject{{"SID", 1},
+                    {"Money", "10.00"},
+                    {"Type", 1},
+                    {"CreateDate", "/Date(1700000000000)/"},
+                    {"ExamDate", "/Date(1700000360000)/"},
+                    {"OrderNo", "A1"}},
         QJsonObject{{"SID", 2}, {"Type", 0}, {"ExamDate", "/Date(1700000360000)/"}, {"AddTime", "/Date(5)/"}},
-        QJsonObject{{"SID", 3}, {"Type", 5}, {"AddDate", "/Date(1700000000000)/"}, {"SMS", QStringLiteral("验证码1234")}}};
+        QJsonObject{{"SID", 3},
+                    {"Type", 5},
+                    {"AddDate", "/Date(1700000000000)/"},
+                    {"SMS", QStringLiteral("验证码1234")}}};
     server->enqueue("/webservice.asmx/Deposit", d(jsonText(QJsonObject{{"total", "3"}, {"data", data}})));
     const tListRecord r = code->GetAddMoney(CodeCmdType::Deposit, TGetAdjParam{"1", "30", "", "", "", ""});
     QCOMPARE(r.Count, 3);

@@ -20,7 +20,6 @@
 using qvtest::ScriptedResponse;
 using qvtest::ScriptedServer;
 
-
 namespace {
 const QByteArray kLogin = "/webservice.asmx/CheckLogin";
 const QByteArray kUserInfo = "/webservice.asmx/GetUserInfo";
@@ -121,9 +120,10 @@ void tst_CodeProtocol::badReplies_data() {
     QTest::newRow("empty body") << ScriptedResponse::ok("");
     QTest::newRow("not json") << ScriptedResponse::ok("1", "text/plain");
     QTest::newRow("json array") << ScriptedResponse::ok("[1]");
-    QTest::newRow("html with 200")
-        << ScriptedResponse::ok("<html><body><h1>Server Error</h1></body></html>", "text/html; charset=utf-8");
-    QTest::newRow("status 500 with json") << ScriptedResponse::withStatus(500, R"({"d":"1"})", "application/json");
+    QTest::newRow("html with 200") << ScriptedResponse::ok("<html><body><h1>Server Error</h1></body></html>",
+                                                           "text/html; charset=utf-8");
+    QTest::newRow("status 500 with json")
+        << ScriptedResponse::withStatus(500, R"({"d":"1"})", "application/json");
     QTest::newRow("status 500 html") << ScriptedResponse::withStatus(500, "<html>error</html>");
     QTest::newRow("status 404") << ScriptedResponse::withStatus(404, R"({"d":1})", "application/json");
     QTest::newRow("truncated") << ScriptedResponse::truncated(R"({"d":"1","pad":"0123456789abcdef"})", 8);
@@ -153,9 +153,10 @@ void tst_CodeProtocol::replyDecodedByDeclaredCharset() {
     QCOMPARE(code->CodeErrMsg, QStringLiteral("五十"));
 
     // No charset: UTF-8.
-    server->enqueue("/webservice.asmx/Recharge",
-                    ScriptedResponse::ok(QStringLiteral(R"({"d":"{\"code\":1,\"credit\":\"五十\"}"})").toUtf8(),
-                                         "application/json"));
+    server->enqueue(
+        "/webservice.asmx/Recharge",
+        ScriptedResponse::ok(QStringLiteral(R"({"d":"{\"code\":1,\"credit\":\"五十\"}"})").toUtf8(),
+                             "application/json"));
     QVERIFY(code->OnLinePay(tPayParam{"1", "1", "0"}));
     QCOMPARE(code->CodeErrMsg, QStringLiteral("五十"));
 }
@@ -225,7 +226,8 @@ void tst_CodeProtocol::lateReplyAfterCancelMeetsNextCall() {
 }
 
 void tst_CodeProtocol::cancelledReplyNeverEndsLaterWait() {
-    // The second call hangs; the first call's late reply must not end its wait. Only the scripted cancel does.
+    // The second call hangs; the first call's late reply must not end its wait. Only the scripted cancel
+    // does.
     server->enqueue(kCheckName, ScriptedResponse::delayed(300, ScriptedResponse::d(1)));
     server->enqueue(kCheckName, ScriptedResponse::hang());
     code->headlessWait()->setCancelAfter(50);
@@ -248,9 +250,8 @@ void tst_CodeProtocol::replyBeforeWaitStarted() {
     server->enqueue(kLogin, ScriptedResponse::d(1));
     bool loopEntered = false;
     code->headlessWait()->beforeWait = [&] {
-        // Let the whole transfer finish before the wait begins.
-        QTRY_VERIFY(server->requestCount() == 1);
-        QTest::qWait(300);
+        // Let the whole transfer finish (the reply is stored) before the wait begins.
+        QTRY_VERIFY(!code->recvBuf.isEmpty());
     };
     code->headlessWait()->onWaiting = [&] { loopEntered = true; };
     QVERIFY(code->Login("u", "p"));
@@ -311,7 +312,8 @@ void tst_CodeProtocol::connectTimeout() {
         });
     };
     QVERIFY(!code->Login("u", "p"));
-    for (int c : fillers) ::close(c);
+    for (int c : fillers)
+        ::close(c);
     ::close(fd);
     if (cancelledByTest) QFAIL("the connect time-out did not end the call");
     QCOMPARE(code->CodeErrMsg, kLoginFailed);

@@ -8,7 +8,6 @@
 #include <QLocale>
 #include <QTest>
 
-
 namespace {
 QJsonValue js(const char *json) {
     // Accepts any JSON value, scalars included.
@@ -20,7 +19,9 @@ tProRecord proWithId(const QString &id) {
     r.PID = id;
     return r;
 }
-QJsonValue missing() { return QJsonObject().value(QLatin1String("nothing")); }
+QJsonValue missing() {
+    return QJsonObject().value(QLatin1String("nothing"));
+}
 } // namespace
 
 class tst_CodeRecords : public QObject {
@@ -112,14 +113,21 @@ void tst_CodeRecords::textReading() {
 void tst_CodeRecords::escape_data() {
     QTest::addColumn<QString>("in");
     QTest::addColumn<QString>("out");
-    QTest::newRow("plain") << "abc" << "abc";
-    QTest::newRow("quote") << "a\"b" << "a\\\"b";
-    QTest::newRow("backslash") << "a\\b" << "a\\\\b";
-    QTest::newRow("named controls") << "\b\f\n\r\t" << "\\b\\f\\n\\r\\t";
-    QTest::newRow("other controls") << QString(QChar(0x01)) + QChar(0x1f) + QChar(0) << "\\u0001\\u001f\\u0000";
-    QTest::newRow("solidus kept") << "a/b" << "a/b";
+    QTest::newRow("plain") << "abc"
+                           << "abc";
+    QTest::newRow("quote") << "a\"b"
+                           << "a\\\"b";
+    QTest::newRow("backslash") << "a\\b"
+                               << "a\\\\b";
+    QTest::newRow("named controls") << "\b\f\n\r\t"
+                                    << "\\b\\f\\n\\r\\t";
+    QTest::newRow("other controls") << QString(QChar(0x01)) + QChar(0x1f) + QChar(0)
+                                    << "\\u0001\\u001f\\u0000";
+    QTest::newRow("solidus kept") << "a/b"
+                                  << "a/b";
     QTest::newRow("chinese kept") << QStringLiteral("中文测试") << QStringLiteral("中文测试");
-    QTest::newRow("del and nbsp kept") << QString(QChar(0x7f)) + QChar(0xa0) << QString(QChar(0x7f)) + QChar(0xa0);
+    QTest::newRow("del and nbsp kept")
+        << QString(QChar(0x7f)) + QChar(0xa0) << QString(QChar(0x7f)) + QChar(0xa0);
     QTest::newRow("emoji kept") << QStringLiteral("😀") << QStringLiteral("😀");
 }
 
@@ -144,7 +152,8 @@ void tst_CodeRecords::toJsonEveryRecord_data() {
     fav.size = "30";
     fav.atype = "0";
     QTest::newRow("tFavParam example")
-        << fav.toJson() << R"({"Pno":"1","size":"30","pname":"","id":"","type":"0","protype":"","promode":""})";
+        << fav.toJson()
+        << R"({"Pno":"1","size":"30","pname":"","id":"","type":"0","protype":"","promode":""})";
     QTest::newRow("tGetMsgParam empty") << tGetMsgParam{}.toJson() << R"({"o":"","pid":"","mobienum":""})";
     QTest::newRow("tGetMsgParam") << tGetMsgParam{"1", "100", "13800000000"}.toJson()
                                   << R"({"o":"1","pid":"100","mobienum":"13800000000"})";
@@ -175,7 +184,8 @@ void tst_CodeRecords::toJsonEveryRecord_data() {
     QTest::newRow("tGetMoneyInfo")
         << tGetMoneyInfo{"u", "100", "a@b", "s", ""}.toJson()
         << R"({"UserName":"u","Money":"100","AlipayName":"a@b","safepwd":"s","imgcode":""})";
-    QTest::newRow("tPayParam") << tPayParam{"2024", "1", "0"}.toJson() << R"({"order":"2024","paytype":"1","t":"0"})";
+    QTest::newRow("tPayParam") << tPayParam{"2024", "1", "0"}.toJson()
+                               << R"({"order":"2024","paytype":"1","t":"0"})";
     QTest::newRow("escaped and chinese")
         << tPayUserParam{QStringLiteral("张\"三\\"), "1\n2", "\t"}.toJson()
         << QStringLiteral(R"({"toUsers":"张\"三\\","ToMoney":"1\n2","SafePwd":"\t"})");
@@ -191,7 +201,8 @@ void tst_CodeRecords::toJsonEveryRecord() {
 void tst_CodeRecords::literalBodyEscapes() {
     QCOMPARE(codejson::object({{"name", "a\"b"}, {"pwd", "c\\d"}, {"Sign", "0"}}),
              QString(R"({"name":"a\"b","pwd":"c\\d","Sign":"0"})"));
-    QCOMPARE(codejson::object({{"username", QStringLiteral("用户")}}), QStringLiteral(R"({"username":"用户"})"));
+    QCOMPARE(codejson::object({{"username", QStringLiteral("用户")}}),
+             QStringLiteral(R"({"username":"用户"})"));
 }
 
 void tst_CodeRecords::parseAcceptsOnlyOneJsonValue_data() {
@@ -217,18 +228,19 @@ void tst_CodeRecords::parseAcceptsOnlyOneJsonValue() {
 
 void tst_CodeRecords::commandTable() {
     const QStringList expected = {
-        "AddPubAdj",     "AddToCost",    "Add_MyProject", "Add_Pro",        "Add_Project", "BlackList",
-        "ChangeInfo",    "ChangePwd",    "CheckLogin",    "CheckName",      "CheckPwd",    "ClearZero",
-        "CollePro",      "DelAdjRecord", "DelCookie",     "DelMyAdj",       "DelMyPro",    "DelSendRecord",
-        "DelSmsRecord",  "DisposeNum",   "EditMoney",     "GetAdjPros",     "GetAdjProsL", "GetMobileNum",
-        "GetMsg",        "GetMsgRecord", "GetMyAdj",      "GetMyPer",       "GetPros_User", "GetProsList",
-        "GetSendRecord", "GetSendSmsStat", "GetUserInfo", "GetUserTel",     "GetVip",      "MySpend",
-        "MySpend_A",     "SearchProject", "SendEmail",    "SendSms",        "SetEmail",    "StopPro",
-        "SumCount",      "SumPay",       "UserRegiste",   "GetProvince",    "GetCity",     "EditAdj",
-        "Recharge",      "GetPayInfo",   "Deposit",       "Add_AdjPro",     "EditAdjPro",  "Add_WithDraw",
-        "Changesp",      "CarPer",       "WithDraw",      "PayToUsers"};
+        "AddPubAdj",     "AddToCost",      "Add_MyProject", "Add_Pro",     "Add_Project",  "BlackList",
+        "ChangeInfo",    "ChangePwd",      "CheckLogin",    "CheckName",   "CheckPwd",     "ClearZero",
+        "CollePro",      "DelAdjRecord",   "DelCookie",     "DelMyAdj",    "DelMyPro",     "DelSendRecord",
+        "DelSmsRecord",  "DisposeNum",     "EditMoney",     "GetAdjPros",  "GetAdjProsL",  "GetMobileNum",
+        "GetMsg",        "GetMsgRecord",   "GetMyAdj",      "GetMyPer",    "GetPros_User", "GetProsList",
+        "GetSendRecord", "GetSendSmsStat", "GetUserInfo",   "GetUserTel",  "GetVip",       "MySpend",
+        "MySpend_A",     "SearchProject",  "SendEmail",     "SendSms",     "SetEmail",     "StopPro",
+        "SumCount",      "SumPay",         "UserRegiste",   "GetProvince", "GetCity",      "EditAdj",
+        "Recharge",      "GetPayInfo",     "Deposit",       "Add_AdjPro",  "EditAdjPro",   "Add_WithDraw",
+        "Changesp",      "CarPer",         "WithDraw",      "PayToUsers"};
     QCOMPARE(expected.size(), qsizetype(CodeCmdTypeCount));
-    for (int i = 0; i < CodeCmdTypeCount; ++i) QCOMPARE(CodeCmdName(CodeCmdType(i)), expected[i]);
+    for (int i = 0; i < CodeCmdTypeCount; ++i)
+        QCOMPARE(CodeCmdName(CodeCmdType(i)), expected[i]);
     // A few members by name, to tie the enumeration to the table.
     QCOMPARE(int(CodeCmdType::AddPubAdj), 0);
     QCOMPARE(int(CodeCmdType::CheckLogin), 8);
@@ -242,14 +254,22 @@ void tst_CodeRecords::commandTable() {
 void tst_CodeRecords::cutDate_data() {
     QTest::addColumn<QString>("in");
     QTest::addColumn<QString>("out");
-    QTest::newRow("service form") << "/Date(1700000000123)/" << "1700000000123";
-    QTest::newRow("negative") << "/Date(-3600000)/" << "-3600000";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("no parenthesis") << "abcdef" << "abcd";
-    QTest::newRow("short") << "a" << "";
-    QTest::newRow("two chars") << "ab" << "";
-    QTest::newRow("paren near end") << "abc(d" << "";
-    QTest::newRow("first paren counts") << "x(1(2)/" << "1(2";
+    QTest::newRow("service form") << "/Date(1700000000123)/"
+                                  << "1700000000123";
+    QTest::newRow("negative") << "/Date(-3600000)/"
+                              << "-3600000";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("no parenthesis") << "abcdef"
+                                    << "abcd";
+    QTest::newRow("short") << "a"
+                           << "";
+    QTest::newRow("two chars") << "ab"
+                               << "";
+    QTest::newRow("paren near end") << "abc(d"
+                                    << "";
+    QTest::newRow("first paren counts") << "x(1(2)/"
+                                        << "1(2";
 }
 
 void tst_CodeRecords::cutDate() {
@@ -261,8 +281,11 @@ void tst_CodeRecords::cutDate() {
 void tst_CodeRecords::fillProList() {
     QJsonArray data;
     for (int i = 0; i < 30; ++i)
-        data.append(QJsonObject{{"PID", QString::number(i)}, {"PName", QStringLiteral("项目%1").arg(i)},
-                                {"Cost", 0.5}, {"State", 1}, {"Unknown", "x"}});
+        data.append(QJsonObject{{"PID", QString::number(i)},
+                                {"PName", QStringLiteral("项目%1").arg(i)},
+                                {"Cost", 0.5},
+                                {"State", 1},
+                                {"Unknown", "x"}});
     const QJsonObject d{{"total", 57}, {"data", data}};
     tProList list{proWithId("old")};
     QCOMPARE(::fillProList(d, list), 57);
@@ -275,15 +298,16 @@ void tst_CodeRecords::fillProList() {
     QVERIFY(list[3].IsCollect.isEmpty());
 
     // "total" as a string reads the same.
-    QCOMPARE(::fillProList(QJsonObject{{"total", "2"}, {"data", QJsonArray{QJsonObject{{"PID", "9"}}}}}, list),
-             2);
+    QCOMPARE(
+        ::fillProList(QJsonObject{{"total", "2"}, {"data", QJsonArray{QJsonObject{{"PID", "9"}}}}}, list), 2);
     QCOMPARE(list.size(), 1);
     QCOMPARE(list[0].PID, QString("9"));
 }
 
 void tst_CodeRecords::fillTotalZeroEmptiesList() {
     tProList list{proWithId("old")};
-    QCOMPARE(::fillProList(QJsonObject{{"total", 0}, {"data", QJsonArray{QJsonObject{{"PID", "1"}}}}}, list), 0);
+    QCOMPARE(::fillProList(QJsonObject{{"total", 0}, {"data", QJsonArray{QJsonObject{{"PID", "1"}}}}}, list),
+             0);
     QVERIFY(list.isEmpty());
     list = {proWithId("old")};
     QCOMPARE(::fillProList(QJsonObject{}, list), 0); // no "total"
@@ -303,8 +327,8 @@ void tst_CodeRecords::fillDataNotArray() {
 }
 
 void tst_CodeRecords::fillAdjAndArea() {
-    const QJsonObject e{{"AdjID", 11},     {"PID", "2"},    {"PName", "p"},  {"UName", "u"}, {"Cost", "1.2"},
-                        {"KPrice", "0.3"}, {"Ukey", "uk"},  {"KKey", "kk"},  {"UPub", 1},    {"KPub", 0},
+    const QJsonObject e{{"AdjID", 11},     {"PID", "2"},    {"PName", "p"}, {"UName", "u"}, {"Cost", "1.2"},
+                        {"KPrice", "0.3"}, {"Ukey", "uk"},  {"KKey", "kk"}, {"UPub", 1},    {"KPub", 0},
                         {"Info", "i"},     {"isAdd", true}, {"adjid", "no"}};
     TAdjList list;
     QCOMPARE(fillAdjList(QJsonObject{{"total", 1}, {"data", QJsonArray{e}}}, list), 1);
@@ -328,8 +352,8 @@ void tst_CodeRecords::historyRules_data() {
     QTest::newRow("type 2") << QJsonObject{{"Type", 2}, {"ExamDate", exam}} << QStringLiteral("拒绝")
                             << "1700000000000";
     QTest::newRow("type 5") << QJsonObject{{"Type", 5}, {"ExamDate", exam}} << QString() << "1700000000000";
-    QTest::newRow("type as string") << QJsonObject{{"Type", "1"}, {"ExamDate", exam}} << QStringLiteral("已审核")
-                                    << "1700000000000";
+    QTest::newRow("type as string") << QJsonObject{{"Type", "1"}, {"ExamDate", exam}}
+                                    << QStringLiteral("已审核") << "1700000000000";
     QTest::newRow("type missing") << QJsonObject{{"ExamDate", exam}} << QStringLiteral("待审核")
                                   << QStringLiteral("未完成");
     QTest::newRow("exam empty") << QJsonObject{{"Type", 1}, {"ExamDate", ""}} << QStringLiteral("已审核")
