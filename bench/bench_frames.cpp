@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstdio>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -66,7 +67,15 @@ class CountingProxy : public QObject {
     QTcpServer *m_server = nullptr;
 };
 
-// Measures how late a 10 ms timer fires on the UI thread.
+qint64 threadCpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// Measures how late a 10 ms timer fires on the UI thread, and how much CPU the UI thread itself spent between
+// two firings. On a loaded machine the lateness also holds the time the thread waited for a core; the CPU
+// time is the work the program did while the loop could not turn.
 class LatencyProbe : public QObject {
   public:
     LatencyProbe() {
@@ -74,24 +83,31 @@ class LatencyProbe : public QObject {
         m_timer.setInterval(10);
         connect(&m_timer, &QTimer::timeout, this, [this] {
             const qint64 now = m_clock.nsecsElapsed();
-            if (m_last)
+            const qint64 cpu = threadCpuNs();
+            if (m_last) {
                 samples.push_back(std::max<qint64>(0, now - m_last - 10'000'000) / 1000); // microseconds late
+                cpuSamples.push_back((cpu - m_lastCpu) / 1000); // microseconds of UI-thread CPU per slice
+            }
             m_last = now;
+            m_lastCpu = cpu;
         });
     }
     void start() {
         samples.clear();
+        cpuSamples.clear();
         m_clock.start();
         m_last = 0;
         m_timer.start();
     }
     void stop() { m_timer.stop(); }
     std::vector<qint64> samples;
+    std::vector<qint64> cpuSamples;
 
   private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
+    qint64 m_lastCpu = 0;
 };
 
 double pct(std::vector<qint64> v, double p) {
@@ -214,7 +230,9 @@ int main(int argc, char **argv) {
     spin(3000);
     probe.stop();
     const std::vector<qint64> idle = probe.samples;
+    const std::vector<qint64> idleCpu = probe.cpuSamples;
     printLatency("event loop, idle page", idle);
+    printLatency("UI-thread CPU/slice, idle", idleCpu);
 
     // The frames: numbers nobody rents answer "no such number" (code -3), which keeps them polling like
     // frames waiting for their SMS.
@@ -255,6 +273,7 @@ int main(int argc, char **argv) {
         if (!f->trmget()->isActive() && !f->task()->busy()) ++stopped;
 
     printLatency("event loop, frames polling", probe.samples);
+    printLatency("UI-thread CPU/slice, polling", probe.cpuSamples);
     std::printf("latency ratio p99 polling/idle: %.2f\n",
                 pct(probe.samples, 99) / std::max(0.01, pct(idle, 99)));
     std::printf("polls %d in %d s (%.1f per s, ideal %d per s); frames stopped: %d\n", polls, seconds,

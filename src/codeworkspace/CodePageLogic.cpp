@@ -1,87 +1,15 @@
 #include "CodePageLogic.h"
+#include "platform/TextUtil.h"
+#include "service/CodeUntil.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <cmath>
 
 namespace qv::codepage {
 
-int intReading(const QJsonValue &v) {
-    switch (v.type()) {
-    case QJsonValue::Double: {
-        const double d = v.toDouble();
-        if (!std::isfinite(d)) return 0;
-        // nearbyint rounds halves to even in the default rounding mode; wider values keep their low 32 bits
-        return int(qint64(std::nearbyint(d)));
-    }
-    case QJsonValue::Bool:
-        return v.toBool() ? 1 : 0;
-    case QJsonValue::String: {
-        bool ok = false;
-        const qint64 n = v.toString().toLongLong(&ok, 10);
-        return ok ? int(n) : 0;
-    }
-    default:
-        return 0;
-    }
-}
-
-QString textReading(const QJsonValue &v) {
-    switch (v.type()) {
-    case QJsonValue::String:
-        return v.toString();
-    case QJsonValue::Double: {
-        const double d = v.toDouble();
-        if (std::trunc(d) == d && std::fabs(d) < 9007199254740992.0) return QString::number(qint64(d));
-        return QString::number(d, 'g', 17);
-    }
-    case QJsonValue::Bool:
-        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
-    default:
-        return {};
-    }
-}
-
-QString jsonEscape(const QString &s) {
-    QString out;
-    out.reserve(s.size() + 8);
-    for (const QChar c : s) {
-        switch (c.unicode()) {
-        case '"':
-            out += QLatin1String("\\\"");
-            break;
-        case '\\':
-            out += QLatin1String("\\\\");
-            break;
-        case '\b':
-            out += QLatin1String("\\b");
-            break;
-        case '\f':
-            out += QLatin1String("\\f");
-            break;
-        case '\n':
-            out += QLatin1String("\\n");
-            break;
-        case '\r':
-            out += QLatin1String("\\r");
-            break;
-        case '\t':
-            out += QLatin1String("\\t");
-            break;
-        default:
-            if (c.unicode() < 0x20)
-                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            else
-                out += c;
-        }
-    }
-    return out;
-}
+using codejson::intReading;
+using codejson::textReading;
 
 namespace {
 
@@ -200,16 +128,17 @@ InnerReply readMsgReply(const QString &reply) {
 
 QString sendSmsBody(const QString &pid, const QString &mob, const QString &recvMob, const QString &msg) {
     return QStringLiteral("{\"pid\":\"%1\",\"mob\":\"%2\",\"recvmob\":\"%3\",\"msg\":\"%4\"}")
-        .arg(jsonEscape(pid), jsonEscape(mob), jsonEscape(recvMob), jsonEscape(msg));
+        .arg(codejson::escape(pid), codejson::escape(mob), codejson::escape(recvMob), codejson::escape(msg));
 }
 
 QString sendStatBody(const QString &pid, const QString &mob) {
-    return QStringLiteral("{\"pid\":\"%1\",\"mob\":\"%2\"}").arg(jsonEscape(pid), jsonEscape(mob));
+    return QStringLiteral("{\"pid\":\"%1\",\"mob\":\"%2\"}")
+        .arg(codejson::escape(pid), codejson::escape(mob));
 }
 
 QString getMsgBody(const QString &pid, const QString &mob) {
     return QStringLiteral("{\"o\":\"1\",\"pid\":\"%1\",\"mobienum\":\"%2\"}")
-        .arg(jsonEscape(pid), jsonEscape(mob));
+        .arg(codejson::escape(pid), codejson::escape(mob));
 }
 
 QString sendReplyNotice(int code) {
@@ -227,51 +156,6 @@ QString sendReplyNotice(int code) {
     default:
         return QStringLiteral("短信发送失败！");
     }
-}
-
-QStringList splitDelimited(const QString &text, QChar delimiter) {
-    QStringList out;
-    const qsizetype n = text.size();
-    auto isBlank = [&](qsizetype k) {
-        return k < n && text.at(k).unicode() >= 1 && text.at(k).unicode() <= 32;
-    };
-    const QChar quote = QLatin1Char('"');
-    qsizetype p = 0;
-    while (isBlank(p))
-        ++p;
-    while (p < n) {
-        QString item;
-        if (text.at(p) == quote) {
-            ++p;
-            while (p < n) {
-                if (text.at(p) == quote) {
-                    if (p + 1 < n && text.at(p + 1) == quote) {
-                        item += quote;
-                        p += 2;
-                        continue;
-                    }
-                    ++p;
-                    break;
-                }
-                item += text.at(p++);
-            }
-        } else {
-            const qsizetype start = p;
-            while (p < n && text.at(p).unicode() > 32 && text.at(p) != delimiter)
-                ++p;
-            item = text.mid(start, p - start);
-        }
-        out << item;
-        while (isBlank(p))
-            ++p;
-        if (p < n && text.at(p) == delimiter) {
-            if (p + 1 == n) out << QString();
-            do {
-                ++p;
-            } while (isBlank(p));
-        }
-    }
-    return out;
 }
 
 QStringList splitRentedNumbers(const QString &retMob) {

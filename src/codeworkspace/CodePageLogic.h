@@ -7,12 +7,8 @@
 
 namespace qv::codepage {
 
-// The two readings of a reply member used by the service protocol.
-int intReading(const QJsonValue &v);      // integers, rounded fractions, true/false, decimal strings; else 0
-QString textReading(const QJsonValue &v); // strings, numbers in decimal, "true"/"false", JSON text; else ""
-
-// The content of a JSON string for s (quotation mark, reverse solidus and control characters escaped).
-QString jsonEscape(const QString &s);
+// Reply members are read with codejson::intReading / codejson::textReading and body values escaped with
+// codejson::escape (service/CodeUntil.h), exactly as the service client does.
 
 // Decodes an SMS poll reply before it is parsed: "%XX" gives a byte, "%uXXXX" a UTF-16 unit written as UTF-8,
 // an escape with non-hexadecimal digits gives nothing; the bytes are read as UTF-8. Characters outside ASCII
@@ -40,13 +36,8 @@ inline bool sendReplyKeepsPolling(int code) {
     return code == 0;
 }
 
-// Splits a text like a delimited string list in its non-strict form: blanks and control characters around an
-// item are skipped and also end it, a double-quoted item may hold blanks (two quotes stand for one), two
-// delimiters in a row give an empty item, a delimiter at the end gives an empty last item.
-QStringList splitDelimited(const QString &text, QChar delimiter);
-
-// The numbers of a successful rent reply ("a;b;c"), in order. Empty items are dropped; a text that does not
-// split into several items is one number as a whole.
+// The numbers of a successful rent reply ("a;b;c"), split as qv::splitDelimited does, in order. Empty items
+// are dropped; a text that does not split into several items is one number as a whole.
 QStringList splitRentedNumbers(const QString &retMob);
 
 // The receiving numbers of a project ("a,b"): one item per comma-separated part, none for an empty text.

@@ -46,6 +46,11 @@ TMobTask::~TMobTask() {
     if (m_objhttp) m_objhttp->detach();
 }
 
+void TMobTask::delayFirstPoll(int extraMs) {
+    if (extraMs <= 0 || m_pollCount > 0 || !trmget->isActive()) return;
+    trmget->start(codeTimeMs() + extraMs);
+}
+
 void TMobTask::HideSend(quint8 itype) {
     m_protype = itype;
     if (itype == 1) trmget->stop();

@@ -22,6 +22,10 @@ class TMobTask : public QObject {
     QString number;
     bool block = false;
 
+    // Moves the first SMS poll extraMs later than one polling period after creation; nothing once polling
+    // has begun or when it is off.
+    void delayFirstPoll(int extraMs);
+
     // Project type: 0 receive, 1 send (no SMS polling at all), 2 both.
     void HideSend(quint8 itype);
     quint8 protype() const { return m_protype; }

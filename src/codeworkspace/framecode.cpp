@@ -1,6 +1,8 @@
 #include "framecode.h"
 
 #include "CodePageLogic.h"
+#include "MobTaskLogic.h"
+#include "codeworkspace/structutil.h"
 #include "frmOne.h"
 #include "frmmobtask.h"
 #include "platform/Platform.h"
@@ -28,6 +30,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <cmath>
 
 namespace {
 
@@ -38,6 +41,7 @@ const QString kCaption = QStringLiteral("提示");
 const QString kNoProject = QStringLiteral("还没有选择项目，请选择项目后再继续操作！");
 const QString kStaleProject = QStringLiteral("项目不存在，请重新选择！");
 const QString kAny = QStringLiteral("不限");
+constexpr qint64 kAddRunGapMs = 1000; // frames added closer together than this count as added together
 
 // Checks the project selection of a project box whose line 0 is the summary line.
 bool checkProjectIndex(int i, int listed) {
@@ -294,6 +298,9 @@ void tfrmcode::buildUi() {
     connect(btngetone, &QPushButton::clicked, this, &tfrmcode::btngetoneClick);
     connect(btnfree, &QPushButton::clicked, this, &tfrmcode::btnfreeClick);
     edtnum->installEventFilter(this);
+    // The wheel over the task area goes through the page too: one line per notch, not the scroll area's own
+    // three.
+    sbbox->viewport()->installEventFilter(this);
     linklbl->installEventFilter(this);
     imglink->installEventFilter(this);
 }
@@ -480,10 +487,24 @@ Tframemob *tfrmcode::AddFrame(const QString &number, bool block) {
     connect(f, &Tframemob::removeRequested, this, &tfrmcode::DelFrame);
     connect(f, &Tframemob::userChanged, this, &tfrmcode::freshUser);
     m_frames.append(f);
+    // Frames added together would poll in the same instant for as long as they live, and their requests and
+    // replies would hold up the window in bursts; each one after the first of a run starts a little later.
+    const bool inRun = m_addClock.isValid() && m_addClock.elapsed() < kAddRunGapMs;
+    m_addRun = inRun ? m_addRun + 1 : 0;
+    m_addClock.start();
+    if (m_addRun > 0)
+        if (const TSysInfo *si = qv::app().sysInfo)
+            f->task()->delayFirstPoll(firstPollStagger(m_addRun, qMax(1, si->GetCodeTime()) * 1000));
     f->show();
     // Draw each frame at once, without taking the user's input in between.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     return f;
+}
+
+int tfrmcode::firstPollStagger(int k, int periodMs) {
+    // Golden-ratio steps fill the period evenly however many frames the run turns out to have.
+    const double step = std::fmod(double(k) * 0.6180339887498949, 1.0);
+    return int(step * periodMs);
 }
 
 void tfrmcode::removeFrame(Tframemob *f) {
@@ -578,15 +599,20 @@ bool tfrmcode::eventFilter(QObject *watched, QEvent *event) {
                 ke->key() == Qt::Key_Up ? upnum->stepUp() : upnum->stepDown();
                 return true;
             }
-            // Only digits are typed in; Backspace, Ctrl+V and the other control keys pass.
+            // Only digits are typed in; Backspace, Ctrl+V and the other control keys pass. Delete types DEL
+            // (127) on some systems and must pass as well.
             const QString text = ke->text();
-            if (!text.isEmpty() && text.at(0).unicode() >= 0x20 && !(ke->modifiers() & Qt::ControlModifier)) {
+            if (!text.isEmpty() && text.at(0).unicode() >= 0x20 && text.at(0).unicode() != 0x7f &&
+                !(ke->modifiers() & Qt::ControlModifier)) {
                 for (const QChar c : text)
                     if (c < QLatin1Char('0') || c > QLatin1Char('9')) return true;
             }
         } else if (event->type() == QEvent::FocusOut) {
             edtnumExit();
         }
+    } else if (watched == sbbox->viewport() && event->type() == QEvent::Wheel) {
+        wheelEvent(static_cast<QWheelEvent *>(event));
+        return event->isAccepted();
     } else if ((watched == linklbl || watched == imglink) && event->type() == QEvent::MouseButtonRelease) {
         if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && watched == linklbl)
             linklblClick();

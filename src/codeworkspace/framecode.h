@@ -3,6 +3,7 @@
 // rented number becomes a number task frame in the task area.
 #include "service/CodeUntil.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -71,6 +72,8 @@ class tfrmcode : public QWidget {
     // Steps.
     void FetchMobs(const QString &number);
     Tframemob *AddFrame(const QString &number, bool block);
+    // How much later than one polling period the k-th frame of a run of frames added together polls first.
+    static int firstPollStagger(int k, int periodMs);
     void ClearFrames();
 
     // The task frames in the task area, top (newest) first.
@@ -144,6 +147,8 @@ class tfrmcode : public QWidget {
     QWidget *m_taskHost = nullptr;
     QVBoxLayout *m_taskLayout = nullptr;
     QList<QPointer<Tframemob>> m_frames; // bottom (oldest) first, as they were added
+    QElapsedTimer m_addClock;            // when the last frame was added
+    int m_addRun = 0;                    // frames added one right after the other so far, less one
     QPointer<TFrmGetOne> m_getOne;
 };
 

@@ -86,7 +86,9 @@ Tframemob::Tframemob(QWidget *parent) : QFrame(parent) {
     Label5 = makeLink(QStringLiteral("Label5"), QStringLiteral("加入黑名单"), gb);
     lblget = makeLink(QStringLiteral("lblget"), QStringLiteral("获取验证码"), gb);
     lblget->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lblget->setFixedWidth(110);
+    // Fixed in both directions: its text changes with every poll, and a label that may change size would
+    // have the whole task area laid out again each time.
+    lblget->setFixedSize(110, lblget->sizeHint().height());
     row1->addWidget(Label1);
     row1->addWidget(edtmob);
     row1->addSpacing(6);
@@ -108,12 +110,19 @@ Tframemob::Tframemob(QWidget *parent) : QFrame(parent) {
     edtsms->setPlaceholderText(QStringLiteral("输入要发送的短信内容"));
     btnsend = new QPushButton(QStringLiteral("发送短信"), gb);
     btnsend->setObjectName(QStringLiteral("btnsend"));
+    // Sized for its longest state text ("发送中(99)..."), for the same reason as the poll label.
+    btnsend->setFixedSize(
+        qMax(btnsend->sizeHint().width(),
+             btnsend->fontMetrics().horizontalAdvance(QStringLiteral("发送中(999)...")) + 16),
+        btnsend->sizeHint().height());
     row2->addWidget(Label6);
     row2->addWidget(cborecv);
     row2->addWidget(Label4);
     row2->addWidget(edtsms, 1);
     row2->addWidget(btnsend);
     left->addLayout(row2);
+    // The code row keeps to the bottom of the frame, also when the send row is hidden.
+    left->addStretch(1);
 
     // Code row.
     auto *row3 = new QHBoxLayout;
@@ -140,7 +149,6 @@ Tframemob::Tframemob(QWidget *parent) : QFrame(parent) {
     row3->addWidget(Label2);
     row3->addWidget(pnlcode, 1);
     left->addLayout(row3);
-    left->addStretch(1);
 
     Memo1 = new QPlainTextEdit(gb);
     Memo1->setObjectName(QStringLiteral("Memo1"));

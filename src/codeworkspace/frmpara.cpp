@@ -2,6 +2,7 @@
 #include "codeworkspace/frmtest.h"
 #include "codeworkspace/structutil.h"
 #include "platform/Prompts.h"
+#include "platform/TextUtil.h"
 #include "shell/AppGlobals.h"
 #include "shell/ClientConfig.h"
 #include <QButtonGroup>
@@ -23,16 +24,6 @@ namespace {
 const QString kKeyMissing = QStringLiteral("关键词不能为空！");
 const QString kTitleDigits = QStringLiteral("提取以下关键词附近的数字");
 const QString kTitleDigitsLetters = QStringLiteral("提取以下关键词附近的数字或字母");
-
-// Blanks and control characters at both ends do not count.
-QString trimBlanks(const QString &s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b].unicode() <= 32)
-        ++b;
-    while (e > b && s[e - 1].unicode() <= 32)
-        --e;
-    return s.mid(b, e - b);
-}
 
 // The up-down control with the polling edit as its text field, so both keep one value between 1 and 99.
 class UpDownSpin : public QSpinBox {
@@ -189,7 +180,7 @@ void Tfmpara::rbnzClick() {
 }
 
 void Tfmpara::Button1Click() {
-    if (chkcode->isChecked() && trimBlanks(edtselkey->text()).isEmpty()) {
+    if (chkcode->isChecked() && qv::trimBlanks(edtselkey->text()).isEmpty()) {
         qv::prompts().showInfo(kKeyMissing, true, 1000);
         edtselkey->setFocus();
         return;
@@ -219,7 +210,7 @@ void Tfmpara::Button2Click() {
 }
 
 void Tfmpara::Button3Click() {
-    const QString keys = trimBlanks(edtselkey->text());
+    const QString keys = qv::trimBlanks(edtselkey->text());
     if (keys.isEmpty()) {
         qv::prompts().showInfo(kKeyMissing, true, 1000);
         edtselkey->setFocus();

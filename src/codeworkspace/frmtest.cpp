@@ -1,5 +1,6 @@
 #include "frmtest.h"
 #include "codeworkspace/structutil.h"
+#include "platform/TextUtil.h"
 #include "shell/AppGlobals.h"
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -7,21 +8,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-namespace {
-
-// Blanks and control characters at both ends do not belong to the text.
-QString trimControls(const QString &s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b].unicode() <= 32)
-        ++b;
-    while (e > b && s[e - 1].unicode() <= 32)
-        --e;
-    return s.mid(b, e - b);
-}
-
-} // namespace
-
 Tfmsmstest::Tfmsmstest(QWidget *owner) : QDialog(owner) {
+    setObjectName(QStringLiteral("fmsmstest"));
     setWindowTitle(QStringLiteral("验证码提取测试"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
@@ -77,7 +65,7 @@ void Tfmsmstest::btnokClick() {
     sys->setGetKey(KeyStr);
     sys->CodeType = qint8(KeyType);
     m_applied = true;
-    const QString code = sys->GetCodeBySms(trimControls(Memo1->toPlainText()));
+    const QString code = sys->GetCodeBySms(qv::trimBlanks(Memo1->toPlainText()));
     Label2->setText(QStringLiteral("提取结果：") + code);
 }
 

@@ -1,10 +1,7 @@
 #include "structutil.h"
+#include "platform/TextUtil.h"
 
 namespace {
-
-bool isBlankOrControl(QChar c) {
-    return c.unicode() >= 1 && c.unicode() <= 32;
-}
 
 // A code is expected to have 4 to 8 characters; shorter or longer runs are taken only when nothing better
 // is there.
@@ -26,54 +23,9 @@ bool TSysInfo::isCodeChar(QChar c, qint8 codeType) {
 }
 
 QStringList TSysInfo::splitKeywords(const QString &value) {
-    const QChar delimiter = QLatin1Char(',');
-    const QChar quote = QLatin1Char('"');
     QString text = value;
-    text.replace(QChar(0xFF0C), delimiter);
-    // The list stops at a NUL character, as the 8-bit keyword text always did.
-    const qsizetype nul = text.indexOf(QChar(0));
-    if (nul >= 0) text.truncate(nul);
-
-    QStringList items;
-    const qsizetype n = text.size();
-    qsizetype p = 0;
-    while (p < n && isBlankOrControl(text[p]))
-        ++p;
-    while (p < n) {
-        QString item;
-        if (text[p] == quote) {
-            // Runs to the matching closing quote; a doubled quote inside stands for one. Without a closing
-            // quote the item runs to the end.
-            ++p;
-            while (p < n) {
-                if (text[p] == quote) {
-                    if (p + 1 < n && text[p + 1] == quote) {
-                        item += quote;
-                        p += 2;
-                        continue;
-                    }
-                    ++p;
-                    break;
-                }
-                item += text[p++];
-            }
-        } else {
-            const qsizetype start = p;
-            while (p < n && text[p].unicode() > 32 && text[p] != delimiter)
-                ++p;
-            item = text.mid(start, p - start);
-        }
-        items << item;
-        while (p < n && isBlankOrControl(text[p]))
-            ++p;
-        if (p < n && text[p] == delimiter) {
-            if (p + 1 == n) items << QString(); // a delimiter at the very end gives an empty last item
-            do {
-                ++p;
-            } while (p < n && isBlankOrControl(text[p]));
-        }
-    }
-    return items;
+    text.replace(QChar(0xFF0C), QLatin1Char(','));
+    return qv::splitDelimited(text, QLatin1Char(','));
 }
 
 void TSysInfo::setGetKey(const QString &value) {

@@ -1,5 +1,6 @@
 #include "IniFile.h"
 #include "GbkCodec.h"
+#include "TextUtil.h"
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -11,16 +12,6 @@ namespace {
 
 bool sameName(const QString &a, const QString &b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-// Blanks and control characters around a name or value are not part of it.
-QString trimBlanks(const QString &s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b].unicode() <= 32)
-        ++b;
-    while (e > b && s[e - 1].unicode() <= 32)
-        --e;
-    return s.mid(b, e - b);
 }
 
 // A line break inside a value would split it into two lines of the file.

@@ -78,8 +78,9 @@ void TCode::startRequest(CodeCmdType cmd, const QString &body) {
 }
 
 namespace {
-// The charset a reply declares in its content type; UTF-8 when it names none or one we do not know.
-QString decodeReply(const QByteArray &body, const QByteArray &contentType, bool *ok) {
+// The body by the charset its content type declares; UTF-8 when it names none or one we do not know. Bytes
+// that do not decode become U+FFFD: the JSON reading decides whether what is left is a reply.
+QString decodeReply(const QByteArray &body, const QByteArray &contentType) {
     QByteArray charset = "UTF-8";
     for (const QByteArray &part : contentType.split(';')) {
         const QByteArray p = part.trimmed();
@@ -91,9 +92,7 @@ QString decodeReply(const QByteArray &body, const QByteArray &contentType, bool 
     }
     QStringDecoder dec(charset.constData());
     if (!dec.isValid()) dec = QStringDecoder(QStringDecoder::Utf8);
-    QString text = dec.decode(body);
-    *ok = !dec.hasError();
-    return text;
+    return dec.decode(body);
 }
 } // namespace
 
@@ -107,13 +106,8 @@ void TCode::onFinished(QNetworkReply *r, quint64 seq) {
     if (r->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
         const QByteArray body = r->readAll();
         if (body.size() <= MaxReplyBytes) {
-            bool ok = false;
-            const QString text =
-                decodeReply(body, r->header(QNetworkRequest::ContentTypeHeader).toByteArray(), &ok);
-            if (ok) { // a body that does not decode in its charset is no reply
-                recvBuf = text;
-                m_lastSetCookie = r->rawHeader("Set-Cookie");
-            }
+            recvBuf = decodeReply(body, r->header(QNetworkRequest::ContentTypeHeader).toByteArray());
+            m_lastSetCookie = r->rawHeader("Set-Cookie");
         }
     }
     waitStep()->complete();

@@ -1,4 +1,5 @@
 // The typed calls of TCode: account and funds, numbers, projects and docking.
+#include "platform/TextUtil.h"
 #include "service/CodeUntil.h"
 
 #include <QDateTime>
@@ -8,6 +9,7 @@
 
 using codejson::intReading;
 using codejson::textReading;
+using qv::trimBlanks;
 
 namespace {
 QJsonValue member(const QJsonObject &o, const char *name) {
@@ -18,16 +20,6 @@ QString text(const QJsonObject &o, const char *name) {
 }
 int integer(const QJsonObject &o, const char *name) {
     return intReading(member(o, name));
-}
-
-// Leading and trailing blanks and control characters removed, nothing else.
-QString trimBlanks(const QString &s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b].unicode() <= 0x20)
-        ++b;
-    while (e > b && s[e - 1].unicode() <= 0x20)
-        --e;
-    return s.mid(b, e - b);
 }
 
 // The "d" text of a reply parsed as an object; false when it holds something else.

@@ -190,6 +190,8 @@ void TfmMain::buildUi() {
     // The banner panel of the design stays hidden and takes no space.
     auto *panLogo = new QWidget(central);
     panLogo->setObjectName(QStringLiteral("panLogo"));
+    auto *imLogo = new QLabel(panLogo);
+    imLogo->setObjectName(QStringLiteral("imLogo"));
     panLogo->hide();
 
     RzGroupBar1 = new qv::GroupBar(central);
@@ -328,6 +330,8 @@ void TfmMain::ShowLoginWin() {
     m_login->edtpwd->setText(m_user->rePwd ? m_user->PassWord : QString());
     m_login->chkpwd->setChecked(m_user->rePwd);
     m_login->chkauto->setChecked(m_user->autoLogin);
+    // The caret waits where typing starts: the password once the name is known.
+    (m_login->edtusers->text().isEmpty() ? m_login->edtusers : m_login->edtpwd)->setFocus();
     m_login->show();
     m_login->raise();
     m_login->activateWindow();

@@ -7,6 +7,7 @@
 #include "widgets/Marks.h"
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -92,6 +93,16 @@ QLineEdit *TfmReg::addField(const QString &label, const QString &name, int top, 
 }
 
 bool TfmReg::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit *>(watched)) {
+        // Enter in a field goes on to the next one, so that the field is checked; only Enter on
+        // "提交注册" itself submits.
+        const auto *ke = static_cast<QKeyEvent *>(event);
+        if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) &&
+            (ke->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            focusNextChild();
+            return true;
+        }
+    }
     if (event->type() == QEvent::FocusOut) {
         auto *fe = static_cast<QFocusEvent *>(event);
         // Leaving the field, not the window: a dialog or the wait window coming up is no leave.
@@ -138,7 +149,8 @@ void TfmReg::checkField(QLineEdit *field) {
         tip = s::regUserLengthTip(field->text());
         if (tip.isEmpty()) {
             TCode *code = qv::app().code;
-            if (!code || !code->CheckNames(field->text().trimmed()))
+            // The service checks the name exactly as it will be registered.
+            if (!code || !code->CheckNames(field->text()))
                 tip = code ? code->CodeErrMsg : QStringLiteral("用户已存在！");
         }
     } else if (field == edtPwd || field == edtSePwd) {

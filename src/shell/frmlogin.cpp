@@ -93,6 +93,11 @@ Tfmlogin::Tfmlogin(TfmMain *owner) : QWidget(owner, Qt::Window), m_main(owner) {
     setTabOrder(edtpwd, chkpwd);
     setTabOrder(chkpwd, chkauto);
     setTabOrder(chkauto, btnlogin);
+    setTabOrder(btnlogin, btnreg);
+    setTabOrder(btnreg, btnFindPwd);
+    // Enter on a focused button presses that button; anywhere else it presses "登陆".
+    for (QPushButton *b : {btnlogin, btnreg, btnFindPwd})
+        b->setAutoDefault(true);
 
     // "自动登陆" needs the password remembered; forgetting the password ends the automatic login.
     connect(chkauto, &QCheckBox::toggled, this, [this](bool on) {
@@ -110,7 +115,8 @@ Tfmlogin::~Tfmlogin() = default;
 
 void Tfmlogin::keyPressEvent(QKeyEvent *e) {
     // Enter presses the login button, as on a dialog with a default button.
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+        (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         btnlogin->click();
         return;
     }

@@ -1,14 +1,11 @@
 // The service client against quorvane-sim: log-in, user information, rent, release, a project page, areas,
 // a history page and a recharge check, through the real protocol.
+#include "SimHarness.h"
 #include "service/CodeUntil.h"
 
-#include <QEventLoop>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QTest>
 
 class tst_CodeE2E : public QObject {
@@ -24,34 +21,17 @@ class tst_CodeE2E : public QObject {
     void usedRechargeOrder();
 
   private:
-    QByteArray control(const QByteArray &verb, const QString &path, const QByteArray &body = {});
+    SimHarness sim;
     QString root;
-    QNetworkAccessManager nam;
 };
 
-QByteArray tst_CodeE2E::control(const QByteArray &verb, const QString &path, const QByteArray &body) {
-    QNetworkRequest req(QUrl(root + path));
-    req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-    QNetworkReply *r = nam.sendCustomRequest(req, verb, body);
-    QEventLoop loop;
-    connect(r, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    r->deleteLater();
-    return r->readAll();
-}
-
 void tst_CodeE2E::initTestCase() {
-    const QString portFile = qEnvironmentVariable("QV_SIM_PORT_FILE");
-    QFile f(portFile);
-    if (portFile.isEmpty() || !f.open(QIODevice::ReadOnly))
-        QFAIL("no simulator port file (QV_SIM_PORT_FILE)");
-    const int port = f.readAll().trimmed().toInt();
-    QVERIFY(port > 0);
-    root = QStringLiteral("http://127.0.0.1:%1/").arg(port);
+    QVERIFY2(sim.open(), qPrintable(sim.errorString()));
+    root = sim.rootUrl();
 }
 
 void tst_CodeE2E::init() {
-    control("POST", "_sim/reset");
+    QVERIFY(sim.reset());
 }
 
 void tst_CodeE2E::loginAndUserInfo() {
@@ -68,7 +48,7 @@ void tst_CodeE2E::loginAndUserInfo() {
     QCOMPARE(u.MaxMobNum, QString("10"));
 
     // What went over the wire, as the service logged it.
-    const QJsonArray log = QJsonDocument::fromJson(control("GET", "_sim/log")).array();
+    const QJsonArray log = QJsonDocument::fromJson(sim.control("GET", "_sim/log")).array();
     bool sawLogin = false;
     for (const QJsonValue &e : log) {
         const QJsonObject o = e.toObject();

@@ -1,31 +1,19 @@
 // The main road's first steps against quorvane-sim: probe, log in with the demo account, see the figures.
 #include "../ui/shell/ShellTestKit.h"
+#include "SimHarness.h"
 #include "shell/FrmReg.h"
-#include <QFile>
 #include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QTimer>
 
 using namespace shelltest;
 
 class TestLoginE2e : public QObject {
     Q_OBJECT
-    QString m_host;
-
-    void resetSim() {
-        QNetworkAccessManager nam;
-        QNetworkRequest req(QUrl(QStringLiteral("http://%1/_sim/reset").arg(m_host)));
-        req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        QNetworkReply *r = nam.post(req, QByteArray("{}"));
-        QTRY_VERIFY_WITH_TIMEOUT(r->isFinished(), 10000);
-        QCOMPARE(r->error(), QNetworkReply::NoError);
-        r->deleteLater();
-    }
+    SimHarness m_sim;
 
     std::unique_ptr<TfmMain> start(Env &env) {
         TfmMain::Options o;
-        o.hosts = m_host;
+        o.hosts = m_sim.host();
         auto m = std::make_unique<TfmMain>(o);
         m->setQuitHandler([&env] { ++env.quitCount; });
         m->setTrayAvailableOverride(1);
@@ -34,20 +22,13 @@ class TestLoginE2e : public QObject {
     }
 
   private slots:
-    void initTestCase() {
-        const QString portFile = qEnvironmentVariable("QV_SIM_PORT_FILE");
-        QFile f(portFile);
-        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(QStringLiteral("no port file: ") + portFile));
-        const int port = QString::fromLatin1(f.readAll()).trimmed().toInt();
-        QVERIFY(port > 0);
-        m_host = QStringLiteral("127.0.0.1:%1").arg(port);
-    }
-    void init() { resetSim(); }
+    void initTestCase() { QVERIFY2(m_sim.open(), qPrintable(m_sim.errorString())); }
+    void init() { QVERIFY(m_sim.reset()); }
 
     void demoAccountFigures() {
         Env env;
         auto m = start(env);
-        QCOMPARE(qv::app().rootUrl, QStringLiteral("http://%1/").arg(m_host));
+        QCOMPARE(qv::app().rootUrl, m_sim.rootUrl());
         Env::login(*m, QStringLiteral("demo001"), QStringLiteral("demo123456"), true, false);
         QVERIFY(m->isVisible());
         QVERIFY(!qv::app().sessionCookie.isEmpty());

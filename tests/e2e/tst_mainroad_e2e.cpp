@@ -1,6 +1,7 @@
 // The main road against quorvane-sim: log in, open the code page, pick a project, rent three numbers, the SMS
 // arrive, the codes appear, a click copies one.
 #include "RecordingPrompts.h"
+#include "SimHarness.h"
 #include "codeworkspace/framecode.h"
 #include "codeworkspace/frmmobtask.h"
 #include "codeworkspace/structutil.h"
@@ -9,16 +10,12 @@
 
 #include <QClipboard>
 #include <QComboBox>
-#include <QEventLoop>
-#include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -34,12 +31,11 @@ class tst_MainRoadE2E : public QObject {
     void releaseFromFrame();
 
   private:
-    QByteArray control(const QByteArray &verb, const QString &path, const QByteArray &body = {});
     void openPage();
     void pickProject(const QString &pid);
 
+    SimHarness sim;
     QString root;
-    QNetworkAccessManager nam;
     std::unique_ptr<RecordingPrompts> prompts;
     std::unique_ptr<TCode> code;
     std::unique_ptr<TSysInfo> sys;
@@ -47,29 +43,13 @@ class tst_MainRoadE2E : public QObject {
     std::unique_ptr<tfrmcode> page;
 };
 
-QByteArray tst_MainRoadE2E::control(const QByteArray &verb, const QString &path, const QByteArray &body) {
-    QNetworkRequest req(QUrl(root + path));
-    req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-    QNetworkReply *r = nam.sendCustomRequest(req, verb, body);
-    QEventLoop loop;
-    connect(r, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    r->deleteLater();
-    return r->readAll();
-}
-
 void tst_MainRoadE2E::initTestCase() {
-    const QString portFile = qEnvironmentVariable("QV_SIM_PORT_FILE");
-    QFile f(portFile);
-    if (portFile.isEmpty() || !f.open(QIODevice::ReadOnly))
-        QFAIL("no simulator port file (QV_SIM_PORT_FILE)");
-    const int port = f.readAll().trimmed().toInt();
-    QVERIFY(port > 0);
-    root = QStringLiteral("http://127.0.0.1:%1/").arg(port);
+    QVERIFY2(sim.open(), qPrintable(sim.errorString()));
+    root = sim.rootUrl();
 }
 
 void tst_MainRoadE2E::init() {
-    QVERIFY(!control("POST", "_sim/reset").isNull());
+    QVERIFY(sim.reset());
     prompts = std::make_unique<RecordingPrompts>();
     code = std::make_unique<TCode>();
     code->setmHost(root);
@@ -139,7 +119,8 @@ void tst_MainRoadE2E::rentThreeAndCopyCode() {
     QCOMPARE(page->frames().at(0)->objectName(), QStringLiteral("task3"));
     QCOMPARE(page->frames().at(2)->objectName(), QStringLiteral("task1"));
     QCOMPARE(user->LockMoney, QStringLiteral("0.3")); // three times the price of 1001, locked
-    const QJsonArray rentals = QJsonDocument::fromJson(control("GET", "_sim/rentals?user=demo001")).array();
+    const QJsonArray rentals =
+        QJsonDocument::fromJson(sim.control("GET", "_sim/rentals?user=demo001")).array();
     QCOMPARE(rentals.size(), 3);
 
     // Every frame polls, receives its SMS and shows its code.
@@ -173,7 +154,7 @@ void tst_MainRoadE2E::releaseFromFrame() {
     QCOMPARE(prompts->lastText(), QStringLiteral("释放号码成功！"));
     QVERIFY(page->frames().isEmpty());
     QTRY_VERIFY(f.isNull());
-    QCOMPARE(QJsonDocument::fromJson(control("GET", "_sim/rentals?user=demo001")).array().size(), 0);
+    QCOMPARE(QJsonDocument::fromJson(sim.control("GET", "_sim/rentals?user=demo001")).array().size(), 0);
 }
 
 QTEST_MAIN(tst_MainRoadE2E)

@@ -3,6 +3,7 @@
 #include "RecordingPlatform.h"
 #include "RecordingPrompts.h"
 #include "ScriptedServer.h"
+#include "codeworkspace/MobTaskLogic.h"
 #include "codeworkspace/framecode.h"
 #include "codeworkspace/frmOne.h"
 #include "codeworkspace/frmmobtask.h"
@@ -11,6 +12,7 @@
 #include "service/WaitStep.h"
 #include "shell/AppGlobals.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -22,10 +24,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <memory>
 
 using qvtest::ScriptedResponse;
@@ -72,6 +77,7 @@ class tst_FrameCode : public QObject {
     void dockingStep();
     void spinnerBound();
     void countEditKeys();
+    void wheelScrollsOneLinePerNotch();
     void projectChoice();
     void projectLink_data();
     void projectLink();
@@ -81,6 +87,7 @@ class tst_FrameCode : public QObject {
     void fetchBodies();
     void fetchWithoutProject();
     void twoNumbersTwoFrames();
+    void framesRentedTogetherPollApart();
     void frameTypeFromProject_data();
     void frameTypeFromProject();
     void refusals_data();
@@ -218,6 +225,39 @@ void tst_FrameCode::countEditKeys() {
     QCOMPARE(page->edtnum->text(), QStringLiteral("5"));
     QTest::keyClick(page->edtnum, Qt::Key_Down);
     QCOMPARE(page->edtnum->text(), QStringLiteral("4"));
+    // Delete comes with the text DEL (127) on X11; it is not a typed character and still deletes.
+    page->edtnum->setText("45");
+    page->edtnum->setCursorPosition(0);
+    QTest::sendKeyEvent(QTest::Press, page->edtnum, Qt::Key_Delete, QString(QChar(0x7f)), Qt::NoModifier);
+    QCOMPARE(page->edtnum->text(), QStringLiteral("5"));
+}
+
+void tst_FrameCode::wheelScrollsOneLinePerNotch() {
+    pick(1);
+    page->resize(900, 400);
+    page->show();
+    for (int k = 0; k < 8; ++k)
+        page->AddFrame(QStringLiteral("1380000000%1").arg(k), false);
+    QApplication::processEvents();
+    QScrollBar *bar = page->sbbox->verticalScrollBar();
+    QVERIFY(bar->maximum() > 3 * bar->singleStep());
+    bar->setValue(0);
+    // Over the task area (what reaches its viewport from the frames) and over the page itself: one notch,
+    // one line.
+    QWidget *over = page->sbbox->viewport();
+    const QPoint at = over->rect().center();
+    QWheelEvent down(at, over->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(over, &down);
+    QCOMPARE(bar->value(), bar->singleStep());
+    QWheelEvent twoDown(QPointF(5, 5), page->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -240),
+                        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(page.get(), &twoDown);
+    QCOMPARE(bar->value(), 3 * bar->singleStep());
+    QWheelEvent up(at, over->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+    QApplication::sendEvent(over, &up);
+    QCOMPARE(bar->value(), 2 * bar->singleStep());
 }
 
 void tst_FrameCode::projectChoice() {
@@ -394,6 +434,31 @@ void tst_FrameCode::twoNumbersTwoFrames() {
     QTest::mouseClick(page->btnget, Qt::LeftButton);
     QCOMPARE(page->frames().first()->objectName(), QStringLiteral("task3"));
     QCOMPARE(page->frames().size(), 3);
+}
+
+void tst_FrameCode::framesRentedTogetherPollApart() {
+    sys->setGetCodeTime(3);
+    server->route(kGetMob, rentReply("13800000001;13800000002;13800000003"));
+    pick(1);
+    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    QCOMPARE(page->frames().size(), 3);
+    // The first frame of the run polls one period after creation; the others later, spread over the next
+    // period, each at its own time.
+    QList<int> firsts;
+    for (Tframemob *f : page->frames())
+        firsts.prepend(f->trmget()->isActive() ? f->trmget()->interval() : -1);
+    QCOMPARE(firsts.at(0), 3000);
+    QSet<int> seen;
+    for (int k = 1; k < firsts.size(); ++k) {
+        QVERIFY2(firsts.at(k) > 3000 && firsts.at(k) < 6000, qPrintable(QString::number(firsts.at(k))));
+        seen.insert(firsts.at(k));
+    }
+    QCOMPARE(seen.size(), 2);
+    // Polling goes back to the plain period after the first poll.
+    Tframemob *second = page->frame(QStringLiteral("task2"));
+    second->task()->trmgetTimer();
+    QTRY_VERIFY(!second->task()->busy());
+    QCOMPARE(second->trmget()->interval(), 3000);
 }
 
 void tst_FrameCode::frameTypeFromProject_data() {

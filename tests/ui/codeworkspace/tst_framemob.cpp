@@ -8,6 +8,7 @@
 #include "service/CodeUntil.h"
 #include "shell/AppGlobals.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
@@ -177,6 +178,19 @@ void tst_FrameMob::layouts() {
     QCOMPARE(f->task()->protype(), quint8(type));
     QCOMPARE(f->gb->title(), QStringLiteral("测试项目"));
     QCOMPARE(f->edtmob->text(), kNumber);
+    // Laid out at full width: the code row keeps to the bottom of the frame, nothing lies outside it.
+    f->resize(633, f->height());
+    f->show();
+    QApplication::processEvents();
+    for (QWidget *w : f->gb->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (w->isHidden()) continue;
+        const QRect r(w->mapTo(f, QPoint(0, 0)), w->size());
+        QVERIFY2(f->rect().contains(r), qPrintable(w->objectName()));
+    }
+    if (codeShown) {
+        const int codeBottom = f->pnlcode->mapTo(f, QPoint(0, f->pnlcode->height())).y();
+        QVERIFY2(f->height() - codeBottom <= 12, qPrintable(QString::number(f->height() - codeBottom)));
+    }
 }
 
 void tst_FrameMob::setRecvMob_data() {

@@ -1,5 +1,6 @@
 #include "ShellTestKit.h"
 #include "shell/FrmReg.h"
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -90,6 +91,80 @@ class TestFrmLogin : public QObject {
         QCOMPARE(l->focusWidget()->objectName(), focus);
         QCOMPARE(env.server.requestsTo(kLoginPath).size(), 0); // nothing is sent
         QVERIFY(!m->isVisible());
+    }
+
+    // Enter logs in from the edits and the check boxes; on a focused button it presses that button.
+    void enterKey_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("logins");
+        QTest::newRow("user name, Return") << "edtusers" << int(Qt::Key_Return) << 1;
+        QTest::newRow("password, Return") << "edtpwd" << int(Qt::Key_Return) << 1;
+        QTest::newRow("password, keypad Enter") << "edtpwd" << int(Qt::Key_Enter) << 1;
+        QTest::newRow("remember box") << "chkpwd" << int(Qt::Key_Return) << 1;
+        QTest::newRow("login button") << "btnlogin" << int(Qt::Key_Return) << 1;
+        QTest::newRow("forgot-password button") << "btnFindPwd" << int(Qt::Key_Return) << 0;
+    }
+    void enterKey() {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(int, logins);
+        Env env;
+        env.acceptLogins();
+        auto m = env.makeMain();
+        Tfmlogin *l = m->loginWindow();
+        l->edtusers->setText(QStringLiteral("demo001"));
+        l->edtpwd->setText(QStringLiteral("demo123456"));
+        QWidget *w = l->findChild<QWidget *>(focus);
+        QVERIFY(w);
+        bool dialogShown = false;
+        if (!logins) {
+            // The recovery dialog comes up modally; close it at once.
+            QTimer::singleShot(0, this, [&dialogShown] {
+                if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                    dialogShown = true;
+                    d->reject();
+                }
+            });
+        }
+        QTest::keyClick(w, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QCOMPARE(int(env.server.requestsTo(kLoginPath).size()), logins);
+        QCOMPARE(m->isVisible(), logins == 1);
+        QCOMPARE(dialogShown, logins == 0);
+    }
+
+    void tabOrder() {
+        Env env;
+        auto m = env.makeMain();
+        Tfmlogin *l = m->loginWindow();
+        const QStringList expected{"edtusers", "edtpwd", "chkpwd",    "chkauto",
+                                   "btnlogin", "btnreg", "btnFindPwd"};
+        QStringList order;
+        QWidget *w = l->edtusers;
+        do {
+            if (w->focusPolicy() & Qt::TabFocus) order << w->objectName();
+            w = w->nextInFocusChain();
+        } while (w != l->edtusers && order.size() < 20);
+        QCOMPARE(order, expected);
+    }
+
+    // The caret starts where typing starts: the password once a user name is filled in.
+    void firstFocus_data() {
+        QTest::addColumn<QString>("savedUser");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("first start") << ""
+                                     << "edtusers";
+        QTest::newRow("known user") << "demo001"
+                                    << "edtpwd";
+    }
+    void firstFocus() {
+        QFETCH(QString, savedUser);
+        QFETCH(QString, focus);
+        Env env;
+        if (!savedUser.isEmpty()) env.saveConfig(savedUser, QString(), false, false);
+        auto m = env.makeMain();
+        QVERIFY(m->loginWindow()->focusWidget());
+        QCOMPARE(m->loginWindow()->focusWidget()->objectName(), focus);
     }
 
     void blanksCountAsEntries() {

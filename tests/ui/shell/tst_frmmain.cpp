@@ -84,6 +84,15 @@ class TestFrmMain : public QObject {
             QVERIFY2(b, qPrintable(items[i]));
             QCOMPARE(b->text(), texts[i]);
         }
+        for (const char *name : {"lbUser", "lbVip", "lbJf", "lbMoney", "lblockmoney", "lbNum"})
+            QVERIFY2(findIn<QLabel>(m.get(), QLatin1String(name)), name);
+        QVERIFY(findIn<QPushButton>(m.get(), QStringLiteral("btnLogout")));
+        QVERIFY(findIn<QTabWidget>(m.get(), QStringLiteral("RzPageControl1")));
+        // The banner panel with its picture exists but stays hidden.
+        auto *panLogo = findIn<QWidget>(m.get(), QStringLiteral("panLogo"));
+        QVERIFY(panLogo);
+        QVERIFY(!panLogo->isVisibleTo(m.get()));
+        QVERIFY(panLogo->findChild<QLabel *>(QStringLiteral("imLogo")));
     }
 
     void navigation_data() {

@@ -79,6 +79,9 @@ class TestFrmReg : public QObject {
         QTest::newRow("user 6 free") << "edtuser"
                                      << "abcdef"
                                      << "" << true << "";
+        QTest::newRow("user 6 + blanks, checked as entered") << "edtuser"
+                                                             << " abcdef "
+                                                             << "" << true << "";
         QTest::newRow("user 6 taken") << "edtuser"
                                       << "takenx"
                                       << "" << false << "用户已存在！";
@@ -177,7 +180,7 @@ class TestFrmReg : public QObject {
         if (name == QLatin1String("edtuser") && text.trimmed().size() >= 6) {
             QCOMPARE(nameChecks, 1);
             QCOMPARE(env.server.requestsTo(kCheckName)[0].bodyText(),
-                     QStringLiteral("{\"username\":\"%1\"}").arg(text.trimmed()));
+                     QStringLiteral("{\"username\":\"%1\"}").arg(text));
         } else {
             QCOMPARE(nameChecks, 0);
         }
@@ -269,6 +272,29 @@ class TestFrmReg : public QObject {
         QCOMPARE(env.prompts.entries[0].kind, QStringLiteral("info"));
         QCOMPARE(env.prompts.entries[0].text, QStringLiteral("恭喜您，注册用户成功！"));
         QCOMPARE(env.prompts.entries[0].time, 1000);
+        QCOMPARE(r.result(), TfmReg::RegisteredResult);
+    }
+
+    // Enter in a field moves on (and so checks the field); Enter on the submit button submits.
+    void enterMovesOnThenSubmits() {
+        Env env;
+        env.server.route(kCheckName, qvtest::ScriptedResponse::d(1));
+        env.server.route(kRegister, qvtest::ScriptedResponse::d(QStringLiteral("1")));
+        auto m = env.makeMain();
+        TfmReg r;
+        fillValid(r);
+        r.edtEmail->setProperty("Tag", 0);
+        r.edtEmail->setFocus(); // before showing: leaving no other field on the way
+        r.show();
+        r.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&r));
+        QTRY_COMPARE(QApplication::focusWidget(), r.edtEmail);
+        QTest::keyClick(r.edtEmail, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), r.btnOk);
+        QCOMPARE(r.edtEmail->property("Tag").toInt(), 1); // left, so checked
+        QCOMPARE(env.server.requestsTo(kRegister).size(), 0);
+        QTest::keyClick(r.btnOk, Qt::Key_Return);
+        QCOMPARE(env.server.requestsTo(kRegister).size(), 1);
         QCOMPARE(r.result(), TfmReg::RegisteredResult);
     }
 

@@ -1,4 +1,6 @@
 #include "codeworkspace/CodePageLogic.h"
+#include "platform/TextUtil.h"
+#include "service/CodeUntil.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -84,6 +86,7 @@ void tst_MobTaskLogic::readMsgReply_data() {
                          << QStringLiteral("验证码1234");
     QTest::newRow("code as text") << envelope({{"code", "3"}}) << true << 3 << "";
     QTest::newRow("missing code counts 0") << envelope({{"data", "x"}}) << true << 0 << "x";
+    QTest::newRow("code beyond 32 bits counts 0") << envelope({{"code", 4294967297.0}}) << true << 0 << "";
     QTest::newRow("percent-encoded sms")
         << QStringLiteral(
                "{\"d\":\"{\\\"code\\\":0,\\\"data\\\":\\\"%E9%AA%8C%E8%AF%81%E7%A0%81%EF%BC%9A4321\\\"}\"}")
@@ -131,8 +134,9 @@ void tst_MobTaskLogic::readingsOfMembers() {
     QFETCH(QJsonValue, v);
     QFETCH(int, i);
     QFETCH(QString, t);
-    QCOMPARE(intReading(v), i);
-    QCOMPARE(textReading(v), t);
+    // The page reads its replies with the service client's readings.
+    QCOMPARE(codejson::intReading(v), i);
+    QCOMPARE(codejson::textReading(v), t);
 }
 
 void tst_MobTaskLogic::bodiesAreValidJson_data() {
@@ -193,12 +197,16 @@ void tst_MobTaskLogic::splitDelimited_data() {
     QTest::newRow("doubled quote") << "\"a\"\"b\"" << QStringList{"a\"b"};
     QTest::newRow("empty") << "" << QStringList{};
     QTest::newRow("only blanks") << "   " << QStringList{};
+    QTest::newRow("ends at nul") << QString(QStringLiteral("a;b") + QChar(0) + QStringLiteral(";c"))
+                                 << QStringList{"a", "b"};
+    QTest::newRow("nul in quotes") << QString(QStringLiteral("\"a") + QChar(0) + QStringLiteral("b\";c"))
+                                   << QStringList{"a"};
 }
 
 void tst_MobTaskLogic::splitDelimited() {
     QFETCH(QString, text);
     QFETCH(QStringList, items);
-    QCOMPARE(qv::codepage::splitDelimited(text, ';'), items);
+    QCOMPARE(qv::splitDelimited(text, ';'), items);
 }
 
 void tst_MobTaskLogic::rentedNumbers_data() {

@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "platform/IniFile.h"
 #include <QDir>
 #include <QFile>
@@ -6,17 +7,8 @@
 
 namespace {
 
-void writeBytes(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray readBytes(const QString &path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll();
-}
+using testfiles::readBytes;
+using testfiles::writeBytes;
 
 // A file as Windows writes it: GBK text, CR LF line ends.
 const QByteArray kWindowsFile =

@@ -133,6 +133,10 @@ void tst_CodeCalls::boolCalls_data() {
              QStringLiteral("用户登陆失败！")},
             {{"d 1", d(1), true, {}},
              {"d \"1\"", d("1"), true, {}},
+             {"d true", d(true), true, {}},
+             {"d 1.4 rounds to 1", d(1.4), true, {}},
+             {"d \"1.0\"", d("1.0"), false, wrong},
+             {"D 1", ScriptedResponse::ok(R"({"D":1})"), false, wrong},
              {"d 0", d(0), false, wrong},
              {"d abc", d("abc"), false, wrong},
              {"no d", ScriptedResponse::ok("{}"), false, wrong}});
@@ -173,6 +177,8 @@ void tst_CodeCalls::boolCalls_data() {
         {{"1", d("1"), true, {}},
          {"1 number", d(1), true, {}},
          {"-4", d("-4"), false, QStringLiteral("验证码错误！")},
+         {"-4 number", d(-4), false, QStringLiteral("验证码错误！")},
+         {"true", d(true), false, QStringLiteral("注册信息错误，请检查并更正！")},
          {"-1", d("-1"), false, QStringLiteral("注册信息错误，请检查并更正！")},
          {"0", d(0), false, QStringLiteral("注册信息错误，请检查并更正！")}});
 
@@ -275,6 +281,8 @@ void tst_CodeCalls::boolCalls_data() {
              {"1 number", d(1), true, {}},
              {"-1", d("-1"), false, QStringLiteral("项目ID不存在！")},
              {"-3", d(-3), false, QStringLiteral("参数错误！")},
+             {"-1 number", d(-1), false, QStringLiteral("项目ID不存在！")},
+             {"1.0", d("1.0"), false, QStringLiteral("申请失败！")},
              {"-2", d("-2"), false, QStringLiteral("申请失败！")}});
 
     addRows({"FavPro", [](TCode &c) { return c.FavPro("5"); }, "CollePro", R"({"PID":"5"})", kNet},
@@ -285,6 +293,9 @@ void tst_CodeCalls::boolCalls_data() {
             {{"1", d(1), true, {}},
              {"-1", d(-1), false, QStringLiteral("不能加入自己创建的链接！")},
              {"0", d(0), false, kNet}});
+    // Joining is not refused for an empty ID; the service answers it.
+    addRows({"AddAdj empty", [](TCode &c) { return c.AddAdj(""); }, "AddPubAdj", R"({"selid":""})", kNet},
+            {{"1", d(1), true, {}}, {"-2", d(-2), false, kNet}});
     addRows({"DelAdj", [](TCode &c) { return c.DelAdj("9"); }, "DelAdjRecord", R"({"selid":"9"})", kNet},
             {{"1", d(1), true, {}}, {"0", d(0), false, QStringLiteral("删除对接失败！")}});
     addRows({"ExitMyAdj", [](TCode &c) { return c.ExitMyAdj("9"); }, "DelMyAdj", R"({"selid":"9"})", kNet},
@@ -392,6 +403,15 @@ void tst_CodeCalls::getUserInfosFields() {
     QCOMPARE(u.UserStatu, QStringLiteral("余额不足"));
     QVERIFY(u.UserName.isEmpty()); // the other fields stay empty
     QVERIFY(u.RetMob.isEmpty());
+    QVERIFY(u.PassWord.isEmpty());
+    QVERIFY(!u.IsDispoe);
+
+    // The object itself in "d" reads like its text; member names match in their own letter case only.
+    server->enqueue("/webservice.asmx/GetUserInfo",
+                    d(QJsonObject{{"Money", 5}, {"money", "x"}, {"Email", "no"}, {"EMail", "e@f"}}));
+    const tUserInfo o = code->GetUserInfos();
+    QCOMPARE(o.Money, QString("5"));
+    QCOMPARE(o.Email, QString("e@f"));
 
     const struct {
         QJsonValue userType, type;
@@ -415,16 +435,28 @@ void tst_CodeCalls::getMobNum_data() {
     QTest::addColumn<ScriptedResponse>("reply");
     QTest::addColumn<QString>("retMob");
     QTest::addColumn<QString>("money");
+    QTest::addColumn<QString>("lock");
     QTest::addColumn<QString>("message");
     auto inner = [](const QJsonObject &o) { return d(jsonText(o)); };
     QTest::newRow("0 two numbers")
         << inner({{"code", 0}, {"data", "13800000001;13800000002"}, {"money", "9.5"}, {"lockmoney", "0.5"}})
         << "13800000001;13800000002"
-        << "9.5" << kNet;
+        << "9.5"
+        << "0.5" << kNet;
     QTest::newRow("0 number as int") << inner({{"code", "0"}, {"data", 13800000001LL}, {"money", 9}})
                                      << "13800000001"
-                                     << "9" << kNet;
+                                     << "9"
+                                     << "" << kNet;
+    QTest::newRow("0 object in d") << d(QJsonObject{{"code", 0}, {"data", "1"}, {"lockmoney", 0.2}}) << "1"
+                                   << ""
+                                   << "0.2" << kNet;
+    // Upper-case member names are other members.
+    QTest::newRow("0 Money and LockMoney")
+        << inner({{"code", 0}, {"data", "1"}, {"Money", "9"}, {"LockMoney", "1"}}) << "1"
+        << ""
+        << "" << kNet;
     QTest::newRow("0 without data") << inner({{"code", 0}}) << "-1"
+                                    << ""
                                     << "" << kNet;
     const struct {
         int code;
@@ -439,15 +471,26 @@ void tst_CodeCalls::getMobNum_data() {
                  {-8, u"当前余额不足，是否马上充值？"},
                  {-9, u"当前号码已被占用，请稍后再试！"}};
     for (const auto &c : codes)
-        QTest::addRow("code %d", c.code) << inner({{"code", c.code}, {"data", "1"}}) << "-1"
+        QTest::addRow("code %d", c.code) << inner({{"code", c.code}, {"data", "1"}, {"money", "3"}}) << "-1"
+                                         << ""
                                          << "" << QString::fromUtf16(c.text);
+    QTest::newRow("code \"-8\"") << inner({{"code", "-8"}}) << "-1"
+                                 << ""
+                                 << "" << QStringLiteral("当前余额不足，是否马上充值？");
     QTest::newRow("code -10") << inner({{"code", -10}}) << "-1"
+                              << ""
                               << "" << kNet;
     QTest::newRow("d 0") << d("0") << "-1"
+                         << ""
                          << "" << kNet;
+    QTest::newRow("d array") << d("[{\"code\":0,\"data\":\"1\"}]") << "-1"
+                             << ""
+                             << "" << kNet;
     QTest::newRow("d html") << d("<html>") << "-1"
+                            << ""
                             << "" << kNet;
     QTest::newRow("no reply") << noReply() << "-1"
+                              << ""
                               << "" << kNet;
 }
 
@@ -455,12 +498,16 @@ void tst_CodeCalls::getMobNum() {
     QFETCH(ScriptedResponse, reply);
     QFETCH(QString, retMob);
     QFETCH(QString, money);
+    QFETCH(QString, lock);
     QFETCH(QString, message);
     server->enqueue("/webservice.asmx/GetMobileNum", reply);
     code->CodeErrMsg = "left over";
     const tUserInfo r = code->GetMobNum(tGetMobParam{"0", "12", "0", "", "0", "0", "0", "0", "2"});
     QCOMPARE(r.RetMob, retMob);
     QCOMPARE(r.Money, money);
+    QCOMPARE(r.LockMoney, lock);
+    QVERIFY(!r.IsDispoe);
+    QVERIFY(r.UserType.isEmpty());
     QCOMPARE(code->CodeErrMsg, message);
     QCOMPARE(
         server->requests().value(0).bodyText(),
@@ -483,6 +530,17 @@ void tst_CodeCalls::relaseMob_data() {
                              << "" << kNet;
     QTest::newRow("d 1") << d(1) << false << ""
                          << "" << kNet;
+    QTest::newRow("d number 0") << d(0) << false << ""
+                                << "" << kNet;
+    QTest::newRow("d not json") << d("abc") << false << ""
+                                << "" << kNet;
+    QTest::newRow("code \"0\" object in d")
+        << d(QJsonObject{{"code", "0"}, {"money", 4}, {"lockmoney", "1"}}) << true << "4"
+        << "1" << kNet;
+    QTest::newRow("code -1") << inner({{"code", -1}}) << false << ""
+                             << "" << QStringLiteral("释放号码失败！");
+    QTest::newRow("no code") << inner({{"money", "1"}}) << true << "1"
+                             << "" << kNet;
     QTest::newRow("no reply") << noReply() << false << ""
                               << "" << kNet;
 }
@@ -517,6 +575,17 @@ void tst_CodeCalls::getPays() {
     QCOMPARE(code->CodeErrMsg, kNet);
     server->enqueue("/webservice.asmx/GetPayInfo", noReply());
     QVERIFY(!code->GetPays("0").isGet);
+    server->enqueue("/webservice.asmx/GetPayInfo", d("[\"pay@x\"]"));
+    QVERIFY(!code->GetPays("0").isGet);
+    QCOMPARE(code->CodeErrMsg, kNet);
+
+    // An object without the members still counts as received, with empty accounts.
+    server->enqueue("/webservice.asmx/GetPayInfo", d(QJsonObject{{"Alipay", "x"}}));
+    p = code->GetPays("1");
+    QVERIFY(p.isGet);
+    QVERIFY(p.PayAli.isEmpty());
+    QVERIFY(p.PayQQ.isEmpty());
+    QCOMPARE(server->requests().last().bodyText(), QString(R"({"stype":"1"})"));
 }
 
 // The three list calls that read {"total":…,"data":[…]}: GetFavList, GetAdjList, GetMyAdjList.
@@ -714,22 +783,33 @@ void tst_CodeCalls::areaProvincesThenCities() {
 }
 
 void tst_CodeCalls::areaFailures_data() {
+    QTest::addColumn<int>("itype");
     QTest::addColumn<ScriptedResponse>("reply");
     QTest::addColumn<QString>("message");
-    QTest::newRow("d 0") << d("0") << kNotLogged;
-    QTest::newRow("d object") << d("{\"ID\":1}") << kNet;
-    QTest::newRow("no reply") << noReply() << kNet;
-    QTest::newRow("html") << htmlOk() << kNet;
+    for (int itype : {0, 2}) {
+        QTest::addRow("itype %d d 0", itype) << itype << d("0") << kNotLogged;
+        QTest::addRow("itype %d d number 0", itype) << itype << d(0) << kNotLogged;
+        QTest::addRow("itype %d d object", itype) << itype << d("{\"ID\":1}") << kNet;
+        QTest::addRow("itype %d d not json", itype) << itype << d("[{\"ID\":1}") << kNet;
+        QTest::addRow("itype %d no reply", itype) << itype << noReply() << kNet;
+        QTest::addRow("itype %d html", itype) << itype << htmlOk() << kNet;
+    }
 }
 
 void tst_CodeCalls::areaFailures() {
+    QFETCH(int, itype);
     QFETCH(ScriptedResponse, reply);
     QFETCH(QString, message);
-    server->enqueue("/webservice.asmx/GetProvince", reply);
-    const tListRecord r = code->GetArea("0", 0);
+    const QByteArray path = itype == 0 ? "/webservice.asmx/GetProvince" : "/webservice.asmx/GetCity";
+    server->enqueue(path, reply);
+    code->CodeErrMsg = "left over";
+    const tListRecord r = code->GetArea("7", itype);
     QCOMPARE(r.Count, -1);
     QVERIFY(!r.hasData());
     QCOMPARE(code->CodeErrMsg, message);
+    QCOMPARE(server->requests().value(0).path, path);
+    QCOMPARE(server->requests().value(0).bodyText(), QString(R"({"Pno":"7"})"));
+    QVERIFY(code->AreaList && code->AreaList->isEmpty());
 }
 
 void tst_CodeCalls::defaultTextNotLeftOver() {

@@ -40,6 +40,7 @@ class tst_CodeProtocol : public QObject {
     void badReplies_data();
     void badReplies();
     void replyDecodedByDeclaredCharset();
+    void undecodableBytesDoNotDropTheReply();
     void redirectNotFollowed();
     void cookiesKeptAndFirstSetCookieStored();
     void hangThenCancel();
@@ -128,7 +129,6 @@ void tst_CodeProtocol::badReplies_data() {
     QTest::newRow("status 404") << ScriptedResponse::withStatus(404, R"({"d":1})", "application/json");
     QTest::newRow("truncated") << ScriptedResponse::truncated(R"({"d":"1","pad":"0123456789abcdef"})", 8);
     QTest::newRow("closed without reply") << ScriptedResponse::closeWithoutReply();
-    QTest::newRow("invalid utf-8") << ScriptedResponse::ok("{\"d\":\"1\",\"x\":\"\xff\xfe\"}");
     QTest::newRow("huge") << ScriptedResponse::ok(R"({"d":"1","x":")" +
                                                   QByteArray(int(TCode::MaxReplyBytes) + 1024, 'a') + "\"}");
 }
@@ -159,6 +159,20 @@ void tst_CodeProtocol::replyDecodedByDeclaredCharset() {
                              "application/json"));
     QVERIFY(code->OnLinePay(tPayParam{"1", "1", "0"}));
     QCOMPARE(code->CodeErrMsg, QStringLiteral("五十"));
+}
+
+void tst_CodeProtocol::undecodableBytesDoNotDropTheReply() {
+    // Bytes that are not UTF-8 turn into replacement characters; the JSON around them still counts.
+    server->enqueue(kLogin, ScriptedResponse::ok("{\"d\":\"1\",\"x\":\"\xff\xfe\"}"));
+    QVERIFY(code->Login("u", "p"));
+    server->enqueue("/webservice.asmx/Recharge",
+                    ScriptedResponse::ok("{\"d\":\"{\\\"code\\\":1,\\\"credit\\\":\\\"5\xff\\\"}\"}"));
+    QVERIFY(code->OnLinePay(tPayParam{"1", "1", "0"}));
+    QCOMPARE(code->CodeErrMsg, QString("5") + QChar(QChar::ReplacementCharacter));
+    // Broken bytes where the JSON needs its structure leave no JSON object: no reply.
+    server->enqueue(kLogin, ScriptedResponse::ok("{\"d\":\"1\"\xff"));
+    QVERIFY(!code->Login("u", "p"));
+    QCOMPARE(code->CodeErrMsg, kLoginFailed);
 }
 
 void tst_CodeProtocol::redirectNotFollowed() {

@@ -1,4 +1,5 @@
 #include "RecordingPlatform.h"
+#include "TestFiles.h"
 #include "codeworkspace/structutil.h"
 #include "platform/AppSettings.h"
 #include "platform/GbkCodec.h"
@@ -13,17 +14,8 @@
 
 namespace {
 
-void writeBytes(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray readBytes(const QString &path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll();
-}
+using testfiles::readBytes;
+using testfiles::writeBytes;
 
 QStringList lines(const QByteArray &bytes) {
     QStringList out = qv::fromGbk(bytes).split(QStringLiteral("\r\n"));

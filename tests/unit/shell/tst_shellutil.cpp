@@ -1,5 +1,6 @@
 #include "RecordingPlatform.h"
 #include "RecordingPrompts.h"
+#include "TestFiles.h"
 #include "platform/FileVersion.h"
 #include "platform/Platform.h"
 #include "shell/AppGlobals.h"
@@ -150,11 +151,6 @@ QByteArray randomBytes(int n, quint32 seed) {
     for (char &c : b)
         c = char(g.bounded(256));
     return b;
-}
-
-QByteArray readAll(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace
@@ -455,7 +451,7 @@ class TestShellUtil : public QObject {
         QVERIFY(QFileInfo::exists(written));
         QVERIFY(!QFileInfo::exists(desktop + linkName));
         QVERIFY(QFileInfo(written).permissions() & QFile::ExeOwner);
-        const QStringList lines = QString::fromUtf8(readAll(written)).split(QLatin1Char('\n'));
+        const QStringList lines = QString::fromUtf8(testfiles::readBytes(written)).split(QLatin1Char('\n'));
         QCOMPARE(lines.value(0), QStringLiteral("[Desktop Entry]"));
         QVERIFY(lines.contains(QStringLiteral("Type=Application")));
         QVERIFY(lines.contains(QStringLiteral("Name=Quorvane")));

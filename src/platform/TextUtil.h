@@ -1,0 +1,19 @@
+#pragma once
+// Small text rules shared by the settings file, the service client and the pages.
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+namespace qv {
+
+// s without the blanks and control characters (U+0000 to U+0020) at both ends; nothing inside is touched.
+// Unlike QString::trimmed(), other Unicode spaces stay and every control character goes.
+QString trimBlanks(const QString &s);
+
+// Splits a text like a delimited string list in its non-strict form: blanks and control characters around an
+// item are skipped and also end it, a double-quoted item may hold blanks (two quotes stand for one; without a
+// closing quote it runs to the end), two delimiters in a row give an empty item, a delimiter at the end gives
+// an empty last item. The text ends at a NUL character, as the 8-bit list always did.
+QStringList splitDelimited(const QString &text, QChar delimiter);
+
+} // namespace qv

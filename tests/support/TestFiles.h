@@ -1,0 +1,24 @@
+#pragma once
+// Whole-file helpers for tests that check the bytes a component reads or writes.
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QTest>
+
+namespace testfiles {
+
+// Writes bytes as the whole file; the test fails when the file cannot be opened.
+inline void writeBytes(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// The whole file; empty when it cannot be read.
+inline QByteArray readBytes(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+} // namespace testfiles
