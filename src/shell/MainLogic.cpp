@@ -1,6 +1,5 @@
 #include "MainLogic.h"
-#include <QJsonArray>
-#include <QJsonDocument>
+#include "service/CodeUntil.h"
 
 namespace qv::shell {
 
@@ -70,15 +69,8 @@ QString mailBoxUrl(const QString &email) {
     return QStringLiteral("http://mail.") + (at < 0 ? email : email.mid(at + 1));
 }
 
-QString jsonString(const QString &text) {
-    const QByteArray arr = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    // "[\"…\"]": drop the brackets, keep the quoted literal.
-    return QString::fromUtf8(arr.mid(1, arr.size() - 2));
-}
-
 QString sendEmailBody(const QString &userName, const QString &email) {
-    return QStringLiteral("{\"UName\":") + jsonString(userName) + QStringLiteral(",\"EMail\":") +
-           jsonString(email) + QLatin1Char('}');
+    return codejson::object({{"UName", userName}, {"EMail", email}});
 }
 
 ForgetVerdict checkForgetInput(const QString &userName, const QString &email) {

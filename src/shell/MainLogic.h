@@ -36,8 +36,6 @@ QString notAnIntegerText(const QString &text);
 QString mailBoxUrl(const QString &email);
 // The body of the password recovery request: {"UName":"…","EMail":"…"}.
 QString sendEmailBody(const QString &userName, const QString &email);
-// A JSON string literal (with its quotation marks) for a text.
-QString jsonString(const QString &text);
 
 // Password recovery dialog: the message for the entries, empty when they may be sent.
 enum class ForgetVerdict { Send, BadUser, BadEmail };
