@@ -37,4 +37,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFOR
 fi
 
 cd "$bin"
-./Quorvane
+# In the background, so that a signal to this script also ends the client and the helpers above.
+./Quorvane &
+pids+=("$!")
+wait "$!"
