@@ -30,7 +30,7 @@ QString jsonText(const QJsonArray &a) {
     return QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact));
 }
 
-struct CallSpec {
+struct CallDef {
     const char *name;
     BoolCall call;
     QByteArray path; // after "/webservice.asmx/"
@@ -85,7 +85,7 @@ class tst_CodeCalls : public QObject {
     void defaultTextNotLeftOver();
 
   private:
-    void addRows(const CallSpec &spec, const QList<Case> &cases);
+    void addRows(const CallDef &def, const QList<Case> &cases);
     ScriptedServer *server = nullptr;
     TCode *code = nullptr;
 };
@@ -106,17 +106,17 @@ void tst_CodeCalls::cleanup() {
     server = nullptr;
 }
 
-void tst_CodeCalls::addRows(const CallSpec &spec, const QList<Case> &cases) {
+void tst_CodeCalls::addRows(const CallDef &def, const QList<Case> &cases) {
     for (const Case &c : cases) {
-        QTest::addRow("%s %s", spec.name, c.label)
-            << spec.call << QByteArray("/webservice.asmx/") + spec.path << spec.body << c.reply << c.result
+        QTest::addRow("%s %s", def.name, c.label)
+            << def.call << QByteArray("/webservice.asmx/") + def.path << def.body << c.reply << c.result
             << (c.message.isNull() ? QString() : c.message);
     }
     // Whatever the call, a failed transfer or a page that is no JSON gives its default text.
-    QTest::addRow("%s no reply", spec.name) << spec.call << QByteArray("/webservice.asmx/") + spec.path
-                                            << spec.body << noReply() << false << spec.defaultText;
-    QTest::addRow("%s html 200", spec.name) << spec.call << QByteArray("/webservice.asmx/") + spec.path
-                                            << spec.body << htmlOk() << false << spec.defaultText;
+    QTest::addRow("%s no reply", def.name) << def.call << QByteArray("/webservice.asmx/") + def.path
+                                            << def.body << noReply() << false << def.defaultText;
+    QTest::addRow("%s html 200", def.name) << def.call << QByteArray("/webservice.asmx/") + def.path
+                                            << def.body << htmlOk() << false << def.defaultText;
 }
 
 void tst_CodeCalls::boolCalls_data() {
