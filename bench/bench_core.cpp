@@ -7,11 +7,11 @@
 //   cipher          vs  SHA-1 (QCryptographicHash) of the same bytes
 //
 //   bench_core [--ms M]      (M: time per measurement in milliseconds, default 300; median of 5 measurements)
-#include "codeworkspace/structutil.h"
-#include "platform/AppSettings.h"
-#include "platform/GbkCodec.h"
-#include "service/CodeUntil.h"
-#include "shell/Des.h"
+#include "core/codes/ExtractionSettings.h"
+#include "core/platform/AppSettings.h"
+#include "core/platform/GbkCodec.h"
+#include "core/service/ServiceClient.h"
+#include "core/shell/PasswordCipher.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -5,12 +5,12 @@
 //
 //   bench_frames [--frames N] [--seconds S] [--sim PATH]
 // The simulator is looked for beside this program (bin/quorvane-sim) unless --sim or QV_SIM_BIN names it.
-#include "codeworkspace/MobTaskLogic.h"
-#include "codeworkspace/framecode.h"
-#include "codeworkspace/frmmobtask.h"
-#include "codeworkspace/structutil.h"
-#include "service/CodeUntil.h"
-#include "shell/AppGlobals.h"
+#include "core/codes/NumberTask.h"
+#include "ui/codes/CodePage.h"
+#include "ui/codes/NumberTaskFrame.h"
+#include "core/codes/ExtractionSettings.h"
+#include "core/service/ServiceClient.h"
+#include "core/shell/AppGlobals.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 //   bench_posters [posters] [rounds]      (defaults 200 and 5)
 
 #include "ScriptedServer.h"
-#include "service/GetHttp.h"
+#include "core/service/Poster.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
-#include "platform/Prompts.h"
-#include "shell/FrmMain.h"
-#include "shell/fmforget.h"
-#include "shell/widgets/AppIcon.h"
-#include "shell/widgets/WidgetPrompts.h"
+#include "core/platform/Prompts.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/PasswordRecoveryDialog.h"
+#include "ui/widgets/AppIcon.h"
+#include "ui/platform/WidgetPrompts.h"
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>

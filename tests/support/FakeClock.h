@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/Clock.h"
+#include "core/platform/Clock.h"
 
 // A clock that moves only when told to. Installs itself while alive.
 class FakeClock : public qv::Clock {

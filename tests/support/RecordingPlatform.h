@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/Platform.h"
+#include "core/platform/Platform.h"
 #include <QStringList>
 
 // Records what the program asks of the system and does none of it. Installs itself while alive.

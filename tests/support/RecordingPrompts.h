@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/Prompts.h"
+#include "core/platform/Prompts.h"
 #include <QList>
 #include <QQueue>
 #include <QString>

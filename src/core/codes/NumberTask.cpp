@@ -1,0 +1,249 @@
+#include "core/codes/NumberTask.h"
+
+#include "core/codes/CodePageLogic.h"
+#include "core/codes/ExtractionSettings.h"
+#include "core/platform/Clock.h"
+#include "core/platform/Prompts.h"
+#include "core/service/Poster.h"
+#include "core/shell/AppGlobals.h"
+
+#include <QTimer>
+
+using namespace qv::codepage;
+
+namespace {
+const QString kGetMsg = QStringLiteral("GetMsg");
+const QString kSendSms = QStringLiteral("SendSms");
+const QString kSendStat = QStringLiteral("GetSendSmsStat");
+const QString kEndRule = QStringLiteral("--------------------------");
+constexpr int kSendNoticeTime = 1500;
+} // namespace
+
+int TMobTask::codeTimeMs() {
+    // The settings may change while a task lives; every arming reads them anew.
+    const TSysInfo *si = qv::app().sysInfo;
+    const int secs = si ? si->GetCodeTime() : TSysInfo::DefaultCodeTime;
+    return qMax(1, secs) * 1000;
+}
+
+TMobTask::TMobTask(QObject *parent) : QObject(parent) {
+    iStartTick = qv::clock().tickCount();
+    trmget = new QTimer(this);
+    trmget->setObjectName(QStringLiteral("trmget"));
+    tmrsend = new QTimer(this);
+    tmrsend->setObjectName(QStringLiteral("tmrsend"));
+    connect(trmget, &QTimer::timeout, this, &TMobTask::trmgetTimer);
+    connect(tmrsend, &QTimer::timeout, this, &TMobTask::tmrsendTimer);
+    m_pollText = QStringLiteral("获取验证码");
+    m_sendText = QStringLiteral("发送短信");
+    tmrsend->setInterval(codeTimeMs());
+    trmget->setInterval(codeTimeMs());
+    trmget->start();
+}
+
+TMobTask::~TMobTask() {
+    // The poster goes on and frees itself; its end must not reach this object any more.
+    if (m_objhttp) m_objhttp->detach();
+}
+
+void TMobTask::delayFirstPoll(int extraMs) {
+    if (extraMs <= 0 || m_pollCount > 0 || !trmget->isActive()) return;
+    trmget->start(codeTimeMs() + extraMs);
+}
+
+void TMobTask::HideSend(quint8 itype) {
+    m_protype = itype;
+    if (itype == 1) trmget->stop();
+}
+
+void TMobTask::Stop() {
+    Tag = 1;
+    trmget->stop();
+    tmrsend->stop();
+    m_pendingSend.clear();
+    if (m_objhttp) {
+        m_objhttp->detach();
+        m_objhttp = nullptr;
+    }
+}
+
+bool TMobTask::PostCmd(const QString &cmd, const QString &body) {
+    if (m_objhttp || Tag == 1) return false;
+    TPostInfo info;
+    info.mHost = qv::app().rootUrl;
+    info.cookies = qv::app().sessionCookie;
+    m_objhttp = TGetHttp::start(cmd, body, &info, 0, 1, this, [this](TGetHttp *h) { RequestDone(h); });
+    return true;
+}
+
+void TMobTask::RequestDone(TGetHttp *http) {
+    // Runs on the UI thread only, one reply at a time; nothing else touches the in-flight marker.
+    m_objhttp = nullptr;
+    const QString cmd = http->APICMD;
+    const QString reply = http->sRtn;
+    if (cmd == kGetMsg)
+        DoMsgReply(reply);
+    else if (cmd == kSendSms)
+        DoSendReply(reply);
+    else if (cmd == kSendStat)
+        DoStatReply(reply);
+
+    // A send click that met a poll in flight goes out now, in place of being dropped.
+    if (!m_pendingSend.isEmpty() && !m_objhttp && Tag != 1) {
+        const QString body = m_pendingSend;
+        m_pendingSend.clear();
+        if (PostCmd(kSendSms, body)) {
+            tmrsend->setInterval(codeTimeMs());
+            tmrsend->start();
+        }
+    }
+}
+
+void TMobTask::setPoll(const QString &text, bool enabled) {
+    if (text == m_pollText && enabled == m_pollEnabled) return;
+    m_pollText = text;
+    m_pollEnabled = enabled;
+    emit pollChanged();
+}
+
+void TMobTask::setSend(const QString &text, bool enabled) {
+    if (text == m_sendText && enabled == m_sendEnabled) return;
+    m_sendText = text;
+    m_sendEnabled = enabled;
+    emit sendChanged();
+}
+
+void TMobTask::appendMemoLine(const QString &line) {
+    m_memo = m_memo.isEmpty() ? line : m_memo + QLatin1Char('\n') + line;
+    emit memoChanged();
+}
+
+void TMobTask::trmgetTimer() {
+    trmget->stop();
+    if (m_ended) return;
+    if (qv::clock().tickCount() - iStartTick >= TaskLifeMs) {
+        m_ended = true;
+        setPoll(QStringLiteral("任务已结束"), false);
+        appendMemoLine(kEndRule);
+        appendMemoLine(QStringLiteral("任务已结束"));
+        appendMemoLine(kEndRule);
+        return;
+    }
+    AskMsg();
+    trmget->setInterval(RetryMs);
+    trmget->start();
+}
+
+void TMobTask::AskMsg() {
+    ++m_pollCount;
+    setPoll(pollCountText(m_pollCount), true);
+    PostCmd(kGetMsg, getMsgBody(sPid, number));
+}
+
+void TMobTask::DoMsgReply(const QString &reply) {
+    trmget->stop();
+    trmget->setInterval(codeTimeMs());
+    const InnerReply r = readMsgReply(reply);
+    if (!r.readable) return; // automatic polling ends here; a click on the poll label tries again
+    if (r.code != 0) {
+        if (Tag != 1 && !m_ended) trmget->start();
+        return;
+    }
+    // An SMS has arrived. After the task's end it is still shown, but the end state stays.
+    if (!block && !m_ended) setPoll(QStringLiteral("已获取"), false);
+    if (m_memoTag == 0) {
+        m_memoTag = 1;
+        m_memo = r.data;
+        emit memoChanged();
+    } else {
+        appendMemoLine(r.data);
+    }
+    const TSysInfo *si = qv::app().sysInfo;
+    if (si && si->AutoGetCode) {
+        const QString code = si->GetCodeBySms(r.data);
+        if (!code.isEmpty()) emit codeFound(code);
+    }
+    if (block && Tag != 1 && !m_ended) trmget->start();
+}
+
+void TMobTask::btnsendClick(const QString &recvMob, const QString &msg) {
+    m_statCount = 0;
+    if (m_sendTag == 1) {
+        tmrsend->stop();
+        tmrsend->start();
+        AskSendStat();
+        return;
+    }
+    if (msg.isEmpty()) {
+        qv::prompts().showInfo(QStringLiteral("还没输入短信内容！"), true, kSendNoticeTime);
+        return;
+    }
+    m_sendTag = 1;
+    setSend(QStringLiteral("发送中..."), true);
+    const QString body = sendSmsBody(sPid, number, recvMob, msg);
+    if (PostCmd(kSendSms, body)) {
+        tmrsend->start();
+    } else {
+        // An SMS poll is in flight: the send waits for it (see RequestDone).
+        m_pendingSend = body;
+    }
+}
+
+void TMobTask::tmrsendTimer() {
+    tmrsend->stop();
+    AskSendStat();
+    tmrsend->setInterval(RetryMs);
+    tmrsend->start();
+}
+
+void TMobTask::AskSendStat() {
+    ++m_statCount;
+    setSend(QStringLiteral("发送中(%1)...").arg(m_statCount), m_sendEnabled);
+    PostCmd(kSendStat, sendStatBody(sPid, number));
+}
+
+void TMobTask::DoSendReply(const QString &reply) {
+    const InnerReply r = readInnerReply(reply);
+    if (!r.readable) {
+        // Nothing is known about the SMS: let the user send it again.
+        tmrsend->stop();
+        m_sendTag = 0;
+        m_statCount = 0;
+        setSend(QStringLiteral("发送短信"), true);
+        qv::prompts().showInfo(QStringLiteral("短信提交失败，请稍后重新发送！"), true, kSendNoticeTime);
+        return;
+    }
+    qv::prompts().showInfo(sendReplyNotice(r.code), true, kSendNoticeTime);
+    if (sendReplyKeepsPolling(r.code)) {
+        if (!tmrsend->isActive()) tmrsend->start();
+    } else {
+        tmrsend->stop();
+    }
+}
+
+void TMobTask::DoStatReply(const QString &reply) {
+    tmrsend->setInterval(codeTimeMs());
+    const InnerReply r = readInnerReply(reply);
+    if (!r.readable) {
+        // The state is unknown; the button asks again when clicked.
+        tmrsend->stop();
+        setSend(m_sendText, true);
+        qv::prompts().showInfo(QStringLiteral("查询发送状态失败，请点击按钮重试！"), true, kSendNoticeTime);
+        return;
+    }
+    switch (r.code) {
+    case 0:
+        tmrsend->start();
+        break;
+    case 1:
+        tmrsend->stop();
+        setSend(QStringLiteral("发送成功"), false);
+        break;
+    case 2:
+        tmrsend->stop();
+        setSend(QStringLiteral("发送失败！"), true);
+        break;
+    default:
+        break;
+    }
+}

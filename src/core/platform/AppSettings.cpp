@@ -1,0 +1,36 @@
+#include "core/platform/AppSettings.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <optional>
+
+namespace qv {
+namespace {
+std::optional<AppSettings> g_instance;
+}
+
+AppSettings AppSettings::builtIn() { return AppSettings{QStringLiteral(QV_DEFAULT_HOSTS), QStringLiteral(QV_CIPHER_KEY)}; }
+
+AppSettings AppSettings::load(const QString &iniPath) {
+    AppSettings s = builtIn();
+    if (!QFileInfo::exists(iniPath))
+        return s;
+    QSettings ini(iniPath, QSettings::IniFormat);
+    ini.beginGroup(QStringLiteral("program"));
+    s.defaultHosts = ini.value(QStringLiteral("hosts"), s.defaultHosts).toString();
+    s.cipherKey = ini.value(QStringLiteral("cipherKey"), s.cipherKey).toString();
+    return s;
+}
+
+const AppSettings &AppSettings::instance() {
+    if (!g_instance) {
+        const QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+        g_instance = load(QDir(dir).filePath(QStringLiteral("quorvane.ini")));
+    }
+    return *g_instance;
+}
+
+void AppSettings::setInstance(const AppSettings &s) { g_instance = s; }
+
+} // namespace qv

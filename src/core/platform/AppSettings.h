@@ -1,0 +1,22 @@
+#pragma once
+// AppSettings: the program settings (service hosts, cipher key) with their overrides.
+#include <QString>
+
+namespace qv {
+
+// Settings of the program itself (not of the user): built-in defaults from the build, overridden by an
+// optional UTF-8 INI file "quorvane.ini" beside the executable, section [program]:
+//   hosts=127.0.0.1:8080|backup.example      cipherKey=...
+struct AppSettings {
+    QString defaultHosts; // candidate list "a|b" for the start-up probe
+    QString cipherKey;    // key of the saved-password cipher
+
+    static AppSettings builtIn();
+    // Built-in values overridden by the file at iniPath when it exists.
+    static AppSettings load(const QString &iniPath);
+    // The program-wide settings, loaded once from quorvane.ini in the executable's directory.
+    static const AppSettings &instance();
+    static void setInstance(const AppSettings &s); // for tests
+};
+
+} // namespace qv

@@ -1,0 +1,62 @@
+#pragma once
+// IniFile: an INI file read and written as the Windows private-profile functions do (GBK, CRLF).
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace qv {
+
+// An INI file read and written the way the Windows private-profile functions do it, so that files written
+// by earlier clients and by hand stay readable and keep their look:
+// - sections and keys are matched without regard to case; the first match counts;
+// - the text is GBK, lines end in CR LF (a lone LF is read as well);
+// - a read value loses the blanks around it and one pair of enclosing quotes (" or ');
+// - writing replaces the value of an existing key in place, appends a new key at the end of its section and
+//   a new section at the end of the file; every other line is kept byte for byte.
+// Every call reads the file afresh and every write rewrites it at once (atomically), like the Windows calls.
+class IniFile {
+  public:
+    explicit IniFile(const QString &fileName);
+
+    QString fileName() const { return m_fileName; }
+
+    QString readString(const QString &section, const QString &key, const QString &def = {}) const;
+    // Decimal (optionally signed) or hexadecimal after "0x"/"0X"; any other form, a missing key or a value
+    // outside the 32-bit range gives def.
+    int readInteger(const QString &section, const QString &key, int def) const;
+    // True when the integer reading is not 0.
+    bool readBool(const QString &section, const QString &key, bool def) const;
+    bool keyExists(const QString &section, const QString &key) const;
+
+    // False when the file cannot be written; errorString() then holds "Unable to write to <file>".
+    bool writeString(const QString &section, const QString &key, const QString &value);
+    bool writeInteger(const QString &section, const QString &key, int value);
+    bool writeBool(const QString &section, const QString &key, bool value); // "1" or "0"
+
+    QString errorString() const { return m_error; }
+
+    // The integer reading of a value text; false for a text of the wrong form.
+    static bool parseInteger(const QString &text, int *value);
+    static QString writeErrorText(const QString &fileName);
+
+  private:
+    struct Line {
+        QByteArray raw;  // as in the file, without its line end
+        QString section; // for a section header: the name; else empty
+        QString key;     // for a key line: the key; else empty
+        QString value;   // for a key line: the value as read
+        bool isSection = false;
+        bool isKey = false;
+    };
+    QList<Line> load() const;
+    static Line parse(const QByteArray &raw);
+    // Index of the key line, or -1; sectionEnd receives the index after the last non-blank line of the first
+    // matching section (-1 when the section does not exist).
+    static qsizetype find(const QList<Line> &lines, const QString &section, const QString &key,
+                          qsizetype *sectionEnd);
+
+    QString m_fileName;
+    QString m_error;
+};
+
+} // namespace qv

@@ -1,0 +1,66 @@
+#include "core/platform/TextUtil.h"
+
+namespace qv {
+
+namespace {
+
+bool isBlank(QChar c) {
+    return c.unicode() <= 32;
+}
+
+} // namespace
+
+QString trimBlanks(const QString &s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && isBlank(s[b]))
+        ++b;
+    while (e > b && isBlank(s[e - 1]))
+        --e;
+    return s.mid(b, e - b);
+}
+
+QStringList splitDelimited(const QString &text, QChar delimiter) {
+    const QChar quote = QLatin1Char('"');
+    const qsizetype nul = text.indexOf(QChar(0));
+    const qsizetype n = nul < 0 ? text.size() : nul;
+
+    QStringList items;
+    qsizetype p = 0;
+    while (p < n && isBlank(text[p]))
+        ++p;
+    while (p < n) {
+        QString item;
+        if (text[p] == quote) {
+            ++p;
+            while (p < n) {
+                if (text[p] == quote) {
+                    if (p + 1 < n && text[p + 1] == quote) {
+                        item += quote;
+                        p += 2;
+                        continue;
+                    }
+                    ++p;
+                    break;
+                }
+                item += text[p++];
+            }
+        } else {
+            const qsizetype start = p;
+            while (p < n && !isBlank(text[p]) && text[p] != delimiter)
+                ++p;
+            item = text.mid(start, p - start);
+        }
+        items << item;
+        while (p < n && isBlank(text[p]))
+            ++p;
+        if (p < n && text[p] == delimiter) {
+            if (p + 1 == n) items << QString(); // a delimiter at the very end gives an empty last item
+            do {
+                ++p;
+            } while (p < n && isBlank(text[p]));
+        }
+    }
+    return items;
+}
+
+} // namespace qv

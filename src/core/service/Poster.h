@@ -1,0 +1,87 @@
+#pragma once
+// TGetHttp: the background poster of non-blocking requests.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
+
+// Connection data handed to a poster.
+struct TPostInfo {
+    QString mHost;   // service root, "http://" + host + "/"
+    QString uName;   // log-in mode only
+    QString uPwd;    // log-in mode only
+    QString cookies; // sent as the "Cookie" request header; empty for none
+};
+
+// The background poster: one non-blocking request whose completion handler runs on the UI thread.
+//
+// Everything runs asynchronously on the thread that creates the poster (the UI thread); there is no worker
+// thread. All posters share one QNetworkAccessManager so that polls reuse keep-alive connections; that
+// manager keeps no cookies, so every poster sends exactly the cookie text it was given (or, in mode 2, the
+// cookie of its own log-in) and nothing leaks from one poster to another.
+//
+// Life: the constructor arms the transfer for the next turn of the event loop (or after `isleep` ms), so a
+// handler attached right after construction is always in time. When the request has ended — reply, HTTP
+// error, time-out, refused connection — the handler runs once, then the poster deletes itself. Never delete a
+// poster yourself; an owner that goes away before the end calls detach() (or simply dies: a handler attached
+// with an owner is never called after that owner is destroyed).
+class TGetHttp : public QObject {
+    Q_OBJECT
+  public:
+    using Handler = std::function<void(TGetHttp *)>;
+
+    static constexpr int ConnectTimeoutMs = 5000; // from the start of a transfer until the request is sent
+    // Inactivity limit of a transfer. The shared manager has a few connections per host; a server that
+    // accepts a request and never answers would otherwise hold one of them for good and starve every other
+    // poller.
+    static constexpr int ReadTimeoutMs = 30000;
+
+    // cmd: the service method ("GetMsg"). surl: in mode 0 the URL to GET, otherwise the JSON body.
+    // pinfo: copied when given. isleep: delay in ms before the transfer. isPost: < 1 GET, 1 POST,
+    // 2 POST logging in first (CheckLogin with uName/uPwd) when pinfo->cookies is empty.
+    TGetHttp(const QString &cmd, const QString &surl, const TPostInfo *pinfo, int isleep, int isPost);
+    ~TGetHttp() override;
+
+    // Creates a poster with its handler attached; the usual way to start one.
+    static TGetHttp *start(const QString &cmd, const QString &surl, const TPostInfo *pinfo, int isleep,
+                           int isPost, QObject *owner, Handler handler);
+
+    // Attaches the completion handler. With an owner, the handler is dropped when the owner is destroyed.
+    void setHandler(QObject *owner, Handler handler);
+    // The owner lets go: its handler will not be called; the poster ends and frees itself unnoticed.
+    void detach();
+
+    // The manager used for the transfers; the shared one unless set before the transfer starts (benchmarks).
+    // Not owned.
+    void setManager(QNetworkAccessManager *nam);
+    static QNetworkAccessManager *sharedManager();
+
+    // Read by the handler.
+    QString APICMD;  // the command
+    QString sRtn;    // reply text, decoded by its declared charset; empty when none arrived
+    QString Cookies; // mode 2: the "Set-Cookie" value of the log-in reply
+    // As given to the constructor.
+    QString _surl;
+    int _isleep = 0;
+    int Post = 1;
+    TPostInfo myInfo;
+
+  private:
+    enum class Stage { Idle, Login, Command, Done };
+    void run();
+    void send(const QString &url, const QByteArray *body, const QString &cookieHeader); // body null: GET
+    void onReplyFinished();
+    void finish();
+
+    Stage m_stage = Stage::Idle;
+    QNetworkAccessManager *m_nam = nullptr;
+    QPointer<QNetworkReply> m_reply;
+    QTimer *m_connectTimer = nullptr;
+    QPointer<QObject> m_owner;
+    bool m_hasOwner = false;
+    Handler m_handler;
+};

@@ -1,0 +1,192 @@
+#pragma once
+// TCode, the service client: the one object through which windows call the service, and its command table.
+#include "core/service/Records.h"
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <array>
+
+class QJsonObject;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
+class WaitStep;
+class HeadlessWait;
+
+// ---------------------------------------------------------------------------------------------------------
+// Command table. The service method name of a command is its own name (CodeCmdName). Scoped, so that names
+// such as GetMsg or SendSms stay free for the rest of the program.
+enum class CodeCmdType : int {
+    AddPubAdj,      // 0
+    AddToCost,      // 1
+    Add_MyProject,  // 2
+    Add_Pro,        // 3
+    Add_Project,    // 4
+    BlackList,      // 5
+    ChangeInfo,     // 6
+    ChangePwd,      // 7
+    CheckLogin,     // 8
+    CheckName,      // 9
+    CheckPwd,       // 10
+    ClearZero,      // 11
+    CollePro,       // 12
+    DelAdjRecord,   // 13
+    DelCookie,      // 14
+    DelMyAdj,       // 15
+    DelMyPro,       // 16
+    DelSendRecord,  // 17
+    DelSmsRecord,   // 18
+    DisposeNum,     // 19
+    EditMoney,      // 20
+    GetAdjPros,     // 21
+    GetAdjProsL,    // 22
+    GetMobileNum,   // 23
+    GetMsg,         // 24
+    GetMsgRecord,   // 25
+    GetMyAdj,       // 26
+    GetMyPer,       // 27
+    GetPros_User,   // 28
+    GetProsList,    // 29
+    GetSendRecord,  // 30
+    GetSendSmsStat, // 31
+    GetUserInfo,    // 32
+    GetUserTel,     // 33
+    GetVip,         // 34
+    MySpend,        // 35
+    MySpend_A,      // 36
+    SearchProject,  // 37
+    SendEmail,      // 38
+    SendSms,        // 39
+    SetEmail,       // 40
+    StopPro,        // 41
+    SumCount,       // 42
+    SumPay,         // 43
+    UserRegiste,    // 44
+    GetProvince,    // 45
+    GetCity,        // 46
+    EditAdj,        // 47
+    Recharge,       // 48
+    GetPayInfo,     // 49
+    Deposit,        // 50
+    Add_AdjPro,     // 51
+    EditAdjPro,     // 52
+    Add_WithDraw,   // 53
+    Changesp,       // 54
+    CarPer,         // 55
+    WithDraw,       // 56
+    PayToUsers,     // 57
+};
+
+inline constexpr int CodeCmdTypeCount = 58;
+// The method names, indexed by the enumeration; each equals the member's name.
+extern const std::array<const char *, CodeCmdTypeCount> CodeCmdTypeNames;
+QString CodeCmdName(CodeCmdType c);
+
+
+// ---------------------------------------------------------------------------------------------------------
+// The service client. One per program (qv::app().code). Every typed call posts one JSON body to
+// mHost + "webservice.asmx/" + command, waits through the installed wait step, and leaves its reason in
+// CodeErrMsg. Calls are synchronous for the caller; the event loop keeps running while they wait.
+//
+// Guarantees: one transfer at a time (a cancelled transfer still running is aborted when the next one
+// starts); a call while another wait is in progress, or while the wait window is shown without modality,
+// fails at once with its default text and sends nothing; a reply of a cancelled call never reaches a later
+// call.
+class TCode : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString mHost READ mHost WRITE setmHost)
+  public:
+    static constexpr int ConnectTimeoutMs = 5000;
+    static constexpr qint64 MaxReplyBytes = 16 * 1024 * 1024; // a longer reply counts as no reply
+    static QString defaultErrText(); // "网络连接超时或服务器忙，请重新再试！"
+
+    explicit TCode(QObject *parent = nullptr);
+    ~TCode() override;
+
+    QString mHost() const { return fHost; }
+    void setmHost(const QString &host) { fHost = host; }
+
+    // The wait step used by every call; null restores the built-in headless wait. Not owned.
+    void setWaitStep(WaitStep *step);
+    WaitStep *waitStep() const;
+    HeadlessWait *headlessWait() const { return m_headless.get(); }
+
+    // The generic call: request step, then wait step. True when the wait ended with the completion (77);
+    // the reply text (possibly empty) is then in recvBuf.
+    bool Get(CodeCmdType pGetCmd, const QString &pSendData);
+
+    // Account and funds.
+    bool Login(const QString &Uname, const QString &pwd);
+    tUserInfo GetUserInfos();
+    bool ChangeUserInfo(const tChangeInfo &aInfo);
+    bool ChangePwds(const QString &aNewPwd, const QString &aOldPwd, int pwdtype);
+    bool RegUser(const tRegInfo &pinfo);
+    bool CheckNames(const QString &aName);
+    tPayInfo GetPays(const QString &stype);
+    bool OnLinePay(const tPayParam &aParam);
+    tListRecord GetAddMoney(CodeCmdType aCmd, const TGetAdjParam &aParam);
+    bool fMoneytoCost(const QString &fMoney);
+    bool GetMyMoney(const tGetMoneyInfo &aParam);
+    bool PayToUser(const tPayUserParam &aParam);
+
+    // Numbers, projects and docking.
+    tUserInfo GetMobNum(const tGetMobParam &aParam);
+    tUserInfo RelaseMob(const QString &aMobil);
+    bool AddBlack(const QString &pid, const QString &MobNum);
+    tListRecord GetArea(const QString &aPno, int itype);
+    tListRecord GetFavList(const tFavParam &pparam);
+    bool AddPJ(const TAddProParam &ProParam);
+    bool AddMyPj(const TAddMyProParam &proParam);
+    bool FavPro(const QString &pid);
+    bool DelPro(const QString &pid);
+    tListRecord GetAdjList(const TGetAdjParam &aParam);
+    tListRecord GetMyAdjList(const TGetAdjParam &aParam);
+    bool AddAdj(const QString &pid);
+    bool DelAdj(const QString &pid);
+    bool ExitMyAdj(const QString &pid);
+    bool EditMyAdj(const tEditParam &aParam);
+
+    // The time text of a recharge message: seconds since 1970 UTC shown as they are (no zone conversion),
+    // short date + long time of the user's locale; the time is left out at exactly midnight.
+    static QString payTimeText(qint64 secs);
+
+    QNetworkAccessManager *Myhttp = nullptr; // the client's own HTTP client and cookie jar
+    QString PostUrl;                         // full URL of the current request
+    QString CodeErrMsg;                      // result text of the last typed call
+    QString recvBuf;                         // text of the last reply; empty when none arrived
+    QString aCookie;                         // first "Set-Cookie" header of the last successful log-in
+
+    // Result lists, created by the first call that fills them.
+    tProListPtr publist;
+    TAdjListPtr AdjList;
+    TAreaListPtr AreaList;
+    TMoneyListPtr MoneyList;
+
+  signals:
+    // A transfer has been handed to the network (after the request step). For tests and diagnostics.
+    void requestStarted(const QString &url);
+
+  private:
+    // Request step + wait step; false when no usable reply arrived. On true, `reply` is the parsed JSON
+    // object of recvBuf.
+    bool call(CodeCmdType cmd, const QString &body, QJsonObject *reply);
+    void startRequest(CodeCmdType cmd, const QString &body);
+    void onFinished(QNetworkReply *reply, quint64 seq);
+    void dropActive();
+    // A list reply: the object in "d"; "用户没有登陆！" when "d" is "0".
+    bool listReply(CodeCmdType cmd, const QString &body, QJsonObject *inner);
+    // A call whose integer reading of "d" is 1 on success; other codes map to texts, the rest to `other`
+    // (a null text keeps the default).
+    bool intCall(CodeCmdType cmd, const QString &body, std::initializer_list<std::pair<int, QString>> msgs,
+                 const QString &other = QString());
+
+    QString fHost;
+    std::unique_ptr<HeadlessWait> m_headless;
+    WaitStep *m_wait = nullptr;
+    QPointer<QNetworkReply> m_active; // the transfer in flight (current or cancelled)
+    QTimer *m_connectTimer = nullptr;
+    quint64 m_seq = 0;     // number of the last request started; a reply carries the number it was sent with
+    quint64 m_current = 0; // number of the request whose reply is still wanted; 0 after a cancel
+    bool m_inCall = false; // a wait of this client is in progress
+    QByteArray m_lastSetCookie;
+};

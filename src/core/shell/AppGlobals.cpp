@@ -1,0 +1,8 @@
+#include "core/shell/AppGlobals.h"
+
+namespace qv {
+AppGlobals &app() {
+    static AppGlobals g;
+    return g;
+}
+} // namespace qv

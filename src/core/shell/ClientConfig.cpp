@@ -1,0 +1,107 @@
+#include "core/shell/ClientConfig.h"
+#include "core/codes/ExtractionSettings.h"
+#include "core/platform/AppSettings.h"
+#include "core/platform/GbkCodec.h"
+#include "core/platform/IniFile.h"
+#include "core/platform/Platform.h"
+#include "core/service/ServiceClient.h"
+#include "core/shell/PasswordCipher.h"
+#include <QDir>
+#include <QFileInfo>
+
+namespace qv::config {
+
+namespace {
+
+const QString kSection = QStringLiteral("config");
+
+QByteArray cipherKey() {
+    return toGbk(AppSettings::instance().cipherKey);
+}
+
+// The settings part of SavePara, in its order.
+bool writeSettings(IniFile &ini, const TSysInfo &sys) {
+    return ini.writeBool(kSection, QStringLiteral("wintop"), sys.WinTop) &&
+           ini.writeBool(kSection, QStringLiteral("autogetcode"), sys.AutoGetCode) &&
+           ini.writeString(kSection, QStringLiteral("getkey"), sys.GetKey()) &&
+           ini.writeInteger(kSection, QStringLiteral("codetime"), sys.GetCodeTime()) &&
+           ini.writeInteger(kSection, QStringLiteral("codetype"), sys.CodeType);
+}
+
+} // namespace
+
+QString fileName() {
+    return QStringLiteral("client.cfg");
+}
+
+QString defaultDir() {
+    return QFileInfo(platform().executablePath()).absolutePath();
+}
+
+QString filePath(const QString &dir) {
+    return QDir(dir).filePath(fileName());
+}
+
+QString encipherPassword(const QString &password) {
+    if (password.isEmpty()) return {};
+    const QByteArray bytes = toGbk(password);
+    if (fromGbk(bytes) != password) return {};
+    const QByteArray hex = DesEncodeHex(bytes, cipherKey());
+    return QString::fromLatin1(hex); // null (empty) when the cipher refused the text
+}
+
+QString decipherPassword(const QString &stored, bool *ok) {
+    QString error;
+    const QByteArray plain = DesDecodeHex(toGbk(stored), cipherKey(), &error);
+    if (ok) *ok = error.isEmpty();
+    if (!error.isEmpty()) return {};
+    return fromGbk(plain);
+}
+
+LoadResult LoadPara(const QString &dir, tUserInfo &user, TSysInfo &sys,
+                    const std::function<void()> &makeDesktopLink) {
+    LoadResult result;
+    IniFile ini(filePath(dir));
+
+    user.UserName = ini.readString(kSection, QStringLiteral("user"));
+    user.PassWord = ini.readString(kSection, QStringLiteral("pwd"));
+    if (!user.PassWord.isEmpty()) {
+        bool ok = false;
+        user.PassWord = decipherPassword(user.PassWord, &ok);
+        // A damaged value only costs the remembered password; start-up goes on.
+        result.passwordDropped = !ok;
+    }
+    user.rePwd = ini.readBool(kSection, QStringLiteral("repwd"), false);
+    user.autoLogin = ini.readBool(kSection, QStringLiteral("autologin"), false);
+
+    sys.WinTop = ini.readBool(kSection, QStringLiteral("wintop"), TSysInfo::DefaultWinTop);
+    sys.setGetCodeTime(ini.readInteger(kSection, QStringLiteral("codetime"), TSysInfo::DefaultCodeTime));
+    sys.CodeType = qint8(ini.readInteger(kSection, QStringLiteral("codetype"), TSysInfo::DefaultCodeType));
+    sys.AutoGetCode = ini.readBool(kSection, QStringLiteral("autogetcode"), TSysInfo::DefaultAutoGetCode);
+    sys.setGetKey(ini.readString(kSection, QStringLiteral("getkey"), TSysInfo::defaultGetKey()));
+
+    if (!ini.readBool(kSection, QStringLiteral("first"), false)) {
+        result.firstRun = true;
+        if (makeDesktopLink) makeDesktopLink();
+        if (!ini.writeBool(kSection, QStringLiteral("first"), true)) result.error = ini.errorString();
+    }
+    return result;
+}
+
+QString SavePara(const QString &dir, const tUserInfo &user, const TSysInfo &sys) {
+    IniFile ini(filePath(dir));
+    const bool ok = ini.writeString(kSection, QStringLiteral("user"), user.UserName) &&
+                    ini.writeBool(kSection, QStringLiteral("repwd"), user.rePwd) &&
+                    ini.writeString(kSection, QStringLiteral("pwd"),
+                                    user.rePwd ? encipherPassword(user.PassWord) : QString()) &&
+                    ini.writeBool(kSection, QStringLiteral("autologin"), user.autoLogin) &&
+                    writeSettings(ini, sys);
+    return ok ? QString() : ini.errorString();
+}
+
+QString SaveSysInfo(const QString &dir, const TSysInfo &sys) {
+    IniFile ini(filePath(dir));
+    return writeSettings(ini, sys) ? QString() : ini.errorString();
+}
+
+} // namespace qv::config

@@ -1,0 +1,123 @@
+#include "core/shell/MainWindowLogic.h"
+#include "core/service/ServiceClient.h"
+
+namespace qv::shell {
+
+QString exeAppName(const QString &exeFileName) {
+    const qsizetype dot = exeFileName.lastIndexOf(QLatin1Char('.'));
+    const QString name = dot < 0 ? exeFileName : exeFileName.left(dot);
+    return name.isEmpty() ? QStringLiteral("Quorvane") : name;
+}
+
+QString mainTitle(const QString &appName) {
+    return appName + QStringLiteral(" V") + QStringLiteral("1.0");
+}
+
+int plainInt(const QString &text, bool *ok) {
+    bool good = false;
+    int v = 0;
+    // Only an optional sign and decimal digits: "12.50", "1e3" and blanks inside do not count.
+    static const auto isPlain = [](const QString &t) {
+        const QString s = t.trimmed();
+        if (s.isEmpty()) return false;
+        qsizetype i = (s[0] == QLatin1Char('-') || s[0] == QLatin1Char('+')) ? 1 : 0;
+        if (i == s.size()) return false;
+        for (; i < s.size(); ++i)
+            if (s[i] < QLatin1Char('0') || s[i] > QLatin1Char('9')) return false;
+        return true;
+    };
+    if (isPlain(text)) v = text.trimmed().toInt(&good);
+    if (!good) v = 0;
+    if (ok) *ok = good;
+    return v;
+}
+
+QString userLine(const QString &userName) {
+    return QStringLiteral("用   户   名:  ") + userName;
+}
+QString moneyLine(const QString &money) {
+    return QStringLiteral("帐户余额:  ") + money + QStringLiteral(" 元");
+}
+QString lockMoneyLine(const QString &lockMoney) {
+    return QStringLiteral("锁定金额： ") + lockMoney + QStringLiteral(" 元");
+}
+QString pointsLine(const QString &points) {
+    return QStringLiteral("积          分:  ") + points;
+}
+QString maxNumLine(const QString &maxMobNum) {
+    return QStringLiteral("最大号码数:  ") + maxMobNum;
+}
+QString vipLine(const QString &vipLevel) {
+    return QStringLiteral("会员  等级:  ") + vipLevel;
+}
+
+unsigned moneyColour(const QString &money) {
+    return plainInt(money) < 2 ? Red : Green;
+}
+
+int codePageMaxNumbers(const QString &maxMobNum, bool *ok) {
+    const int v = plainInt(maxMobNum, ok);
+    return v > 10 ? 10 : v;
+}
+
+QString notAnIntegerText(const QString &text) {
+    return QStringLiteral("'%1' is not a valid integer value").arg(text);
+}
+
+QString mailBoxUrl(const QString &email) {
+    const qsizetype at = email.indexOf(QLatin1Char('@'));
+    return QStringLiteral("http://mail.") + (at < 0 ? email : email.mid(at + 1));
+}
+
+QString sendEmailBody(const QString &userName, const QString &email) {
+    return codejson::object({{"UName", userName}, {"EMail", email}});
+}
+
+ForgetVerdict checkForgetInput(const QString &userName, const QString &email) {
+    if (userName.trimmed().size() < 6) return ForgetVerdict::BadUser;
+    if (email.contains(QLatin1Char('@'))) return ForgetVerdict::Send;
+    return ForgetVerdict::BadEmail;
+}
+
+QString forgetVerdictText(ForgetVerdict v) {
+    switch (v) {
+    case ForgetVerdict::BadUser:
+        return QStringLiteral("用户名不能为空或格式不正确！");
+    case ForgetVerdict::BadEmail:
+        return QStringLiteral("邮箱地址不正确或为空！");
+    case ForgetVerdict::Send:
+        break;
+    }
+    return {};
+}
+
+QString regUserLengthTip(const QString &userName) {
+    return userName.trimmed().size() < 6 ? QStringLiteral("用户名长度最少为6位") : QString();
+}
+
+QString regPasswordTip(const QString &pwd) {
+    const qsizetype n = pwd.trimmed().size();
+    return (n < 6 || n > 12) ? QStringLiteral("密码长度必须为6-12位") : QString();
+}
+
+QString regConfirmTip(const QString &confirm, const QString &original) {
+    return confirm == original ? QString() : QStringLiteral("两次密码不一致");
+}
+
+QString regQQTip(const QString &qq) {
+    const qsizetype n = qq.trimmed().size();
+    return (n < 5 || n > 11) ? QStringLiteral("QQ号码不正确") : QString();
+}
+
+QString regMobileTip(const QString &mobile) {
+    return mobile.trimmed().size() == 11 ? QString() : QStringLiteral("手机号码不正确");
+}
+
+QString regEmailTip(const QString &email) {
+    // The first "@" at the second character or later.
+    if (email.indexOf(QLatin1Char('@')) >= 1) return {};
+    return QStringLiteral("邮箱格式不正确") + QStringLiteral("\r\n") +
+           QStringLiteral("* 邮箱必须输入，它是忘记密码时找回密码的重要方式");
+}
+
+} // namespace qv::shell

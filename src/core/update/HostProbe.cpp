@@ -1,0 +1,94 @@
+#include "core/update/HostProbe.h"
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QUrl>
+
+TCheckHost::TCheckHost(const QString &hosts, QObject *parent) : QObject(parent) {
+    for (const QString &h : hosts.split(QLatin1Char('|'))) {
+        const QString name = h.trimmed();
+        if (!name.isEmpty()) SLHost << name;
+    }
+    http = new QNetworkAccessManager(this);
+    // A redirect is not an answer from this host.
+    http->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+
+    m_connectTimer = new QTimer(this);
+    m_connectTimer->setSingleShot(true);
+    m_requestTimer = new QTimer(this);
+    m_requestTimer->setSingleShot(true);
+    connect(m_connectTimer, &QTimer::timeout, this, &TCheckHost::abandonCurrent);
+    connect(m_requestTimer, &QTimer::timeout, this, &TCheckHost::abandonCurrent);
+
+    QTimer::singleShot(0, this, &TCheckHost::tryNext);
+}
+
+TCheckHost::~TCheckHost() {
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+    }
+}
+
+void TCheckHost::tryNext() {
+    if (m_finished) return;
+    if (m_next >= SLHost.size()) {
+        finish(false);
+        return;
+    }
+    SLData.clear();
+    UseHost = SLHost.at(m_next++);
+
+    QNetworkRequest req(QUrl(QStringLiteral("http://") + UseHost + QStringLiteral("/check.txt")));
+    req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    QNetworkReply *reply = http->get(req);
+    m_reply = reply;
+    connect(reply, &QNetworkReply::requestSent, m_connectTimer, &QTimer::stop);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { onReplyFinished(reply); });
+    m_connectTimer->start(m_connectTimeoutMs);
+    m_requestTimer->start(m_requestTimeoutMs);
+}
+
+void TCheckHost::abandonCurrent() {
+    m_connectTimer->stop();
+    m_requestTimer->stop();
+    if (QNetworkReply *reply = m_reply) {
+        m_reply = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+    // Go on from the event loop, not from inside the timer or the reply's signal.
+    QTimer::singleShot(0, this, &TCheckHost::tryNext);
+}
+
+void TCheckHost::onReplyFinished(QNetworkReply *reply) {
+    reply->deleteLater();
+    if (reply != m_reply) return; // abandoned already
+    m_reply = nullptr;
+    m_connectTimer->stop();
+    m_requestTimer->stop();
+
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
+        const QString body = QString::fromUtf8(reply->readAll());
+        static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+        SLData = body.split(lineBreak);
+        // A text ending in a line break has no empty line after it.
+        if (!SLData.isEmpty() && SLData.last().isEmpty()) SLData.removeLast();
+        if (!SLData.isEmpty() && SLData.first() == QLatin1String("OK")) {
+            finish(true);
+            return;
+        }
+    }
+    QTimer::singleShot(0, this, &TCheckHost::tryNext);
+}
+
+void TCheckHost::finish(bool answered) {
+    if (m_finished) return;
+    m_finished = true;
+    m_answered = answered;
+    emit finished();
+}

@@ -1,0 +1,63 @@
+#pragma once
+// TCheckHost: the start-up probe that settles the service host.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
+
+// The start-up probe: tries the candidate hosts in order with a GET of "http://<host>/check.txt" and settles
+// on the first whose reply's first line is exactly "OK". When none answers, the last candidate is kept, so
+// the service calls that follow report their own errors.
+//
+// It runs asynchronously on the thread that created it (no worker thread) and begins on the next turn of the
+// event loop, so the creator can connect finished() first. finished() is emitted exactly once, on that
+// thread, unless the probe is destroyed before it ends.
+//
+// Time limits per candidate: the connection must be made within connectTimeoutMs (default 5000 ms), and the
+// whole request, connection included, may take at most requestTimeoutMs (default 15000 ms); a host that
+// accepts the connection but never answers therefore costs at most 15 s.
+class TCheckHost : public QObject {
+    Q_OBJECT
+  public:
+    static constexpr int DefaultConnectTimeoutMs = 5000;
+    static constexpr int DefaultRequestTimeoutMs = 15000;
+
+    // hosts: host names (a port may follow after a colon) separated by "|"; blanks around a name and empty
+    // names are dropped.
+    explicit TCheckHost(const QString &hosts, QObject *parent = nullptr);
+    ~TCheckHost() override;
+
+    QStringList SLHost; // the candidates, in order
+    QStringList SLData; // lines of the last check reply
+    QString UseHost;    // the candidate tried last; once finished, the chosen host
+
+    bool isFinished() const { return m_finished; }
+    bool hostAnswered() const { return m_answered; } // finished with an "OK" from UseHost
+
+    // Both limits may be changed before the probe begins (tests shorten them).
+    void setConnectTimeoutMs(int ms) { m_connectTimeoutMs = ms; }
+    void setRequestTimeoutMs(int ms) { m_requestTimeoutMs = ms; }
+
+  signals:
+    void finished();
+
+  private:
+    void tryNext();
+    void onReplyFinished(QNetworkReply *reply);
+    void abandonCurrent();
+    void finish(bool answered);
+
+    QNetworkAccessManager *http = nullptr;
+    QPointer<QNetworkReply> m_reply;
+    QTimer *m_connectTimer = nullptr;
+    QTimer *m_requestTimer = nullptr;
+    int m_next = 0;
+    int m_connectTimeoutMs = DefaultConnectTimeoutMs;
+    int m_requestTimeoutMs = DefaultRequestTimeoutMs;
+    bool m_finished = false;
+    bool m_answered = false;
+};

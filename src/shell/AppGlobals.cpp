@@ -1,8 +1,0 @@
-#include "AppGlobals.h"
-
-namespace qv {
-AppGlobals &app() {
-    static AppGlobals g;
-    return g;
-}
-} // namespace qv

@@ -1,9 +1,0 @@
-#pragma once
-#include <QIcon>
-
-namespace qv {
-
-// The program's icon, drawn at the usual sizes: a blue rounded square with a phone and a message bubble.
-QIcon appIcon();
-
-} // namespace qv

@@ -1,0 +1,644 @@
+#include "ui/codes/CodePage.h"
+
+#include "core/codes/CodePageLogic.h"
+#include "core/codes/NumberTask.h"
+#include "core/codes/ExtractionSettings.h"
+#include "ui/codes/SingleNumberDialog.h"
+#include "ui/codes/NumberTaskFrame.h"
+#include "core/platform/Platform.h"
+#include "core/platform/Prompts.h"
+#include "core/shell/AppGlobals.h"
+#include "core/shell/PluginLoader.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/LoginWindow.h" // FrmMain.h returns its login window through a QPointer
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <cmath>
+
+namespace {
+
+tfrmcode *g_codePage = nullptr;
+
+constexpr int kTipTime = 1000;
+const QString kCaption = QStringLiteral("提示");
+const QString kNoProject = QStringLiteral("还没有选择项目，请选择项目后再继续操作！");
+const QString kStaleProject = QStringLiteral("项目不存在，请重新选择！");
+const QString kAny = QStringLiteral("不限");
+constexpr qint64 kAddRunGapMs = 1000; // frames added closer together than this count as added together
+
+// Checks the project selection of a project box whose line 0 is the summary line.
+bool checkProjectIndex(int i, int listed) {
+    if (i < 0) {
+        qv::prompts().showInfo(kNoProject, true, kTipTime);
+        return false;
+    }
+    if (i >= listed) {
+        qv::prompts().showInfo(kStaleProject, true, kTipTime);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+
+TUpDown::TUpDown(QLineEdit *associate, QWidget *parent) : QWidget(parent), m_edit(associate) {
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    m_up = new QToolButton(this);
+    m_up->setObjectName(QStringLiteral("upnumUp"));
+    m_up->setArrowType(Qt::UpArrow);
+    m_up->setAutoRepeat(true);
+    m_up->setFixedSize(16, 12);
+    m_down = new QToolButton(this);
+    m_down->setObjectName(QStringLiteral("upnumDown"));
+    m_down->setArrowType(Qt::DownArrow);
+    m_down->setAutoRepeat(true);
+    m_down->setFixedSize(16, 12);
+    l->addWidget(m_up);
+    l->addWidget(m_down);
+    connect(m_up, &QToolButton::clicked, this, &TUpDown::stepUp);
+    connect(m_down, &QToolButton::clicked, this, &TUpDown::stepDown);
+}
+
+void TUpDown::setMinimum(int v) {
+    m_min = v;
+    if (m_max < m_min) m_max = m_min;
+}
+
+void TUpDown::setMaximum(int v) {
+    m_max = qMax(v, m_min);
+}
+
+int TUpDown::position() const {
+    bool ok = false;
+    const int v = m_edit->text().trimmed().toInt(&ok);
+    return qBound(m_min, ok ? v : m_min, m_max);
+}
+
+void TUpDown::setPosition(int v) {
+    m_edit->setText(QString::number(qBound(m_min, v, m_max)));
+}
+void TUpDown::stepUp() {
+    setPosition(position() + 1);
+}
+void TUpDown::stepDown() {
+    setPosition(position() - 1);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+tfrmcode *tfrmcode::instance() {
+    return g_codePage;
+}
+
+tfrmcode::tfrmcode(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("frmcode"));
+    setWindowTitle(QStringLiteral("获取验证码"));
+    setProperty("Tag", Tag);
+    iMaxID = 0;
+    buildUi();
+    g_codePage = this;
+
+    // The main window redraws its panel and opens its pages on the page's requests.
+    if (TfmMain *m = TfmMain::instance()) {
+        connect(this, &tfrmcode::freshUser, m, &TfmMain::FreshUser);
+        connect(this, &tfrmcode::openRecharge, m, &TfmMain::RzGroup3Items1Click);
+        connect(this, &tfrmcode::openAddProject, m, &TfmMain::RzGroup2Items2Click);
+    }
+}
+
+tfrmcode::~tfrmcode() {
+    // Frames go with the page (their polling stops); the numbers stay rented with the service.
+    for (const QPointer<Tframemob> &f : std::as_const(m_frames))
+        if (f) f->Stop();
+    if (g_codePage == this) g_codePage = nullptr;
+}
+
+void tfrmcode::buildUi() {
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    // Top panel.
+    t = new QFrame(this);
+    t->setObjectName(QStringLiteral("t"));
+    t->setFixedHeight(105);
+    auto *top = new QVBoxLayout(t);
+    top->setContentsMargins(8, 6, 8, 6);
+    top->setSpacing(6);
+
+    auto *row1 = new QHBoxLayout;
+    Label1 = new QLabel(QStringLiteral("项目："), t);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    cbopro = new QComboBox(t);
+    cbopro->setObjectName(QStringLiteral("cbopro"));
+    cbopro->setMinimumWidth(240);
+    edtkey = new QLineEdit(t);
+    edtkey->setObjectName(QStringLiteral("edtkey"));
+    edtkey->setPlaceholderText(QStringLiteral("搜索项目关键词"));
+    edtkey->setFixedWidth(150);
+    btnsearch = new QPushButton(QStringLiteral("搜   索"), t);
+    btnsearch->setObjectName(QStringLiteral("btnsearch"));
+    imglink = new QLabel(t);
+    imglink->setObjectName(QStringLiteral("imglink"));
+    imglink->setPixmap(style()->standardIcon(QStyle::SP_FileLinkIcon).pixmap(16, 16));
+    imglink->setCursor(Qt::PointingHandCursor);
+    linklbl = new QLabel(QStringLiteral("打开注册页面"), t);
+    linklbl->setObjectName(QStringLiteral("linklbl"));
+    linklbl->setCursor(Qt::PointingHandCursor);
+    linklbl->setStyleSheet(QStringLiteral("QLabel { color: blue; text-decoration: underline; }"));
+    imglink->hide();
+    linklbl->hide();
+    row1->addWidget(Label1);
+    row1->addWidget(cbopro);
+    row1->addWidget(edtkey);
+    row1->addWidget(btnsearch);
+    row1->addSpacing(8);
+    row1->addWidget(imglink);
+    row1->addWidget(linklbl);
+    row1->addStretch(1);
+    top->addLayout(row1);
+
+    auto *row2 = new QHBoxLayout;
+    lbl1 = new QLabel(QStringLiteral("选定地区："), t);
+    lbl1->setObjectName(QStringLiteral("lbl1"));
+    cbb1 = new QComboBox(t);
+    cbb1->setObjectName(QStringLiteral("cbb1"));
+    cbb1->addItem(kAny);
+    cbb1->setMinimumWidth(100);
+    cbb2 = new QComboBox(t);
+    cbb2->setObjectName(QStringLiteral("cbb2"));
+    cbb2->addItem(kAny);
+    cbb2->setMinimumWidth(100);
+    cbb3 = new QComboBox(t);
+    cbb3->setObjectName(QStringLiteral("cbb3"));
+    cbb3->addItems({QStringLiteral("指定选定的地区"), QStringLiteral("排除选定的地区")});
+    cbb3->setCurrentIndex(0);
+    chklock = new QCheckBox(QStringLiteral("同一项目同一号码接收多条短信"), t);
+    chklock->setObjectName(QStringLiteral("chklock"));
+    chklock->setChecked(false);
+    row2->addWidget(lbl1);
+    row2->addWidget(cbb1);
+    row2->addWidget(cbb2);
+    row2->addWidget(cbb3);
+    row2->addSpacing(8);
+    row2->addWidget(chklock);
+    row2->addStretch(1);
+    top->addLayout(row2);
+
+    auto *row3 = new QHBoxLayout;
+    Label2 = new QLabel(QStringLiteral("获取数量："), t);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    edtnum = new QLineEdit(QStringLiteral("1"), t);
+    edtnum->setObjectName(QStringLiteral("edtnum"));
+    edtnum->setMaxLength(2);
+    edtnum->setPlaceholderText(QStringLiteral("数量"));
+    edtnum->setFixedWidth(36);
+    upnum = new TUpDown(edtnum, t);
+    upnum->setObjectName(QStringLiteral("upnum"));
+    upnum->setMinimum(1);
+    upnum->setMaximum(10);
+    upnum->setPosition(1);
+    Label3 = new QLabel(QStringLiteral("运营商："), t);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    cbocr = new QComboBox(t);
+    cbocr->setObjectName(QStringLiteral("cbocr"));
+    cbocr->addItems({kAny, QStringLiteral("电信"), QStringLiteral("移动"), QStringLiteral("联通"),
+                     QStringLiteral("170虚拟运营商")});
+    cbocr->setCurrentIndex(0);
+    btnget = new QPushButton(QStringLiteral("获取号码"), t);
+    btnget->setObjectName(QStringLiteral("btnget"));
+    btnfree = new QPushButton(QStringLiteral("释放所有"), t);
+    btnfree->setObjectName(QStringLiteral("btnfree"));
+    btngetone = new QPushButton(QStringLiteral("指定号码"), t);
+    btngetone->setObjectName(QStringLiteral("btngetone"));
+    row3->addWidget(Label2);
+    row3->addWidget(edtnum);
+    row3->addWidget(upnum);
+    row3->addSpacing(8);
+    row3->addWidget(Label3);
+    row3->addWidget(cbocr);
+    row3->addSpacing(8);
+    row3->addWidget(btnget);
+    row3->addWidget(btnfree);
+    row3->addWidget(btngetone);
+    row3->addStretch(1);
+    top->addLayout(row3);
+    root->addWidget(t);
+
+    // Task area and project panel.
+    pnltask = new QFrame(this);
+    pnltask->setObjectName(QStringLiteral("pnltask"));
+    auto *bottom = new QHBoxLayout(pnltask);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->setSpacing(4);
+    sbbox = new QScrollArea(pnltask);
+    sbbox->setObjectName(QStringLiteral("sbbox"));
+    sbbox->setFrameShape(QFrame::NoFrame);
+    sbbox->setWidgetResizable(true);
+    sbbox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_taskHost = new QWidget;
+    m_taskHost->setObjectName(QStringLiteral("sbboxContents"));
+    m_taskHost->setAutoFillBackground(true);
+    {
+        QPalette p = m_taskHost->palette();
+        p.setColor(QPalette::Window, Qt::white);
+        m_taskHost->setPalette(p);
+    }
+    m_taskLayout = new QVBoxLayout(m_taskHost);
+    m_taskLayout->setContentsMargins(0, 0, 0, 0);
+    m_taskLayout->setSpacing(0);
+    m_taskLayout->addStretch(1);
+    sbbox->setWidget(m_taskHost);
+    sbbox->verticalScrollBar()->setSingleStep(20);
+    bottom->addWidget(sbbox, 1);
+
+    auto *right = new QWidget(pnltask);
+    right->setFixedWidth(185);
+    auto *rl = new QVBoxLayout(right);
+    rl->setContentsMargins(0, 0, 4, 4);
+    GroupBox1 = new QGroupBox(QStringLiteral("项目提示"), right);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    auto *gl = new QVBoxLayout(GroupBox1);
+    lblinfo = new QLabel(GroupBox1);
+    lblinfo->setObjectName(QStringLiteral("lblinfo"));
+    lblinfo->setWordWrap(true);
+    lblinfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblinfo->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    gl->addWidget(lblinfo);
+    rl->addWidget(GroupBox1);
+    bottom->addWidget(right);
+    root->addWidget(pnltask, 1);
+
+    connect(cbopro, qOverload<int>(&QComboBox::activated), this, &tfrmcode::cboproChange);
+    connect(btnsearch, &QPushButton::clicked, this, &tfrmcode::btnsearchClick);
+    connect(edtkey, &QLineEdit::returnPressed, btnsearch, &QPushButton::click);
+    connect(cbb1, qOverload<int>(&QComboBox::activated), this, &tfrmcode::cbb1Change);
+    connect(btnget, &QPushButton::clicked, this, &tfrmcode::btngetClick);
+    connect(btngetone, &QPushButton::clicked, this, &tfrmcode::btngetoneClick);
+    connect(btnfree, &QPushButton::clicked, this, &tfrmcode::btnfreeClick);
+    edtnum->installEventFilter(this);
+    // The wheel over the task area goes through the page too: one line per notch, not the scroll area's own
+    // three.
+    sbbox->viewport()->installEventFilter(this);
+    linklbl->installEventFilter(this);
+    imglink->installEventFilter(this);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+void tfrmcode::SetMaxMobNum(int maximum) {
+    upnum->setMaximum(qBound(1, maximum, 10));
+    edtnumExit();
+}
+
+TFrmGetOne *tfrmcode::getOneDialog() const {
+    return m_getOne;
+}
+
+void tfrmcode::GetFavProlist(int itype, const QString &keystr) {
+    Q_UNUSED(itype) // the search text alone decides the request
+    tFavParam p;
+    p.Pno = QStringLiteral("1");
+    p.size = QStringLiteral("200");
+    p.pname = keystr;
+    QPointer<tfrmcode> self(this);
+    tListRecord r;
+    if (TCode *code = qv::app().code) r = code->GetFavList(p);
+    if (!self) return;
+    pubData = r;
+    // A copy: another window's project list call refills the client's list, and the box must keep matching
+    // the projects it shows.
+    proList.clear();
+    if (pubData.Count > 0)
+        if (const tProListPtr l = pubData.proList()) proList = *l;
+
+    cbopro->clear();
+    if (pubData.Count > 0) {
+        for (const tProRecord &pr : std::as_const(proList))
+            cbopro->addItem(pr.PName);
+        cbopro->insertItem(0, QStringLiteral("共有%1个项目").arg(pubData.Count));
+    } else {
+        cbopro->addItem(QStringLiteral("暂无记录"));
+        if (!edtkey->text().trimmed().isEmpty() &&
+            qv::prompts().topMsgBox(QStringLiteral("没有相关的项目，是否立即添加一个项目？"), kCaption, 4) ==
+                1)
+            emit openAddProject();
+    }
+    cbopro->setCurrentIndex(0);
+}
+
+void tfrmcode::btnsearchClick() {
+    const QString key = edtkey->text().trimmed();
+    if (!key.isEmpty())
+        GetFavProlist(1, key);
+    else
+        GetFavProlist(0, QString());
+}
+
+void tfrmcode::cboproChange() {
+    const int i = cbopro->currentIndex() - 1;
+    if (i < 0 || i >= proList.size()) {
+        lblinfo->clear();
+        linklbl->hide();
+        imglink->hide();
+        return;
+    }
+    cuProinfo.Clear();
+    cuProinfo = proList.at(i);
+    lblinfo->setText(
+        qv::codepage::projectInfoText(cuProinfo.PID, cuProinfo.PName, cuProinfo.Cost, cuProinfo.Info));
+    linklbl->show();
+    imglink->show();
+    linklbl->setToolTip(cuProinfo.PUrl);
+}
+
+void tfrmcode::linklblClick() {
+    const QString addr = linklbl->toolTip().trimmed();
+    if (addr.isEmpty()) return;
+    // The address comes from the service: only a web address is opened, never a file or a program.
+    QUrl url = QUrl::fromUserInput(addr);
+    if (!addr.contains(QLatin1String("://"))) url = QUrl(QStringLiteral("http://") + addr);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        qv::prompts().showInfo(QStringLiteral("项目网址不正确！"), true, kTipTime);
+        return;
+    }
+    qv::platform().openUrl(url.toString());
+}
+
+void tfrmcode::GetArea(int apno, int atype) {
+    QPointer<tfrmcode> self(this);
+    tListRecord r;
+    if (TCode *code = qv::app().code) r = code->GetArea(QString::number(apno), atype);
+    if (!self) return;
+    TAreaList list;
+    if (r.Count > 0)
+        if (const TAreaListPtr l = r.areaList()) list = l->mid(0, qMin<qsizetype>(r.Count, l->size()));
+    QComboBox *box = atype != 0 ? cbb2 : cbb1;
+    if (atype != 0) {
+        cities = list;
+    } else {
+        AreaData = r;
+        provinces = list;
+    }
+    box->clear();
+    for (const TAreaRecord &a : std::as_const(list))
+        box->addItem(a.InfoName);
+    box->insertItem(0, kAny);
+    box->setCurrentIndex(0);
+}
+
+void tfrmcode::cbb1Change() {
+    const int i = cbb1->currentIndex() - 1;
+    if (i < 0 || i >= provinces.size()) return; // "不限" again: the cities stay as they are
+    bool ok = false;
+    const int id = provinces.at(i).ID.trimmed().toInt(&ok);
+    if (ok) GetArea(id, 1);
+}
+
+void tfrmcode::edtnumExit() {
+    edtnum->setText(qv::codepage::clampCountText(edtnum->text(), upnum->maximum()));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+void tfrmcode::FetchMobs(const QString &number) {
+    const QString block = chklock->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    const int i = cbopro->currentIndex() - 1;
+    if (!checkProjectIndex(i, qMin<qsizetype>(pubData.Count, proList.size()))) return;
+    const QString cr = QString::number(cbocr->currentIndex());
+    QString pr = QStringLiteral("0");
+    if (const int k = cbb1->currentIndex() - 1; k >= 0 && k < provinces.size()) pr = provinces.at(k).ID;
+    QString cy = QStringLiteral("0");
+    if (const int k = cbb2->currentIndex() - 1; k >= 0 && k < cities.size()) cy = cities.at(k).ID;
+    int size = edtnum->text().trimmed().toInt();
+    if (size < 1) size = 1;
+    if (!number.trimmed().isEmpty()) size = 1;
+
+    tGetMobParam p;
+    p.o = QStringLiteral("0");
+    p.pid = proList.at(i).PID;
+    p.block = block;
+    p.mobienum = number;
+    p.cr = cr;
+    p.pr = pr;
+    p.cy = cy;
+    p.way = QString::number(cbb3->currentIndex());
+    p.size = QString::number(size);
+
+    TCode *code = qv::app().code;
+    if (!code) return;
+    QPointer<tfrmcode> self(this);
+    const tUserInfo r = code->GetMobNum(p);
+    if (!self) return;
+    if (r.RetMob == QLatin1String("-1")) {
+        const QString msg = code->CodeErrMsg;
+        qv::prompts().topMsgBox(msg, kCaption, 1);
+        if (msg.contains(QStringLiteral("充值"))) emit openRecharge();
+        return;
+    }
+    const bool keep = chklock->isChecked();
+    for (const QString &n : qv::codepage::splitRentedNumbers(r.RetMob)) {
+        AddFrame(n, keep);
+        if (!self) return;
+    }
+    if (tUserInfo *u = qv::app().user) {
+        u->Money = r.Money;
+        u->LockMoney = r.LockMoney;
+    }
+    emit freshUser();
+}
+
+Tframemob *tfrmcode::AddFrame(const QString &number, bool block) {
+    hideWebUrl(false);
+    ++iMaxID;
+    auto *f = new Tframemob(m_taskHost);
+    const int type = cuProinfo.Protype.trimmed().toInt();
+    f->HideSend(quint8(type));
+    if (type > 0) f->SetRecvMob(cuProinfo.RecvMob);
+    // Newest on top.
+    m_taskLayout->insertWidget(0, f);
+    f->setNumber(number);
+    f->setSPid(cuProinfo.PID);
+    f->setProjectName(cuProinfo.PName);
+    f->setBlock(block);
+    f->setObjectName(QStringLiteral("task%1").arg(iMaxID));
+    connect(f, &Tframemob::removeRequested, this, &tfrmcode::DelFrame);
+    connect(f, &Tframemob::userChanged, this, &tfrmcode::freshUser);
+    m_frames.append(f);
+    // Frames added together would poll in the same instant for as long as they live, and their requests and
+    // replies would hold up the window in bursts; each one after the first of a run starts a little later.
+    const bool inRun = m_addClock.isValid() && m_addClock.elapsed() < kAddRunGapMs;
+    m_addRun = inRun ? m_addRun + 1 : 0;
+    m_addClock.start();
+    if (m_addRun > 0)
+        if (const TSysInfo *si = qv::app().sysInfo)
+            f->task()->delayFirstPoll(firstPollStagger(m_addRun, qMax(1, si->GetCodeTime()) * 1000));
+    f->show();
+    // Draw each frame at once, without taking the user's input in between.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return f;
+}
+
+int tfrmcode::firstPollStagger(int k, int periodMs) {
+    // Golden-ratio steps fill the period evenly however many frames the run turns out to have.
+    const double step = std::fmod(double(k) * 0.6180339887498949, 1.0);
+    return int(step * periodMs);
+}
+
+void tfrmcode::removeFrame(Tframemob *f) {
+    f->Stop();
+    m_frames.removeAll(f);
+    m_taskLayout->removeWidget(f);
+    f->hide();
+    // Freed once the current event handling has returned: the frame's own click may be what removes it.
+    f->deleteLater();
+}
+
+void tfrmcode::DelFrame(const QString &fname) {
+    for (qsizetype k = m_frames.size() - 1; k >= 0; --k) {
+        Tframemob *f = m_frames.at(k);
+        if (f && f->objectName() == fname) {
+            removeFrame(f);
+            break;
+        }
+    }
+    if (frames().isEmpty()) hideWebUrl(true);
+}
+
+void tfrmcode::ClearFrames() {
+    for (qsizetype k = m_frames.size() - 1; k >= 0; --k)
+        if (Tframemob *f = m_frames.at(k)) removeFrame(f);
+    m_frames.clear();
+}
+
+QList<Tframemob *> tfrmcode::frames() const {
+    QList<Tframemob *> out;
+    for (qsizetype k = m_frames.size() - 1; k >= 0; --k)
+        if (Tframemob *f = m_frames.at(k)) out << f;
+    return out;
+}
+
+Tframemob *tfrmcode::frame(const QString &name) const {
+    for (const QPointer<Tframemob> &f : m_frames)
+        if (f && f->objectName() == name) return f;
+    return nullptr;
+}
+
+void tfrmcode::hideWebUrl(bool b) {
+    if (TPlugin *p = qv::app().plugin) p->FHideWebUrl(b);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+void tfrmcode::btngetClick() {
+    edtnumExit();
+    FetchMobs(QString());
+}
+
+void tfrmcode::btngetoneClick() {
+    if (!CheckCurPro()) return;
+    if (!m_getOne) m_getOne = new TFrmGetOne(this);
+    QPointer<tfrmcode> self(this);
+    const int res = m_getOne->exec();
+    if (!self || !m_getOne) return;
+    if (res == QDialog::Accepted) FetchMobs(m_getOne->EdtNum->text());
+}
+
+void tfrmcode::btnfreeClick() {
+    if (qv::prompts().topMsgBox(QStringLiteral("释放号码会同时停止任务，是否释放所有号码？"), kCaption, 4) !=
+        1)
+        return;
+    ClearFrames();
+    if (frames().isEmpty()) hideWebUrl(true);
+    TCode *code = qv::app().code;
+    if (!code) return;
+    QPointer<tfrmcode> self(this);
+    const tUserInfo r = code->RelaseMob(QString());
+    if (!self) return;
+    if (r.IsDispoe) {
+        qv::prompts().topMsgBox(QStringLiteral("释放号码成功！"), kCaption, 1);
+        if (tUserInfo *u = qv::app().user) {
+            u->Money = r.Money;
+            u->LockMoney = r.LockMoney;
+        }
+        emit freshUser();
+    } else {
+        qv::prompts().topMsgBox(code->CodeErrMsg, kCaption, 1);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+bool tfrmcode::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == edtnum) {
+        if (event->type() == QEvent::KeyPress) {
+            auto *ke = static_cast<QKeyEvent *>(event);
+            if (ke->key() == Qt::Key_Up || ke->key() == Qt::Key_Down) {
+                ke->key() == Qt::Key_Up ? upnum->stepUp() : upnum->stepDown();
+                return true;
+            }
+            // Only digits are typed in; Backspace, Ctrl+V and the other control keys pass. Delete types DEL
+            // (127) on some systems and must pass as well.
+            const QString text = ke->text();
+            if (!text.isEmpty() && text.at(0).unicode() >= 0x20 && text.at(0).unicode() != 0x7f &&
+                !(ke->modifiers() & Qt::ControlModifier)) {
+                for (const QChar c : text)
+                    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return true;
+            }
+        } else if (event->type() == QEvent::FocusOut) {
+            edtnumExit();
+        }
+    } else if (watched == sbbox->viewport() && event->type() == QEvent::Wheel) {
+        wheelEvent(static_cast<QWheelEvent *>(event));
+        return event->isAccepted();
+    } else if ((watched == linklbl || watched == imglink) && event->type() == QEvent::MouseButtonRelease) {
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && watched == linklbl)
+            linklblClick();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void tfrmcode::wheelEvent(QWheelEvent *e) {
+    // Each notch scrolls the task area by one line.
+    const int dy = e->angleDelta().y();
+    if (dy == 0) {
+        QWidget::wheelEvent(e);
+        return;
+    }
+    const int notches = qMax(1, qAbs(dy) / 120);
+    for (int k = 0; k < notches; ++k)
+        sbbox->verticalScrollBar()->triggerAction(dy < 0 ? QAbstractSlider::SliderSingleStepAdd
+                                                         : QAbstractSlider::SliderSingleStepSub);
+    e->accept();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+bool CheckCurPro() {
+    tfrmcode *page = tfrmcode::instance();
+    if (!page) return true;
+    return checkProjectIndex(page->cbopro->currentIndex() - 1,
+                             qMin<qsizetype>(page->pubData.Count, page->proList.size()));
+}

@@ -1,0 +1,156 @@
+#pragma once
+// The code page "获取验证码": choose a project, narrow the numbers by operator and area, rent numbers; each
+// rented number becomes a number task frame in the task area.
+#include "core/service/ServiceClient.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+class TFrmGetOne;
+class Tframemob;
+
+// The up-down control bound to an edit: steps the edit's number between a minimum and a maximum.
+class TUpDown : public QWidget {
+    Q_OBJECT
+  public:
+    TUpDown(QLineEdit *associate, QWidget *parent = nullptr);
+    int minimum() const { return m_min; }
+    int maximum() const { return m_max; }
+    void setMinimum(int v);
+    void setMaximum(int v);
+    int position() const; // the edit's number, kept between minimum and maximum
+    void setPosition(int v);
+
+  public slots:
+    void stepUp();
+    void stepDown();
+
+  private:
+    QLineEdit *m_edit;
+    QToolButton *m_up;
+    QToolButton *m_down;
+    int m_min = 1;
+    int m_max = 10;
+};
+
+class tfrmcode : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int Tag = 1; // page kind
+
+    explicit tfrmcode(QWidget *parent = nullptr);
+    ~tfrmcode() override;
+
+    // The one code page, or null when none exists.
+    static tfrmcode *instance();
+
+    // --- The main window's step after docking ------------------------------------------------------------
+    // The count spinner's maximum: the account's MaxMobNum (at most 10, at least 1). The step after docking
+    // is SetMaxMobNum, GetFavProlist(0, "") and GetArea(1, 0).
+    void SetMaxMobNum(int maximum);
+
+    // --- Public operations -------------------------------------------------------------------------------
+    // Loads the project box; keystr is the search text (empty for all). itype does not change the request.
+    Q_INVOKABLE void GetFavProlist(int itype, const QString &keystr);
+    // atype 0: the provinces into cbb1 (apno 1); otherwise the cities of province apno into cbb2.
+    Q_INVOKABLE void GetArea(int apno, int atype);
+    // Removes the task frame of that name (after a release or blacklisting).
+    Q_INVOKABLE void DelFrame(const QString &fname);
+
+    // Steps.
+    void FetchMobs(const QString &number);
+    Tframemob *AddFrame(const QString &number, bool block);
+    // How much later than one polling period the k-th frame of a run of frames added together polls first.
+    static int firstPollStagger(int k, int periodMs);
+    void ClearFrames();
+
+    // The task frames in the task area, top (newest) first.
+    QList<Tframemob *> frames() const;
+    Tframemob *frame(const QString &name) const;
+    int iMaxID = 0;
+
+    // Data.
+    tProRecord cuProinfo; // the project picked last
+    tListRecord pubData;  // the last project list call
+    tProList proList;     // this page's copy of its entries
+    tListRecord AreaData; // the provinces
+    TAreaList provinces;  // this page's copy of the provinces
+    TAreaList cities;     // the cities last shown in cbb2
+
+    TFrmGetOne *getOneDialog() const;
+
+    // Components.
+    QFrame *t = nullptr;
+    QLabel *Label1 = nullptr;
+    QComboBox *cbopro = nullptr;
+    QLineEdit *edtkey = nullptr;
+    QPushButton *btnsearch = nullptr;
+    QLabel *imglink = nullptr;
+    QLabel *linklbl = nullptr;
+    QLabel *lbl1 = nullptr;
+    QComboBox *cbb1 = nullptr;
+    QComboBox *cbb2 = nullptr;
+    QComboBox *cbb3 = nullptr;
+    QCheckBox *chklock = nullptr;
+    QLabel *Label2 = nullptr;
+    QLineEdit *edtnum = nullptr;
+    TUpDown *upnum = nullptr;
+    QLabel *Label3 = nullptr;
+    QComboBox *cbocr = nullptr;
+    QPushButton *btnget = nullptr;
+    QPushButton *btnfree = nullptr;
+    QPushButton *btngetone = nullptr;
+    QFrame *pnltask = nullptr;
+    QScrollArea *sbbox = nullptr;
+    QGroupBox *GroupBox1 = nullptr;
+    QLabel *lblinfo = nullptr;
+
+  signals:
+    // The account figures of the user record changed: redraw the user panel (FreshUser).
+    void freshUser();
+    // The service asks for more balance: open "在线充值".
+    void openRecharge();
+    // The user agreed to apply for a project: open "添加项目".
+    void openAddProject();
+
+  public slots:
+    void cboproChange();
+    void btnsearchClick();
+    void cbb1Change();
+    void edtnumExit();
+    void btngetClick();
+    void btngetoneClick();
+    void btnfreeClick();
+    void linklblClick();
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void wheelEvent(QWheelEvent *e) override;
+
+  private:
+    void buildUi();
+    void removeFrame(Tframemob *f);
+    void hideWebUrl(bool b);
+
+    QWidget *m_taskHost = nullptr;
+    QVBoxLayout *m_taskLayout = nullptr;
+    QList<QPointer<Tframemob>> m_frames; // bottom (oldest) first, as they were added
+    QElapsedTimer m_addClock;            // when the last frame was added
+    int m_addRun = 0;                    // frames added one right after the other so far, less one
+    QPointer<TFrmGetOne> m_getOne;
+};
+
+// True when no code page exists; otherwise whether a listed project is chosen in it (with a tip when not).
+bool CheckCurPro();

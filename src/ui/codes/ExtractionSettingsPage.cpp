@@ -1,0 +1,235 @@
+#include "ui/codes/ExtractionSettingsPage.h"
+#include "ui/codes/ExtractionTestDialog.h"
+#include "core/codes/ExtractionSettings.h"
+#include "core/platform/Prompts.h"
+#include "core/platform/TextUtil.h"
+#include "core/shell/AppGlobals.h"
+#include "core/shell/ClientConfig.h"
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kKeyMissing = QStringLiteral("关键词不能为空！");
+const QString kTitleDigits = QStringLiteral("提取以下关键词附近的数字");
+const QString kTitleDigitsLetters = QStringLiteral("提取以下关键词附近的数字或字母");
+
+// The up-down control with the polling edit as its text field, so both keep one value between 1 and 99.
+class UpDownSpin : public QSpinBox {
+  public:
+    UpDownSpin(QLineEdit *edit, QWidget *parent) : QSpinBox(parent) { setLineEdit(edit); }
+};
+
+} // namespace
+
+Tfmpara::Tfmpara(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("fmpara"));
+    setWindowTitle(QStringLiteral("参数设置"));
+    setProperty("Tag", Tag);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    GroupBox1 = new QGroupBox(QStringLiteral("参数设置"), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    Label1 = new QLabel(QStringLiteral("自动获取验证码间隔时间："), GroupBox1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    edttime = new QLineEdit;
+    edttime->setObjectName(QStringLiteral("edttime"));
+    UpDown1 = new UpDownSpin(edttime, GroupBox1);
+    UpDown1->setObjectName(QStringLiteral("UpDown1"));
+    UpDown1->setRange(1, 99);
+    UpDown1->setValue(1);
+    UpDown1->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue); // "0" becomes 1, not the old value
+    edttime->setMaxLength(2);
+    // Keys reach the text either directly or through the up-down control, which forwards them.
+    edttime->installEventFilter(this);
+    UpDown1->installEventFilter(this);
+    Label4 = new QLabel(QStringLiteral("(秒)"), GroupBox1);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    auto *g1 = new QHBoxLayout(GroupBox1);
+    g1->addWidget(Label1);
+    g1->addWidget(UpDown1);
+    g1->addWidget(Label4);
+    g1->addStretch(1);
+
+    GroupBox2 = new QGroupBox(QStringLiteral("提取验证码设置"), this);
+    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
+    chkcode = new QCheckBox(QStringLiteral("自动提取验证码"), GroupBox2);
+    chkcode->setObjectName(QStringLiteral("chkcode"));
+    Label2 = new QLabel(QStringLiteral("验证码类型："), GroupBox2);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    rbnum = new QRadioButton(QStringLiteral("仅数字"), GroupBox2);
+    rbnum->setObjectName(QStringLiteral("rbnum"));
+    rbnum->setChecked(true);
+    rbnz = new QRadioButton(QStringLiteral("数字或字母"), GroupBox2);
+    rbnz->setObjectName(QStringLiteral("rbnz"));
+    auto *kinds = new QButtonGroup(this);
+    kinds->addButton(rbnum);
+    kinds->addButton(rbnz);
+    lbltitle = new QLabel(kTitleDigits, GroupBox2);
+    lbltitle->setObjectName(QStringLiteral("lbltitle"));
+    Label3 = new QLabel(QStringLiteral("提示：多个关键字之间用英文逗号“,”隔开"), GroupBox2);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setStyleSheet(QStringLiteral("color: rgb(0, 0, 255);"));
+    edtselkey = new QLineEdit(GroupBox2);
+    edtselkey->setObjectName(QStringLiteral("edtselkey"));
+    edtselkey->setPlaceholderText(QStringLiteral("请输入提取关键词"));
+    Button3 = new QPushButton(QStringLiteral("测试设置"), GroupBox2);
+    Button3->setObjectName(QStringLiteral("Button3"));
+    auto *g2 = new QGridLayout(GroupBox2);
+    g2->addWidget(chkcode, 0, 0, 1, 3);
+    g2->addWidget(Label2, 1, 0);
+    g2->addWidget(rbnum, 1, 1);
+    g2->addWidget(rbnz, 1, 2);
+    g2->addWidget(lbltitle, 2, 0, 1, 3);
+    g2->addWidget(Label3, 3, 0, 1, 3);
+    g2->addWidget(edtselkey, 4, 0, 1, 2);
+    g2->addWidget(Button3, 4, 2);
+
+    Button1 = new QPushButton(QStringLiteral("保  存"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button2 = new QPushButton(QStringLiteral("关  闭"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    // Enter on a focused button presses that button; elsewhere Enter and Escape press "关  闭".
+    for (QPushButton *b : {Button1, Button2, Button3})
+        b->setAutoDefault(true);
+    Button2->setDefault(true);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+
+    auto *content = new QWidget(this);
+    auto *column = new QVBoxLayout(content);
+    column->addWidget(GroupBox1);
+    column->addWidget(GroupBox2);
+    column->addLayout(buttons);
+    content->setFixedWidth(351);
+    auto *outer = new QVBoxLayout(this);
+    outer->addWidget(content, 0, Qt::AlignLeft | Qt::AlignTop);
+    outer->addStretch(1);
+
+    connect(rbnum, &QRadioButton::clicked, this, &Tfmpara::rbnumClick);
+    connect(rbnz, &QRadioButton::clicked, this, &Tfmpara::rbnzClick);
+    connect(Button1, &QPushButton::clicked, this, &Tfmpara::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &Tfmpara::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &Tfmpara::Button3Click);
+
+    showSettings();
+}
+
+void Tfmpara::showSettings() {
+    const TSysInfo *sys = qv::app().sysInfo;
+    if (!sys) return;
+    UpDown1->setValue(sys->GetCodeTime()); // the control keeps it between 1 and 99
+    chkcode->setChecked(sys->AutoGetCode);
+    if (sys->CodeType == 0) {
+        rbnum->setChecked(true);
+        rbnumClick();
+    } else {
+        rbnz->setChecked(true);
+        rbnzClick();
+    }
+    edtselkey->setText(sys->GetKey());
+}
+
+bool Tfmpara::edttimeKeyPress(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Backspace) return false;
+    const QString text = event->text();
+    if (text.isEmpty()) return false; // navigation and other keys that type nothing
+    const char16_t c = text.at(0).unicode();
+    if (c >= u'0' && c <= u'9') return false;
+    // Shortcuts such as copy and undo type control characters; every other typed character is discarded.
+    return c >= 32 && c != 127;
+}
+
+bool Tfmpara::eventFilter(QObject *watched, QEvent *event) {
+    if ((watched == edttime || watched == UpDown1) && event->type() == QEvent::KeyPress)
+        return edttimeKeyPress(static_cast<QKeyEvent *>(event));
+    return QWidget::eventFilter(watched, event);
+}
+
+void Tfmpara::keyPressEvent(QKeyEvent *event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        Button2->click();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void Tfmpara::rbnumClick() {
+    lbltitle->setText(kTitleDigits);
+}
+
+void Tfmpara::rbnzClick() {
+    lbltitle->setText(kTitleDigitsLetters);
+}
+
+void Tfmpara::Button1Click() {
+    if (chkcode->isChecked() && qv::trimBlanks(edtselkey->text()).isEmpty()) {
+        qv::prompts().showInfo(kKeyMissing, true, 1000);
+        edtselkey->setFocus();
+        return;
+    }
+    TSysInfo *sys = qv::app().sysInfo;
+    if (sys) {
+        UpDown1->interpretText();
+        sys->setGetCodeTime(UpDown1->value());
+        sys->AutoGetCode = chkcode->isChecked();
+        sys->CodeType = rbnum->isChecked() ? 0 : 1;
+        sys->setGetKey(edtselkey->text());
+        // Open test dialogs now put back the saved settings, not the ones from before the save.
+        for (Tfmsmstest *t : findChildren<Tfmsmstest *>())
+            t->setRestoreSettings(sys->GetKey(), quint8(sys->CodeType));
+        const QString error = qv::config::SaveSysInfo(*sys);
+        if (!error.isEmpty()) {
+            qv::prompts().topMsgBox(error, QStringLiteral("提示"), 3);
+            return;
+        }
+    }
+    m_modalResult = 1;
+    close();
+}
+
+void Tfmpara::Button2Click() {
+    close();
+}
+
+void Tfmpara::Button3Click() {
+    const QString keys = qv::trimBlanks(edtselkey->text());
+    if (keys.isEmpty()) {
+        qv::prompts().showInfo(kKeyMissing, true, 1000);
+        edtselkey->setFocus();
+        return;
+    }
+    auto *test = new Tfmsmstest(this);
+    // While another test dialog's test is in effect, the settings to put back are the ones it keeps.
+    for (Tfmsmstest *other : findChildren<Tfmsmstest *>()) {
+        if (other != test && other->testInEffect()) {
+            test->setRestoreSettings(other->restoreKeyStr(), other->restoreKeyType());
+            break;
+        }
+    }
+    test->KeyStr = keys;
+    test->KeyType = rbnum->isChecked() ? 0 : 1;
+    test->show();
+}
+
+void Tfmpara::closeEvent(QCloseEvent *event) {
+    emit closed(m_modalResult);
+    QWidget::closeEvent(event);
+}

@@ -1,0 +1,370 @@
+#include "ui/codes/NumberTaskFrame.h"
+
+#include "core/codes/CodePageLogic.h"
+#include "core/codes/NumberTask.h"
+#include "core/codes/ExtractionSettings.h"
+#include "core/platform/Prompts.h"
+#include "core/service/ServiceClient.h"
+#include "core/shell/AppGlobals.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kCopyNoticeTime = 10;
+constexpr int kResultTime = 1000;
+
+QLabel *makeLink(const QString &name, const QString &text, QWidget *parent) {
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setCursor(Qt::PointingHandCursor);
+    l->setStyleSheet(QStringLiteral("QLabel { color: blue; text-decoration: underline; }"
+                                    "QLabel:disabled { color: gray; }"));
+    return l;
+}
+
+QLabel *makeLabel(const QString &name, const QString &text, QWidget *parent) {
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+void setTextColour(QWidget *w, const QColor &c) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Text, c);
+    p.setColor(QPalette::WindowText, c);
+    w->setPalette(p);
+}
+
+} // namespace
+
+Tframemob::Tframemob(QWidget *parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("Tframemob"));
+    setAttribute(Qt::WA_StyledBackground, false);
+    resize(633, 135);
+    setFixedHeight(135);
+
+    m_task = new TMobTask(this);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(2, 0, 2, 2);
+    gb = new QGroupBox(this);
+    gb->setObjectName(QStringLiteral("gb"));
+    outer->addWidget(gb);
+
+    auto *main = new QHBoxLayout(gb);
+    main->setContentsMargins(6, 2, 6, 4);
+    main->setSpacing(8);
+    auto *left = new QVBoxLayout;
+    left->setSpacing(3);
+    main->addLayout(left, 1);
+
+    // Number row.
+    auto *row1 = new QHBoxLayout;
+    Label1 = makeLabel(QStringLiteral("Label1"), QStringLiteral("手机号："), gb);
+    edtmob = new QLineEdit(gb);
+    edtmob->setObjectName(QStringLiteral("edtmob"));
+    edtmob->setReadOnly(true);
+    edtmob->setCursor(Qt::PointingHandCursor);
+    edtmob->setFixedWidth(110);
+    edtmob->setToolTip(QStringLiteral("点击复制"));
+    Label3 = makeLink(QStringLiteral("Label3"), QStringLiteral("释放号码"), gb);
+    Label5 = makeLink(QStringLiteral("Label5"), QStringLiteral("加入黑名单"), gb);
+    lblget = makeLink(QStringLiteral("lblget"), QStringLiteral("获取验证码"), gb);
+    lblget->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Fixed in both directions: its text changes with every poll, and a label that may change size would
+    // have the whole task area laid out again each time.
+    lblget->setFixedSize(110, lblget->sizeHint().height());
+    row1->addWidget(Label1);
+    row1->addWidget(edtmob);
+    row1->addSpacing(6);
+    row1->addWidget(Label3);
+    row1->addWidget(Label5);
+    row1->addStretch(1);
+    row1->addWidget(lblget);
+    left->addLayout(row1);
+
+    // Send row.
+    auto *row2 = new QHBoxLayout;
+    Label6 = makeLabel(QStringLiteral("Label6"), QStringLiteral("接收号码："), gb);
+    cborecv = new QComboBox(gb);
+    cborecv->setObjectName(QStringLiteral("cborecv"));
+    cborecv->setMinimumWidth(110);
+    Label4 = makeLabel(QStringLiteral("Label4"), QStringLiteral("短信内容："), gb);
+    edtsms = new QLineEdit(gb);
+    edtsms->setObjectName(QStringLiteral("edtsms"));
+    edtsms->setPlaceholderText(QStringLiteral("输入要发送的短信内容"));
+    btnsend = new QPushButton(QStringLiteral("发送短信"), gb);
+    btnsend->setObjectName(QStringLiteral("btnsend"));
+    // Sized for its longest state text ("发送中(99)..."), for the same reason as the poll label.
+    btnsend->setFixedSize(
+        qMax(btnsend->sizeHint().width(),
+             btnsend->fontMetrics().horizontalAdvance(QStringLiteral("发送中(999)...")) + 16),
+        btnsend->sizeHint().height());
+    row2->addWidget(Label6);
+    row2->addWidget(cborecv);
+    row2->addWidget(Label4);
+    row2->addWidget(edtsms, 1);
+    row2->addWidget(btnsend);
+    left->addLayout(row2);
+    // The code row keeps to the bottom of the frame, also when the send row is hidden.
+    left->addStretch(1);
+
+    // Code row.
+    auto *row3 = new QHBoxLayout;
+    Label2 = makeLabel(QStringLiteral("Label2"), QStringLiteral("验证码："), gb);
+    pnlcode = new QFrame(gb);
+    pnlcode->setObjectName(QStringLiteral("pnlcode"));
+    pnlcode->setFrameShape(QFrame::NoFrame);
+    pnlcode->setAutoFillBackground(true);
+    {
+        QPalette p = pnlcode->palette();
+        p.setColor(QPalette::Window, Qt::white);
+        pnlcode->setPalette(p);
+    }
+    pnlcode->setCursor(Qt::PointingHandCursor);
+    pnlcode->setMinimumHeight(22);
+    m_codeLayout = new QHBoxLayout(pnlcode);
+    m_codeLayout->setContentsMargins(4, 0, 4, 0);
+    m_codeLayout->setSpacing(0);
+    lbltip = makeLabel(QStringLiteral("lbltip"), QString(), pnlcode);
+    setTextColour(lbltip, QColor(128, 0, 0));
+    lbltip->setCursor(Qt::PointingHandCursor);
+    m_codeLayout->addWidget(lbltip);
+    m_codeLayout->addStretch(1);
+    row3->addWidget(Label2);
+    row3->addWidget(pnlcode, 1);
+    left->addLayout(row3);
+
+    Memo1 = new QPlainTextEdit(gb);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setReadOnly(true);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->viewport()->setCursor(Qt::PointingHandCursor);
+    Memo1->setToolTip(QStringLiteral("点击复制"));
+    Memo1->setFixedWidth(230);
+    main->addWidget(Memo1);
+
+    const TSysInfo *si = qv::app().sysInfo;
+    lbltip->setText(si && !si->AutoGetCode
+                        ? QStringLiteral("没有打开自动提取验证码，可在“参数设置”中进行设置")
+                        : QStringLiteral("正在获取验证码，请稍后..."));
+
+    for (QObject *o :
+         {static_cast<QObject *>(edtmob), static_cast<QObject *>(Memo1->viewport()),
+          static_cast<QObject *>(pnlcode), static_cast<QObject *>(lbltip), static_cast<QObject *>(Label3),
+          static_cast<QObject *>(Label5), static_cast<QObject *>(lblget)})
+        o->installEventFilter(this);
+    connect(btnsend, &QPushButton::clicked, this, &Tframemob::btnsendClick);
+
+    connect(m_task, &TMobTask::pollChanged, this, &Tframemob::showPoll);
+    connect(m_task, &TMobTask::memoChanged, this, &Tframemob::showMemo);
+    connect(m_task, &TMobTask::sendChanged, this, &Tframemob::showSend);
+    connect(m_task, &TMobTask::codeFound, this, &Tframemob::AddCode);
+}
+
+Tframemob::~Tframemob() = default; // the task detaches from a request in flight when it goes
+
+QTimer *Tframemob::trmget() const {
+    return m_task->trmget;
+}
+QTimer *Tframemob::tmrsend() const {
+    return m_task->tmrsend;
+}
+
+void Tframemob::HideSend(quint8 itype) {
+    m_task->HideSend(itype);
+    if (itype == 0) {
+        for (QWidget *w :
+             {static_cast<QWidget *>(Label4), static_cast<QWidget *>(edtsms), static_cast<QWidget *>(btnsend),
+              static_cast<QWidget *>(Label6), static_cast<QWidget *>(cborecv)})
+            w->hide();
+        setFixedHeight(74);
+    } else if (itype == 1) {
+        for (QWidget *w : {static_cast<QWidget *>(Label2), static_cast<QWidget *>(pnlcode),
+                           static_cast<QWidget *>(Memo1), static_cast<QWidget *>(lblget)})
+            w->hide();
+        setFixedHeight(104);
+    } else {
+        setFixedHeight(135);
+    }
+}
+
+void Tframemob::SetRecvMob(const QString &sMob) {
+    const QStringList items = qv::codepage::recvMobItems(sMob);
+    if (items.isEmpty()) return;
+    cborecv->addItems(items);
+    cborecv->setCurrentIndex(0);
+}
+
+void Tframemob::setNumber(const QString &number) {
+    edtmob->setText(number);
+    m_task->number = number;
+}
+QString Tframemob::number() const {
+    return m_task->number;
+}
+QString Tframemob::sPid() const {
+    return m_task->sPid;
+}
+void Tframemob::setSPid(const QString &pid) {
+    m_task->sPid = pid;
+}
+bool Tframemob::block() const {
+    return m_task->block;
+}
+void Tframemob::setBlock(bool b) {
+    m_task->block = b;
+}
+void Tframemob::setProjectName(const QString &name) {
+    gb->setTitle(name);
+}
+int Tframemob::Tag() const {
+    return m_task->Tag;
+}
+void Tframemob::Stop() {
+    m_task->Stop();
+}
+
+void Tframemob::showPoll() {
+    lblget->setText(m_task->pollText());
+    lblget->setEnabled(m_task->pollEnabled());
+}
+
+void Tframemob::showMemo() {
+    Memo1->setPlainText(m_task->memoText());
+    Memo1->verticalScrollBar()->setValue(Memo1->verticalScrollBar()->maximum());
+}
+
+void Tframemob::showSend() {
+    btnsend->setText(m_task->sendText());
+    btnsend->setEnabled(m_task->sendEnabled());
+}
+
+void Tframemob::AddCode(const QString &code) {
+    if (!lbltip->isHidden()) lbltip->hide();
+    auto *l = new QLabel(code + QStringLiteral("  "), pnlcode);
+    l->setObjectName(QStringLiteral("lblcode%1").arg(m_codeLabels.size() + 1));
+    l->setToolTip(QStringLiteral("点击复制"));
+    l->setCursor(Qt::PointingHandCursor);
+    setTextColour(l, Qt::blue);
+    l->installEventFilter(this);
+    // Codes line up left to right in the order they arrive, before the trailing stretch.
+    m_codeLayout->insertWidget(m_codeLayout->count() - 1, l);
+    m_codeLabels << l;
+}
+
+bool Tframemob::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() != QEvent::MouseButtonRelease) return QFrame::eventFilter(watched, event);
+    auto *me = static_cast<QMouseEvent *>(event);
+    if (me->button() != Qt::LeftButton) return QFrame::eventFilter(watched, event);
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (w && !w->rect().contains(me->position().toPoint())) return QFrame::eventFilter(watched, event);
+    // Each click is handled once, by the innermost clickable part (a code label inside pnlcode).
+    if (watched == edtmob)
+        edtmobClick();
+    else if (watched == Memo1->viewport())
+        Memo1Click();
+    else if (watched == pnlcode || watched == lbltip)
+        pnlcodeClick();
+    else if (watched == Label3)
+        Label3Click();
+    else if (watched == Label5)
+        Label5Click();
+    else if (watched == lblget)
+        lblgetClick();
+    else if (auto *l = qobject_cast<QLabel *>(watched); l && m_codeLabels.contains(l))
+        codeLabelClick(l);
+    else
+        return QFrame::eventFilter(watched, event);
+    return true;
+}
+
+void Tframemob::lblgetClick() {
+    if (!lblget->isEnabled()) return;
+    m_task->AskMsg();
+}
+
+void Tframemob::codeLabelClick(QLabel *label) {
+    const QString code = label->text().trimmed();
+    QGuiApplication::clipboard()->setText(code);
+    setTextColour(label, Qt::red);
+    qv::prompts().showInfo(code + QStringLiteral(" 验证码已复制"), true, kCopyNoticeTime);
+}
+
+void Tframemob::pnlcodeClick() {
+    qv::prompts().showInfo(QStringLiteral("暂无验证码可复制"), true, kCopyNoticeTime);
+}
+
+void Tframemob::edtmobClick() {
+    QGuiApplication::clipboard()->setText(edtmob->text());
+    setTextColour(edtmob, Qt::red);
+    qv::prompts().showInfo(edtmob->text() + QStringLiteral(" 号码已复制"), true, kCopyNoticeTime);
+}
+
+void Tframemob::Memo1Click() {
+    const QString text = Memo1->toPlainText();
+    if (text.trimmed().isEmpty()) {
+        qv::prompts().showInfo(QStringLiteral("还没有短信内容，无法复制"), true, kResultTime);
+        return;
+    }
+    QGuiApplication::clipboard()->setText(text);
+    qv::prompts().showInfo(QStringLiteral("短信内容已复制"), true, kCopyNoticeTime);
+}
+
+void Tframemob::Label3Click() {
+    TCode *code = qv::app().code;
+    if (!code) return;
+    QPointer<Tframemob> self(this);
+    const tUserInfo r = code->RelaseMob(number());
+    if (!self) return;
+    if (!r.IsDispoe) {
+        qv::prompts().showInfo(code->CodeErrMsg, true, kResultTime);
+        return;
+    }
+    qv::prompts().showInfo(QStringLiteral("释放号码成功！"), true, kResultTime);
+    if (tUserInfo *u = qv::app().user) {
+        u->Money = r.Money;
+        u->LockMoney = r.LockMoney;
+    }
+    emit userChanged();
+    askRemoval();
+}
+
+void Tframemob::Label5Click() {
+    TCode *code = qv::app().code;
+    if (!code) return;
+    QPointer<Tframemob> self(this);
+    const bool ok = code->AddBlack(sPid(), number());
+    if (!self) return;
+    if (!ok) {
+        qv::prompts().showInfo(code->CodeErrMsg, true, kResultTime);
+        return;
+    }
+    qv::prompts().showInfo(QStringLiteral("拉黑成功！"), true, kResultTime);
+    askRemoval();
+}
+
+void Tframemob::askRemoval() {
+    // The page takes the frame out of its task area at once and frees it only after this click has been
+    // handled.
+    emit removeRequested(objectName());
+}
+
+void Tframemob::btnsendClick() {
+    m_task->btnsendClick(cborecv->currentText(), edtsms->text());
+}

@@ -1,0 +1,75 @@
+#include "ui/platform/WidgetPrompts.h"
+#include "core/shell/AppGlobals.h"
+#include "core/shell/MainWindowLogic.h"
+#include "core/shell/ShellHelpers.h"
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace qv {
+
+namespace {
+// The application title: the main window's title text ("Quorvane V1.0").
+QString applicationTitle() {
+    return shell::mainTitle(app().appName.isEmpty() ? QStringLiteral("Quorvane") : app().appName);
+}
+} // namespace
+
+int WidgetPrompts::topMsgBox(const QString &text, const QString &caption, int kind) {
+    QMessageBox::Icon icon;
+    switch (kind) {
+    case 1:
+        icon = QMessageBox::Information;
+        break;
+    case 2:
+        icon = QMessageBox::Warning;
+        break;
+    case 3:
+        icon = QMessageBox::Critical;
+        break;
+    case 4:
+        icon = QMessageBox::Question;
+        break;
+    default:
+        return 0;
+    }
+    // No owner, and above every other window.
+    QMessageBox box(icon, caption, text,
+                    kind == 4 ? (QMessageBox::Ok | QMessageBox::Cancel) : QMessageBox::Ok);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box.setDefaultButton(QMessageBox::Ok);
+    const int r = box.exec();
+    if (kind != 4) return 0;
+    return r == QMessageBox::Ok ? 1 : 2;
+}
+
+void WidgetPrompts::plainBox(const QString &text) {
+    QMessageBox box(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.exec();
+}
+
+bool WidgetPrompts::question(const QString &text, const QString &caption) {
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
+QString WidgetPrompts::inputBox(const QString &caption, const QString &prompt, const QString &defaultText) {
+    bool ok = false;
+    const QString r = QInputDialog::getText(QApplication::activeWindow(), caption, prompt, QLineEdit::Normal,
+                                            defaultText, &ok);
+    return ok ? r : defaultText;
+}
+
+void WidgetPrompts::showInfo(const QString &text, bool centre, int time) {
+    ::ShowInfo(text, centre, time);
+}
+
+WidgetPrompts &WidgetPrompts::instance() {
+    static WidgetPrompts p;
+    return p;
+}
+
+} // namespace qv

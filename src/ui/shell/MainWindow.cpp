@@ -1,0 +1,655 @@
+#include "ui/shell/MainWindow.h"
+#include "ui/service/WaitWindow.h"
+#include "core/shell/ClientConfig.h"
+#include "core/shell/PluginLoader.h"
+#include "core/shell/MainWindowLogic.h"
+#include "core/shell/ShellHelpers.h"
+#include "ui/codes/CodePage.h"
+#include "ui/codes/SingleNumberDialog.h"
+#include "ui/codes/ExtractionSettingsPage.h"
+#include "core/codes/ExtractionSettings.h"
+#include "ui/shell/LoginWindow.h"
+#include "core/platform/AppSettings.h"
+#include "core/platform/GbkCodec.h"
+#include "core/platform/Platform.h"
+#include "core/platform/Prompts.h"
+#include "core/service/ServiceClient.h"
+#include "core/shell/AppGlobals.h"
+#include "core/update/HostProbe.h"
+#include "ui/widgets/AppIcon.h"
+#include "ui/widgets/GroupBar.h"
+#include "ui/widgets/PlaceholderPage.h"
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QSessionManager>
+#include <QSystemTrayIcon>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace {
+
+TfmMain *g_main = nullptr;
+
+QHash<int, TfmMain::PageFactory> &factories() {
+    static QHash<int, TfmMain::PageFactory> f;
+    return f;
+}
+
+// A page window of another part of the program, when this build has it.
+QWidget *builtInPage(int kind, QWidget *parent) {
+    switch (kind) {
+    case TfmMain::CodePage:
+        return new tfrmcode(parent);
+    case TfmMain::Params:
+        return new Tfmpara(parent);
+    default:
+        return nullptr;
+    }
+}
+
+QLabel *panelLabel(QWidget *parent, const QString &name, const QString &text, int x, int y) {
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->move(x, y);
+    // The group body has the base background; the text colour is still the window text's.
+    l->setForegroundRole(QPalette::WindowText);
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPointSize(8);
+    l->setFont(f);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, Qt::black);
+    l->setPalette(p);
+    l->adjustSize();
+    return l;
+}
+
+void setTextColour(QLabel *l, const QColor &c) {
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, c);
+    l->setPalette(p);
+}
+
+// Calls a page's method by name when the page has it (pages of later parts provide these).
+bool invokeIfPresent(QObject *o, const char *signature, const char *name,
+                     QGenericArgument a = QGenericArgument()) {
+    if (o->metaObject()->indexOfMethod(signature) < 0) return false;
+    return QMetaObject::invokeMethod(o, name, Qt::DirectConnection, a);
+}
+
+} // namespace
+
+TfmMain::TfmMain(const Options &options, QWidget *parent) : QMainWindow(parent), m_user(new tUserInfo) {
+    g_main = this;
+    m_quit = [] { QCoreApplication::quit(); };
+    FormCreate(options);
+}
+
+TfmMain::~TfmMain() {
+    // FormDestroy: errors here must never keep the program from ending.
+    try {
+        if (objupdate) objupdate->deleteLater();
+        delete m_login;
+        // Pages go first: they may still reach the program-wide objects while they close.
+        while (RzPageControl1 && RzPageControl1->count() > 0)
+            delete RzPageControl1->widget(0);
+        qv::WaitWindow::hide();
+        auto &a = qv::app();
+        if (a.code == m_code.get()) {
+            qv::WaitWindow::uninstall(m_code.get());
+            a.code = nullptr;
+        }
+        if (a.sysInfo == m_sysInfo.get()) a.sysInfo = nullptr;
+        if (a.plugin == m_plugin.get()) a.plugin = nullptr;
+        if (a.user == m_user.get()) a.user = nullptr;
+        m_sysInfo.reset();
+        m_plugin.reset();
+    } catch (...) {
+    }
+    if (g_main == this) g_main = nullptr;
+}
+
+TfmMain *TfmMain::instance() {
+    return g_main;
+}
+
+Tfmlogin *TfmMain::loginWindow() const {
+    return m_login;
+}
+
+void TfmMain::FormCreate(const Options &o) {
+    auto &a = qv::app();
+    a.rootUrl.clear();
+    a.sessionCookie.clear();
+    a.user = m_user.get();
+
+    m_code = std::make_unique<TCode>();
+    a.code = m_code.get();
+    qv::WaitWindow::install(m_code.get());
+
+    const QString hosts = o.hosts.isEmpty() ? qv::AppSettings::instance().defaultHosts : o.hosts;
+    auto *probe = new TCheckHost(hosts, this);
+    if (o.probeConnectTimeoutMs > 0) probe->setConnectTimeoutMs(o.probeConnectTimeoutMs);
+    if (o.probeRequestTimeoutMs > 0) probe->setRequestTimeoutMs(o.probeRequestTimeoutMs);
+    connect(probe, &TCheckHost::finished, this, &TfmMain::CheckHostDone);
+    objCheckHost = probe;
+
+    bclose = true;
+
+    buildUi();
+    m_plugin = std::make_unique<TPlugin>(quintptr(winId()));
+    a.plugin = m_plugin.get();
+
+    MyExeAppName = CutAtLast(GetAppFileName(), QLatin1Char('.'));
+    if (MyExeAppName.isEmpty()) MyExeAppName = QStringLiteral("Quorvane");
+    a.appName = MyExeAppName;
+    const QString title = qv::shell::mainTitle(MyExeAppName);
+    setWindowTitle(title);
+    TrayIcon1->setToolTip(title);
+
+    m_sysInfo = std::make_unique<TSysInfo>();
+    a.sysInfo = m_sysInfo.get();
+
+    // A stored password that cannot be deciphered reads as empty, and a "first" that cannot be written is
+    // tried again next time: neither keeps the login window away.
+    qv::config::LoadPara(*m_user, *m_sysInfo, [this] { MakeDesktopLink(); });
+    setWindowFlag(Qt::WindowStaysOnTopHint, m_sysInfo->WinTop);
+
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { endSession(); });
+
+    ShowLoginWin();
+}
+
+void TfmMain::buildUi() {
+    setObjectName(QStringLiteral("fmMain"));
+    resize(1045, 652);
+    if (const QScreen *scr = QGuiApplication::primaryScreen()) {
+        const QRect avail = scr->availableGeometry();
+        move(avail.center() - QPoint(width() / 2, height() / 2));
+    }
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPointSize(9);
+    setFont(f);
+    setWindowIcon(qv::appIcon());
+
+    auto *central = new QWidget(this);
+    auto *lay = new QHBoxLayout(central);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+
+    // The banner panel of the design stays hidden and takes no space.
+    auto *panLogo = new QWidget(central);
+    panLogo->setObjectName(QStringLiteral("panLogo"));
+    auto *imLogo = new QLabel(panLogo);
+    imLogo->setObjectName(QStringLiteral("imLogo"));
+    panLogo->hide();
+
+    RzGroupBar1 = new qv::GroupBar(central);
+    RzGroupBar1->setObjectName(QStringLiteral("RzGroupBar1"));
+    RzGroupBar1->setFixedWidth(185);
+
+    auto *g1 = RzGroupBar1->addGroup(QStringLiteral("RzGroup1"), QStringLiteral("用户信息"));
+    g1->setFoldable(false);
+    g1->setSideMargins(0);
+    panJf = new QWidget;
+    panJf->setObjectName(QStringLiteral("panJf"));
+    panJf->setFixedHeight(160);
+    buildUserPanel(panJf);
+    g1->setContent(panJf);
+
+    auto *g2 = RzGroupBar1->addGroup(QStringLiteral("RzGroup2"), QStringLiteral("功能列表"));
+    g2->setCaptionStyle(QColor(0, 0, 128), true);
+    g2->addItem(QStringLiteral("获取验证码"));
+    g2->addItem(QStringLiteral("项目管理"));
+    g2->addItem(QStringLiteral("添加项目"));
+    g2->addItem(QStringLiteral("专属对接"));
+    connect(g2, &qv::GroupBarGroup::itemClicked, this, [this](int i) {
+        static const int kinds[] = {CodePage, ProjectList, AddProject, Docking};
+        OpenPage(kinds[i]);
+    });
+
+    auto *g4 = RzGroupBar1->addGroup(QStringLiteral("RzGroup4"), QStringLiteral("记录查询"));
+    g4->addItem(QStringLiteral("资金记录"));
+    g4->addItem(QStringLiteral("短信记录"), QStringLiteral("RzGroup4Items2"));
+    connect(g4, &qv::GroupBarGroup::itemClicked, this,
+            [this](int i) { OpenPage(i == 0 ? Records : SmsList); });
+
+    auto *g3 = RzGroupBar1->addGroup(QStringLiteral("RzGroup3"), QStringLiteral("系统设置"));
+    g3->setCaptionStyle({}, true);
+    g3->addItem(QStringLiteral("参数设置"));
+    g3->addItem(QStringLiteral("在线充值"));
+    g3->addItem(QStringLiteral("用户管理"), QStringLiteral("RzGroup3Items4"));
+    connect(g3, &qv::GroupBarGroup::itemClicked, this, [this](int i) {
+        static const int kinds[] = {Params, Recharge, UserManage};
+        OpenPage(kinds[i]);
+    });
+
+    RzPageControl1 = new QTabWidget(central);
+    RzPageControl1->setObjectName(QStringLiteral("RzPageControl1"));
+    RzPageControl1->setTabsClosable(true);
+    RzPageControl1->setMovable(false);
+    RzPageControl1->setDocumentMode(true);
+    RzPageControl1->setMinimumWidth(836);
+    RzPageControl1->tabBar()->setUsesScrollButtons(true);
+    // The tab list button: a menu of every open tab.
+    auto *listButton = new QToolButton(RzPageControl1);
+    listButton->setObjectName(QStringLiteral("btnTabList"));
+    listButton->setArrowType(Qt::DownArrow);
+    listButton->setAutoRaise(true);
+    listButton->setPopupMode(QToolButton::InstantPopup);
+    auto *listMenu = new QMenu(listButton);
+    listButton->setMenu(listMenu);
+    connect(listMenu, &QMenu::aboutToShow, this, [this, listMenu] {
+        listMenu->clear();
+        for (int i = 0; i < RzPageControl1->count(); ++i) {
+            QAction *act = listMenu->addAction(RzPageControl1->tabText(i));
+            act->setCheckable(true);
+            act->setChecked(i == RzPageControl1->currentIndex());
+            connect(act, &QAction::triggered, this, [this, i] { RzPageControl1->setCurrentIndex(i); });
+        }
+    });
+    RzPageControl1->setCornerWidget(listButton, Qt::TopRightCorner);
+    connect(RzPageControl1, &QTabWidget::tabCloseRequested, this, &TfmMain::closeTab);
+
+    lay->addWidget(panLogo);
+    lay->addWidget(RzGroupBar1);
+    lay->addWidget(RzPageControl1, 1);
+    setCentralWidget(central);
+
+    buildTray();
+}
+
+void TfmMain::buildUserPanel(QWidget *host) {
+    lbUser = panelLabel(host, QStringLiteral("lbUser"), QStringLiteral("用户名:"), 16, 20);
+    lbVip = panelLabel(host, QStringLiteral("lbVip"), QStringLiteral("会员等级:"), 16, 42);
+    setTextColour(lbVip, QColor(231, 122, 24));
+    lbJf = panelLabel(host, QStringLiteral("lbJf"), QString(), 16, 65);
+    lbMoney = panelLabel(host, QStringLiteral("lbMoney"), QString(), 16, 87);
+    lblockmoney = panelLabel(host, QStringLiteral("lblockmoney"), QString(), 16, 110);
+    lbNum = panelLabel(host, QStringLiteral("lbNum"), QString(), 16, 132);
+    btnLogout = new QPushButton(QStringLiteral("注销"), host);
+    btnLogout->setObjectName(QStringLiteral("btnLogout"));
+    btnLogout->setGeometry(120, 15, 34, 22);
+    btnLogout->setCursor(Qt::PointingHandCursor);
+    btnLogout->hide();
+    connect(btnLogout, &QPushButton::clicked, this, &TfmMain::btnLogoutClick);
+}
+
+void TfmMain::buildTray() {
+    TrayIcon1 = new QSystemTrayIcon(qv::appIcon(), this);
+    TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    N8 = PopupMenu1->addAction(QStringLiteral("显示主界面"));
+    N8->setObjectName(QStringLiteral("N8"));
+    QAction *N9 = PopupMenu1->addSeparator();
+    N9->setObjectName(QStringLiteral("N9"));
+    N10 = PopupMenu1->addAction(QStringLiteral("退出"));
+    N10->setObjectName(QStringLiteral("N10"));
+    connect(N8, &QAction::triggered, this, &TfmMain::RestoreMainWin);
+    connect(N10, &QAction::triggered, this, &TfmMain::N10Click);
+    TrayIcon1->setContextMenu(PopupMenu1);
+    connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+        if (r == QSystemTrayIcon::DoubleClick) RestoreMainWin();
+    });
+}
+
+bool TfmMain::trayAvailable() const {
+    if (m_trayOverride >= 0) return m_trayOverride == 1;
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TfmMain::setTrayShown(bool on) {
+    m_trayShown = on;
+    // Without a tray host there is nothing to show; the rest of the program does not notice.
+    if (QSystemTrayIcon::isSystemTrayAvailable()) TrayIcon1->setVisible(on);
+}
+
+// --- Login and the user panel ------------------------------------------------------------------------------
+
+void TfmMain::ShowLoginWin() {
+    if (!m_login) {
+        m_login = new Tfmlogin(this);
+        if (const QScreen *scr = QGuiApplication::primaryScreen()) {
+            const QRect avail = scr->availableGeometry();
+            m_login->move(avail.center() - QPoint(m_login->width() / 2, m_login->height() / 2));
+        }
+    }
+    m_login->setWindowTitle(MyExeAppName + QStringLiteral(" 用户登录"));
+    m_login->edtusers->setText(m_user->UserName);
+    m_login->edtpwd->setText(m_user->rePwd ? m_user->PassWord : QString());
+    m_login->chkpwd->setChecked(m_user->rePwd);
+    m_login->chkauto->setChecked(m_user->autoLogin);
+    // The caret waits where typing starts: the password once the name is known.
+    (m_login->edtusers->text().isEmpty() ? m_login->edtusers : m_login->edtpwd)->setFocus();
+    m_login->show();
+    m_login->raise();
+    m_login->activateWindow();
+    LockWin(false);
+    if (!objCheckHost) {
+        LockWin(true);
+        if (m_user->autoLogin) m_login->btnlogin->click();
+    }
+}
+
+void TfmMain::ShowAfterLogin() {
+    setTrayShown(true);
+    bclose = false;
+    if (m_login) m_login->hide();
+    show();
+    raise();
+    activateWindow();
+}
+
+void TfmMain::FormShow() {
+    bclose = false;
+    auto &a = qv::app();
+    a.sessionCookie = m_code->aCookie;
+    showNoticePopup(a.rootUrl + QStringLiteral("info\\client.html"));
+    const tUserInfo info = m_code->GetUserInfos();
+    m_user->VipLevel = info.VipLevel;
+    m_user->VipJiFeng = info.VipJiFeng;
+    m_user->Money = info.Money;
+    m_user->LockMoney = info.LockMoney;
+    m_user->MaxMobNum = info.MaxMobNum;
+    m_user->QQNum = info.QQNum;
+    m_user->Email = info.Email;
+    m_user->MobNum = info.MobNum;
+    m_user->UserType = info.UserType;
+    m_user->UserStatu = info.UserStatu;
+    m_user->fMoney = info.fMoney;
+    FreshUser();
+}
+
+void TfmMain::FreshUser() {
+    namespace s = qv::shell;
+    const tUserInfo &u = *m_user;
+    setTextColour(lbUser, QColor::fromRgb(s::Blue));
+    lbUser->setText(s::userLine(u.UserName));
+    lbUser->adjustSize();
+    const int right = lbUser->x() + lbUser->width();
+    if (right < panJf->contentsRect().width()) btnLogout->move(right + 5, btnLogout->y());
+    btnLogout->show();
+
+    setTextColour(lbMoney, QColor::fromRgb(s::moneyColour(u.Money)));
+    lbMoney->setText(s::moneyLine(u.Money));
+    lblockmoney->setText(s::lockMoneyLine(u.LockMoney));
+    lbJf->setText(s::pointsLine(u.VipJiFeng));
+    lbNum->setText(s::maxNumLine(u.MaxMobNum));
+    lbVip->setText(s::vipLine(u.VipLevel));
+    for (QLabel *l : {lbMoney, lblockmoney, lbJf, lbNum, lbVip})
+        l->adjustSize();
+}
+
+void TfmMain::LockWin(bool b) {
+    if (b) {
+        qv::WaitWindow::hide();
+        return;
+    }
+    qv::WaitWindow::showOver(frameGeometry());
+}
+
+bool TfmMain::SavePara() {
+    const QString error = qv::config::SavePara(*m_user, *m_sysInfo);
+    if (error.isEmpty()) return true;
+    qv::prompts().topMsgBox(error, windowTitle(), 3);
+    return false;
+}
+
+void TfmMain::CheckHostDone() {
+    TCheckHost *probe = objCheckHost;
+    objCheckHost = nullptr;
+    if (!probe) return;
+    const QString root = QStringLiteral("http://") + probe->UseHost + QLatin1Char('/');
+    probe->deleteLater();
+    qv::app().rootUrl = root;
+    m_code->setmHost(root);
+    startVersionCheck();
+    if (m_login) {
+        LockWin(true);
+        if (m_user->autoLogin) m_login->btnlogin->click();
+    }
+}
+
+void TfmMain::startVersionCheck() {
+    // The periodic version check of the update starts here (client "client", version "1.0", the root URL).
+}
+
+void TfmMain::showNoticePopup(const QString &url) {
+    // The service's notice page is shown in a web popup here.
+    Q_UNUSED(url);
+}
+
+// --- Showing, hiding, closing ------------------------------------------------------------------------------
+
+void TfmMain::showEvent(QShowEvent *e) {
+    QMainWindow::showEvent(e);
+    // Only a show by the program counts; a restore from the minimised state by the window system does not.
+    if (!e->spontaneous()) FormShow();
+}
+
+void TfmMain::hideEvent(QHideEvent *e) {
+    QMainWindow::hideEvent(e);
+    if (!e->spontaneous()) bclose = true;
+}
+
+void TfmMain::closeEvent(QCloseEvent *e) {
+    // Without a tray there would be no way back to a hidden window: closing asks as "退出" does.
+    if (!bclose && !trayAvailable() && askExit()) bclose = true;
+    if (bclose) {
+        e->accept();
+        if (!m_quitting) {
+            m_quitting = true;
+            LockWin(true);
+            if (m_quit) m_quit();
+        }
+        return;
+    }
+    e->ignore();
+    if (trayAvailable()) hide();
+}
+
+void TfmMain::HideMainWin() {
+    hide();
+    setTrayShown(false);
+}
+
+void TfmMain::RestoreMainWin() {
+    show();
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+}
+
+bool TfmMain::askExit() {
+    return qv::prompts().topMsgBox(QStringLiteral("确定要退出") + MyExeAppName + QStringLiteral("吗？"),
+                                   QStringLiteral("提示"), 4) != 2;
+}
+
+void TfmMain::N10Click() {
+    if (!askExit()) return;
+    bclose = true;
+    close();
+}
+
+void TfmMain::endSession() {
+    bclose = true;
+    close();
+}
+
+void TfmMain::btnLogoutClick() {
+    m_user->autoLogin = false;
+    HideMainWin();
+    ShowLoginWin();
+}
+
+void TfmMain::MakeDesktopLink() {
+    QString desktop = ReadShellFolder(QStringLiteral("Desktop"));
+    if (desktop.size() > 3) desktop = EnsureDirSlash(desktop);
+    MakeLinkFile(qv::platform().executablePath(), QString(), desktop + MyExeAppName + QStringLiteral(".lnk"),
+                 MyExeAppName);
+}
+
+// --- Pages
+// ---------------------------------------------------------------------------------------------------
+
+QString TfmMain::pageCaption(int kind) {
+    switch (kind) {
+    case CodePage:
+        return QStringLiteral("获取验证码");
+    case ProjectList:
+        return QStringLiteral("项目管理");
+    case Params:
+        return QStringLiteral("参数设置");
+    case Recharge:
+        return QStringLiteral("在线充值");
+    case SmsList:
+        return QStringLiteral("短信记录");
+    case UserManage:
+        return QStringLiteral("用户管理");
+    case AddProject:
+        return QStringLiteral("添加项目");
+    case Docking:
+        return QStringLiteral("专属对接");
+    case Records:
+        return QStringLiteral("资金记录");
+    default:
+        return {};
+    }
+}
+
+void TfmMain::setPageFactory(int kind, PageFactory factory) {
+    if (factory)
+        factories().insert(kind, std::move(factory));
+    else
+        factories().remove(kind);
+}
+
+QWidget *TfmMain::page(int kind) const {
+    return kind >= 1 && kind <= 9 ? m_pages[kind].data() : nullptr;
+}
+
+QWidget *TfmMain::OpenPage(int kind) {
+    if (kind < 1 || kind > 9) return nullptr;
+    if (QWidget *w = m_pages[kind]) {
+        RzPageControl1->setCurrentWidget(w);
+        return w;
+    }
+    QWidget *w = nullptr;
+    if (const auto f = factories().value(kind)) w = f(RzPageControl1);
+    if (!w) w = builtInPage(kind, RzPageControl1);
+    if (!w) w = new qv::PlaceholderPage(pageCaption(kind), kind, RzPageControl1);
+    if (!w->property("Tag").isValid()) w->setProperty("Tag", kind);
+    if (w->windowTitle().isEmpty()) w->setWindowTitle(pageCaption(kind));
+    // A docked window is a plain child of its tab.
+    w->setWindowFlags(Qt::Widget);
+
+    const int index = RzPageControl1->addTab(w, w->windowTitle());
+    RzPageControl1->tabBar()->setTabData(index, kind);
+    w->setVisible(true);
+    RzPageControl1->setCurrentIndex(RzPageControl1->count() - 1);
+    connect(w, &QWidget::windowTitleChanged, this, [this, w](const QString &t) {
+        const int i = RzPageControl1->indexOf(w);
+        if (i >= 0) RzPageControl1->setTabText(i, t);
+    });
+    m_pages[kind] = w;
+
+    runPageStep(kind, w);
+    return m_pages[kind];
+}
+
+void TfmMain::runPageStep(int kind, QWidget *w) {
+    switch (kind) {
+    case CodePage:
+        codePageStep(w);
+        break;
+    case ProjectList:
+        invokeIfPresent(w, "showlist()", "showlist");
+        break;
+    case Recharge:
+        invokeIfPresent(w, "GetPayInfos()", "GetPayInfos");
+        break;
+    case SmsList:
+        w->setWindowTitle(QStringLiteral("短信记录查询"));
+        w->setProperty("Tag", 0);
+        invokeIfPresent(w, "GetRecord(int)", "GetRecord", Q_ARG(int, 1));
+        break;
+    default:
+        break;
+    }
+}
+
+void TfmMain::codePageStep(QWidget *w) {
+    auto *page = qobject_cast<tfrmcode *>(w);
+    if (!page) return;
+    bool ok = false;
+    const int max = qv::shell::codePageMaxNumbers(m_user->MaxMobNum, &ok);
+    if (!ok) {
+        // The page stays open without its project and area lists.
+        qv::prompts().topMsgBox(qv::shell::notAnIntegerText(m_user->MaxMobNum), windowTitle(), 3);
+        return;
+    }
+    page->SetMaxMobNum(max);
+    page->GetFavProlist(0, QString());
+    page->GetArea(1, 0);
+}
+
+void TfmMain::closeTab(int index) {
+    // Closing a tab is always allowed and destroys its window; the window's reference clears itself.
+    QPointer<QWidget> w = RzPageControl1->widget(index);
+    if (!w) return;
+    RzPageControl1->removeTab(index);
+    w->close();
+    delete w.data();
+}
+
+// --- Update notices ----------------------------------------------------------------------------------------
+
+void TfmMain::WMUpState(int code, qint64 arg) {
+    switch (code) {
+    case 1:
+    case 2:
+        emit updateProgress(code, arg);
+        break;
+    case 4:
+        emit updateProgress(code, arg);
+        qv::prompts().topMsgBox(QStringLiteral("发现新版本，自动升级失败！请前往官网下载最新版本"),
+                                QStringLiteral("提示"), 1);
+        qv::platform().openUrl(qv::app().rootUrl + QStringLiteral("htm.aspx?id=34"));
+        break;
+    case 5: {
+        WriteUpLog();
+#ifdef Q_OS_WIN
+        const QString updater = GetAppDir() + QStringLiteral("update.exe");
+#else
+        const QString updater = GetAppDir() + QStringLiteral("update");
+#endif
+        qv::platform().startDetached(updater, {}, GetAppDir());
+        setTrayShown(false);
+        QCoreApplication::processEvents();
+        KillExeInstances(GetAppFileName());
+        m_quitting = true;
+        if (m_quit) m_quit();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TfmMain::WriteUpLog() {
+    QFile f(GetAppDir() + QStringLiteral("uplog.txt"));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    f.write(qv::toGbk(GetAppFileName()));
+    f.write("\r\n");
+}

@@ -1,0 +1,197 @@
+#pragma once
+// TfmMain: the main window with its group bar, tabbed pages, user panel and tray icon.
+#include "core/update/HostProbe.h"
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QMenu;
+class QAction;
+class QPushButton;
+class QSystemTrayIcon;
+class QTabWidget;
+class TCode;
+class TPlugin;
+class TSysInfo;
+class Tfmlogin;
+struct tUserInfo;
+
+namespace qv {
+class GroupBar;
+}
+
+// The main window: owns the program-wide objects (service client, settings object, plug-in loader, user
+// record), probes the service host, shows the login window, and after a login shows the user panel, the
+// navigation bar and the tabbed page area. Closing it sends it to the tray; "退出" in the tray menu ends the
+// program.
+class TfmMain : public QMainWindow {
+    Q_OBJECT
+  public:
+    // Page kinds: the Tag of each page window.
+    enum PageKind {
+        CodePage = 1,
+        ProjectList = 2,
+        Params = 3,
+        Recharge = 4,
+        SmsList = 5,
+        UserManage = 6,
+        AddProject = 7,
+        Docking = 8,
+        Records = 9,
+    };
+
+    // What start-up takes from the system; tests give their own.
+    // The executable's name and directory (title, client.cfg, shortcut) come from qv::platform().
+    struct Options {
+        QString hosts;                 // candidate list for the host probe; empty: the program setting
+        int probeConnectTimeoutMs = 0; // 0: the probe's default
+        int probeRequestTimeoutMs = 0; // 0: the probe's default
+    };
+
+    explicit TfmMain(const Options &options, QWidget *parent = nullptr);
+    explicit TfmMain(QWidget *parent = nullptr) : TfmMain(Options{}, parent) {}
+    ~TfmMain() override;
+
+    // The one main window of the program (null before it is created or after it is gone).
+    static TfmMain *instance();
+
+    // --- Program-wide state -------------------------------------------------------------------------------
+    QString MyExeAppName;
+    bool bclose = true;
+    QPointer<TCheckHost> objCheckHost; // the running host probe; empty once it has ended
+    QPointer<QObject> objupdate;       // the version-check worker, once the update check exists
+
+    tUserInfo &user() const { return *m_user; }
+    TCode *code() const { return m_code.get(); }
+    TSysInfo *sysInfo() const { return m_sysInfo.get(); }
+    Tfmlogin *loginWindow() const;
+
+  public slots:
+    // --- Operations used by the other windows -------------------------------------------------------------
+    // Redraws the user panel from the user record.
+    void FreshUser();
+    // false: shows the wait window without modality, centred over the main window; true: hides it.
+    void LockWin(bool b);
+    // Writes client.cfg; on failure shows the error in an error box and returns false.
+    bool SavePara();
+    // Creates (when needed) and shows the login window, filled from the user record.
+    void ShowLoginWin();
+    // The login window's hand-over after a successful login: tray icon visible, bclose false, window shown.
+    void ShowAfterLogin();
+    // "注销": automatic login off, main window and tray icon hidden, login window shown.
+    void btnLogoutClick();
+    void HideMainWin();
+    // Tray double-click and "显示主界面".
+    void RestoreMainWin();
+    // "退出": asks, and ends the program unless the answer is Cancel.
+    void N10Click();
+
+    // Navigation items.
+    void RzGroup2Items0Click() { OpenPage(CodePage); }    // 获取验证码
+    void RzGroup2Items1Click() { OpenPage(ProjectList); } // 项目管理
+    void RzGroup2Items2Click() { OpenPage(AddProject); }  // 添加项目
+    void RzGroup2Items3Click() { OpenPage(Docking); }     // 专属对接
+    void RzGroup3Items0Click() { OpenPage(Params); }      // 参数设置
+    void RzGroup3Items1Click() { OpenPage(Recharge); }    // 在线充值
+    void RzGroup3Items4Click() { OpenPage(UserManage); }  // 用户管理
+    void RzGroup4Items0Click() { OpenPage(Records); }     // 资金记录
+    void RzGroup4Items2Click() { OpenPage(SmsList); }     // 短信记录
+
+  public:
+    // Opens the page of a kind as a tab, or activates its tab when it is already open. Returns the page.
+    QWidget *OpenPage(int kind);
+    // The open page of a kind, or null.
+    QWidget *page(int kind) const;
+    // The tab area (objectName "RzPageControl1").
+    QTabWidget *pageControl() const { return RzPageControl1; }
+    // The caption of a page kind's navigation item.
+    static QString pageCaption(int kind);
+
+    // Page windows come from a factory per kind; a window of another part of the program registers its own
+    // here (the parent is the tab area). Kinds without a factory show a placeholder with their caption. The
+    // window carries its title (the tab text, kept up to date) and may carry its kind in the property "Tag".
+    // After docking, the main window runs the kind's step: the code page gets its spinner maximum, projects
+    // and provinces; kind 2 gets "showlist()", kind 4 "GetPayInfos()", kind 5 the title "短信记录查询", Tag 0
+    // and "GetRecord(int)" with 1 — each called when the window has it as a slot or Q_INVOKABLE.
+    // Pages reach the main window through TfmMain::instance() and connect to its public slots themselves
+    // (FreshUser, RzGroup2Items2Click, RzGroup3Items1Click, btnLogoutClick).
+    using PageFactory = std::function<QWidget *(QWidget *parent)>;
+    static void setPageFactory(int kind, PageFactory factory);
+
+    // --- Host probe and update notices ------------------------------------------------------------------
+    // The probe has ended: sets the service root URL and, with the login window up, ends its wait and logs in
+    // automatically when that is on.
+    void CheckHostDone();
+    // The update notices (codes 1 show progress, 2 progress percent, 4 failed, 5 hand over); other codes do
+    // nothing. Codes 1 and 2 are passed on through updateProgress() for the update's progress window.
+    void WMUpState(int code, qint64 arg);
+
+    // Tray: whether a tray host exists (tests may pretend either way) and whether the icon is meant to show.
+    bool trayAvailable() const;
+    void setTrayAvailableOverride(int available) { m_trayOverride = available; } // -1 real, 0 no, 1 yes
+    bool trayIconShown() const { return m_trayShown; }
+    QSystemTrayIcon *trayIcon() const { return TrayIcon1; }
+    QMenu *trayMenu() const { return PopupMenu1; }
+
+    // What ends the program (tests replace it).
+    void setQuitHandler(std::function<void()> h) { m_quit = std::move(h); }
+
+    // The first-run desktop shortcut: "<desktop>/<MyExeAppName>.lnk" (a launcher of the platform's kind).
+    void MakeDesktopLink();
+
+  signals:
+    void updateProgress(int code, qint64 arg);
+
+  protected:
+    void closeEvent(QCloseEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
+
+  private:
+    void FormCreate(const Options &o);
+    void FormShow();
+    void buildUi();
+    void buildUserPanel(QWidget *host);
+    void buildTray();
+    void setTrayShown(bool on);
+    void runPageStep(int kind, QWidget *w);
+    void codePageStep(QWidget *w);
+    void closeTab(int index);
+    void endSession();
+    bool askExit(); // the exit question; true unless the answer is Cancel
+    // Hook: the version check of the update starts here once the probe has settled the host.
+    void startVersionCheck();
+    // Hook: the notice web popup shown with the main window.
+    void showNoticePopup(const QString &url);
+    void WriteUpLog();
+
+    std::unique_ptr<TCode> m_code;
+    std::unique_ptr<TSysInfo> m_sysInfo;
+    std::unique_ptr<TPlugin> m_plugin;
+    std::unique_ptr<tUserInfo> m_user;
+    QPointer<Tfmlogin> m_login;
+    QPointer<QWidget> m_pages[10];
+
+    qv::GroupBar *RzGroupBar1 = nullptr;
+    QTabWidget *RzPageControl1 = nullptr;
+    QWidget *panJf = nullptr;
+    QLabel *lbUser = nullptr;
+    QLabel *lbVip = nullptr;
+    QLabel *lbJf = nullptr;
+    QLabel *lbMoney = nullptr;
+    QLabel *lblockmoney = nullptr;
+    QLabel *lbNum = nullptr;
+    QPushButton *btnLogout = nullptr;
+    QSystemTrayIcon *TrayIcon1 = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+    QAction *N8 = nullptr;
+    QAction *N10 = nullptr;
+
+    bool m_trayShown = false;
+    int m_trayOverride = -1;
+    bool m_quitting = false;
+    std::function<void()> m_quit;
+};

@@ -1,0 +1,629 @@
+// The code page, offscreen, against a scripted service.
+#include "FakeClock.h"
+#include "RecordingPlatform.h"
+#include "RecordingPrompts.h"
+#include "ScriptedServer.h"
+#include "core/codes/NumberTask.h"
+#include "ui/codes/CodePage.h"
+#include "ui/codes/SingleNumberDialog.h"
+#include "ui/codes/NumberTaskFrame.h"
+#include "core/codes/ExtractionSettings.h"
+#include "core/service/ServiceClient.h"
+#include "core/service/WaitStep.h"
+#include "core/shell/AppGlobals.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <memory>
+
+using qvtest::ScriptedResponse;
+using qvtest::ScriptedServer;
+
+namespace {
+
+const QByteArray kPros = "/webservice.asmx/GetPros_User";
+const QByteArray kProvince = "/webservice.asmx/GetProvince";
+const QByteArray kCity = "/webservice.asmx/GetCity";
+const QByteArray kGetMob = "/webservice.asmx/GetMobileNum";
+const QByteArray kDispose = "/webservice.asmx/DisposeNum";
+
+QString jsonText(const QJsonValue &v) {
+    return QString::fromUtf8(v.isArray() ? QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact)
+                                         : QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+}
+
+QJsonObject project(const QString &pid, const QString &name, const QString &type, const QString &recv = {}) {
+    return {{"PID", pid},
+            {"PName", name},
+            {"Protype", type},
+            {"Cost", "0.5"},
+            {"PUrl", "www.example.com/reg"},
+            {"State", "1"},
+            {"RecvMob", recv},
+            {"Info", QStringLiteral("说明")},
+            {"IsCollect", "1"}};
+}
+
+ScriptedResponse rentReply(const QString &numbers) {
+    return ScriptedResponse::d(
+        jsonText(QJsonObject{{"code", 0}, {"data", numbers}, {"money", "7"}, {"lockmoney", "2"}}));
+}
+
+} // namespace
+
+class TestCodePage : public QObject {
+    Q_OBJECT
+  private slots:
+    void init();
+    void cleanup();
+
+    void dockingStep();
+    void spinnerBound();
+    void countEditKeys();
+    void wheelScrollsOneLinePerNotch();
+    void projectChoice();
+    void projectLink_data();
+    void projectLink();
+    void searchNothingOffersProject_data();
+    void searchNothingOffersProject();
+    void fetchBodies_data();
+    void fetchBodies();
+    void fetchWithoutProject();
+    void twoNumbersTwoFrames();
+    void framesRentedTogetherPollApart();
+    void frameTypeFromProject_data();
+    void frameTypeFromProject();
+    void refusals_data();
+    void refusals();
+    void releaseAll_data();
+    void releaseAll();
+    void frameRemovesItselfAfterRelease();
+    void particularNumber();
+    void checkCurPro();
+
+  private:
+    void pick(int line);
+    QString lastRentBody() const { return server->requestsTo(kGetMob).last().bodyText(); }
+
+    std::unique_ptr<ScriptedServer> server;
+    std::unique_ptr<RecordingPrompts> prompts;
+    std::unique_ptr<RecordingPlatform> platform;
+    std::unique_ptr<FakeClock> clock;
+    std::unique_ptr<TSysInfo> sys;
+    std::unique_ptr<TCode> code;
+    std::unique_ptr<tUserInfo> user;
+    std::unique_ptr<tfrmcode> page;
+};
+
+void TestCodePage::init() {
+    server = std::make_unique<ScriptedServer>();
+    QVERIFY(server->listen());
+    server->route(
+        kPros, ScriptedResponse::d(jsonText(QJsonObject{
+                   {"total", 2},
+                   {"data", QJsonArray{project("17", QStringLiteral("淘宝"), "0"),
+                                       project("18", QStringLiteral("微信"), "2", "10690001,10690002")}}})));
+    server->route(kProvince, ScriptedResponse::d(jsonText(QJsonArray{
+                                 QJsonObject{{"ID", "11"}, {"InfoName", QStringLiteral("北京")}},
+                                 QJsonObject{{"ID", "31"}, {"InfoName", QStringLiteral("上海")}}})));
+    server->route(kCity, ScriptedResponse::d(jsonText(
+                             QJsonArray{QJsonObject{{"ID", "1101"}, {"InfoName", QStringLiteral("东城")}},
+                                        QJsonObject{{"ID", "1102"}, {"InfoName", QStringLiteral("西城")}}})));
+    server->route(kGetMob, rentReply("13800000001"));
+    server->route("/WebService.asmx/GetMsg", ScriptedResponse::d(jsonText(QJsonObject{{"code", -1}})));
+    prompts = std::make_unique<RecordingPrompts>();
+    platform = std::make_unique<RecordingPlatform>();
+    clock = std::make_unique<FakeClock>();
+    sys = std::make_unique<TSysInfo>();
+    sys->setGetCodeTime(99);
+    sys->AutoGetCode = true;
+    code = std::make_unique<TCode>();
+    code->setmHost(server->baseUrl());
+    user = std::make_unique<tUserInfo>();
+    user->Money = "10";
+    qv::app().sysInfo = sys.get();
+    qv::app().code = code.get();
+    qv::app().user = user.get();
+    qv::app().rootUrl = server->baseUrl();
+    page = std::make_unique<tfrmcode>();
+    page->SetMaxMobNum(10);
+    page->GetFavProlist(0, QString());
+    page->GetArea(1, 0);
+}
+
+void TestCodePage::cleanup() {
+    page.reset();
+    qv::app().sysInfo = nullptr;
+    qv::app().code = nullptr;
+    qv::app().user = nullptr;
+    qv::app().rootUrl.clear();
+    code.reset();
+    sys.reset();
+    clock.reset();
+    platform.reset();
+    prompts.reset();
+    server.reset();
+}
+
+void TestCodePage::pick(int line) {
+    page->cbopro->setCurrentIndex(line);
+    page->cboproChange();
+}
+
+void TestCodePage::dockingStep() {
+    QCOMPARE(page->windowTitle(), QStringLiteral("获取验证码"));
+    QCOMPARE(
+        server->requestsTo(kPros).first().bodyText(),
+        QString("{\"Pno\":\"1\",\"size\":\"200\",\"pname\":\"\",\"id\":\"\",\"type\":\"\",\"protype\":\"\","
+                "\"promode\":\"\"}"));
+    QCOMPARE(server->requestsTo(kProvince).first().bodyText(), QString("{\"Pno\":\"1\"}"));
+    QCOMPARE(page->cbopro->count(), 3);
+    QCOMPARE(page->cbopro->itemText(0), QStringLiteral("共有2个项目"));
+    QCOMPARE(page->cbopro->itemText(2), QStringLiteral("微信"));
+    QCOMPARE(page->cbopro->currentIndex(), 0);
+    QCOMPARE(page->cbb1->count(), 3);
+    QCOMPARE(page->cbb1->itemText(0), QStringLiteral("不限"));
+    QCOMPARE(page->cbb1->itemText(1), QStringLiteral("北京"));
+    QCOMPARE(page->cbb2->count(), 1);
+    QCOMPARE(page->cbb3->itemText(1), QStringLiteral("排除选定的地区"));
+    QCOMPARE(page->cbocr->itemText(4), QStringLiteral("170虚拟运营商"));
+    QCOMPARE(page->chklock->text(), QStringLiteral("同一项目同一号码接收多条短信"));
+    QCOMPARE(page->edtnum->text(), QStringLiteral("1"));
+    QVERIFY(page->linklbl->isHidden());
+    QVERIFY(prompts->entries.isEmpty()); // the first load with an empty search box offers nothing
+}
+
+void TestCodePage::spinnerBound() {
+    page->SetMaxMobNum(3);
+    QCOMPARE(page->upnum->maximum(), 3);
+    page->edtnum->setText("3");
+    page->upnum->stepUp();
+    QCOMPARE(page->edtnum->text(), QStringLiteral("3"));
+    page->upnum->stepDown();
+    QCOMPARE(page->edtnum->text(), QStringLiteral("2"));
+    page->edtnum->setText("9");
+    page->edtnumExit();
+    QCOMPARE(page->edtnum->text(), QStringLiteral("3"));
+    page->edtnum->setText("");
+    page->edtnumExit();
+    QCOMPARE(page->edtnum->text(), QStringLiteral("1"));
+    page->edtnum->setText("0");
+    page->edtnumExit();
+    QCOMPARE(page->edtnum->text(), QStringLiteral("1"));
+    page->SetMaxMobNum(25);
+    QCOMPARE(page->upnum->maximum(), 10);
+}
+
+void TestCodePage::countEditKeys() {
+    page->show();
+    page->edtnum->clear();
+    page->edtnum->setFocus();
+    QTest::keyClicks(page->edtnum, "a7x");
+    QCOMPARE(page->edtnum->text(), QStringLiteral("7"));
+    QTest::keyClick(page->edtnum, Qt::Key_Backspace);
+    QCOMPARE(page->edtnum->text(), QString());
+    QTest::keyClicks(page->edtnum, "123");
+    QCOMPARE(page->edtnum->text(), QStringLiteral("12")); // at most two characters
+    page->SetMaxMobNum(5);
+    QCOMPARE(page->edtnum->text(), QStringLiteral("5"));
+    QTest::keyClick(page->edtnum, Qt::Key_Down);
+    QCOMPARE(page->edtnum->text(), QStringLiteral("4"));
+    // Delete comes with the text DEL (127) on X11; it is not a typed character and still deletes.
+    page->edtnum->setText("45");
+    page->edtnum->setCursorPosition(0);
+    QTest::sendKeyEvent(QTest::Press, page->edtnum, Qt::Key_Delete, QString(QChar(0x7f)), Qt::NoModifier);
+    QCOMPARE(page->edtnum->text(), QStringLiteral("5"));
+}
+
+void TestCodePage::wheelScrollsOneLinePerNotch() {
+    pick(1);
+    page->resize(900, 400);
+    page->show();
+    for (int k = 0; k < 8; ++k)
+        page->AddFrame(QStringLiteral("1380000000%1").arg(k), false);
+    QApplication::processEvents();
+    QScrollBar *bar = page->sbbox->verticalScrollBar();
+    QVERIFY(bar->maximum() > 3 * bar->singleStep());
+    bar->setValue(0);
+    // Over the task area (what reaches its viewport from the frames) and over the page itself: one notch,
+    // one line.
+    QWidget *over = page->sbbox->viewport();
+    const QPoint at = over->rect().center();
+    QWheelEvent down(at, over->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(over, &down);
+    QCOMPARE(bar->value(), bar->singleStep());
+    QWheelEvent twoDown(QPointF(5, 5), page->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -240),
+                        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(page.get(), &twoDown);
+    QCOMPARE(bar->value(), 3 * bar->singleStep());
+    QWheelEvent up(at, over->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+    QApplication::sendEvent(over, &up);
+    QCOMPARE(bar->value(), 2 * bar->singleStep());
+}
+
+void TestCodePage::projectChoice() {
+    pick(2);
+    QCOMPARE(page->cuProinfo.PID, QStringLiteral("18"));
+    QCOMPARE(page->lblinfo->text(),
+             QStringLiteral("项目ID：18\n\r项目名称 :微信\n\r项目单价 :0.5\n\r项目说明 :说明\n\r"));
+    QVERIFY(!page->linklbl->isHidden());
+    QVERIFY(!page->imglink->isHidden());
+    QCOMPARE(page->linklbl->toolTip(), QStringLiteral("www.example.com/reg"));
+    pick(0);
+    QCOMPARE(page->lblinfo->text(), QString());
+    QVERIFY(page->linklbl->isHidden());
+    QCOMPARE(page->cuProinfo.PID, QStringLiteral("18")); // kept until another project is picked
+}
+
+void TestCodePage::projectLink_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("no scheme") << "www.example.com/reg"
+                               << "http://www.example.com/reg";
+    QTest::newRow("https") << "https://example.com/a?b=1"
+                           << "https://example.com/a?b=1";
+    QTest::newRow("file refused") << "file:///etc/passwd"
+                                  << "";
+    QTest::newRow("program refused") << "C:\\Windows\\calc.exe"
+                                     << "";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestCodePage::projectLink() {
+    QFETCH(QString, url);
+    QFETCH(QString, opened);
+    pick(1);
+    page->linklbl->setToolTip(url);
+    QTest::mouseClick(page->linklbl, Qt::LeftButton);
+    QCOMPARE(platform->opened, opened.isEmpty() ? QStringList() : QStringList{opened});
+}
+
+void TestCodePage::searchNothingOffersProject_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("search, OK") << "nothing" << 1 << true << true;
+    QTest::newRow("search, Cancel") << "nothing" << 2 << true << false;
+    QTest::newRow("empty box") << "  " << 1 << false << false;
+}
+
+void TestCodePage::searchNothingOffersProject() {
+    QFETCH(QString, key);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, opened);
+    server->route(kPros, ScriptedResponse::d(jsonText(QJsonObject{{"total", 0}, {"data", QJsonArray{}}})));
+    QSignalSpy addProject(page.get(), &tfrmcode::openAddProject);
+    prompts->topAnswers.enqueue(answer);
+    page->edtkey->setText(key);
+    QTest::keyClick(page->edtkey, Qt::Key_Return);
+    QCOMPARE(page->cbopro->count(), 1);
+    QCOMPARE(page->cbopro->itemText(0), QStringLiteral("暂无记录"));
+    QCOMPARE(server->requestsTo(kPros).last().bodyText().contains("\"pname\":\"" + key.trimmed() + "\""),
+             true);
+    QCOMPARE(!prompts->entries.isEmpty(), asked);
+    if (asked) {
+        QCOMPARE(prompts->entries.last().kind, QStringLiteral("top4"));
+        QCOMPARE(prompts->lastText(), QStringLiteral("没有相关的项目，是否立即添加一个项目？"));
+        QCOMPARE(prompts->entries.last().caption, QStringLiteral("提示"));
+    }
+    QCOMPARE(addProject.size(), opened ? 1 : 0);
+}
+
+void TestCodePage::fetchBodies_data() {
+    QTest::addColumn<int>("province");
+    QTest::addColumn<int>("city");
+    QTest::addColumn<int>("provinceAfter"); // -1: leave it
+    QTest::addColumn<int>("operatorIndex");
+    QTest::addColumn<int>("way");
+    QTest::addColumn<bool>("lock");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("body");
+    QTest::newRow("any")
+        << 0 << 0 << -1 << 0 << 0 << false << "3"
+        << "{\"o\":\"0\",\"pid\":\"17\",\"block\":\"0\",\"mobienum\":\"\",\"cr\":\"0\",\"pr\":\"0\","
+           "\"cy\":\"0\",\"way\":\"0\",\"size\":\"3\"}";
+    QTest::newRow("first city")
+        << 1 << 1 << -1 << 0 << 0 << false << "1"
+        << "{\"o\":\"0\",\"pid\":\"17\",\"block\":\"0\",\"mobienum\":\"\",\"cr\":\"0\","
+           "\"pr\":\"11\",\"cy\":\"1101\",\"way\":\"0\",\"size\":\"1\"}";
+    QTest::newRow("province back to any")
+        << 2 << 2 << 0 << 0 << 0 << false << "1"
+        << "{\"o\":\"0\",\"pid\":\"17\",\"block\":\"0\",\"mobienum\":\"\",\"cr\":\"0\","
+           "\"pr\":\"0\",\"cy\":\"1102\",\"way\":\"0\",\"size\":\"1\"}";
+    QTest::newRow("operator, excluded area, lock")
+        << 2 << 0 << -1 << 3 << 1 << true << "2"
+        << "{\"o\":\"0\",\"pid\":\"17\",\"block\":\"1\",\"mobienum\":\"\",\"cr\":\"3\",\"pr\":\"31\",\"cy\":"
+           "\"0\","
+           "\"way\":\"1\",\"size\":\"2\"}";
+}
+
+void TestCodePage::fetchBodies() {
+    QFETCH(int, province);
+    QFETCH(int, city);
+    QFETCH(int, provinceAfter);
+    QFETCH(int, operatorIndex);
+    QFETCH(int, way);
+    QFETCH(bool, lock);
+    QFETCH(QString, count);
+    QFETCH(QString, body);
+    pick(1);
+    page->cbb1->setCurrentIndex(province);
+    page->cbb1Change();
+    if (province > 0) {
+        QCOMPARE(server->requestsTo(kCity).last().bodyText(),
+                 QString("{\"Pno\":\"%1\"}").arg(province == 1 ? 11 : 31));
+        QCOMPARE(page->cbb2->itemText(1), QStringLiteral("东城"));
+    }
+    page->cbb2->setCurrentIndex(city);
+    if (provinceAfter >= 0) {
+        const int cityQueries = int(server->requestsTo(kCity).size());
+        page->cbb1->setCurrentIndex(provinceAfter);
+        page->cbb1Change();
+        QCOMPARE(int(server->requestsTo(kCity).size()), cityQueries); // "不限" asks nothing
+        QCOMPARE(page->cbb2->currentIndex(), city);                   // and the cities stay
+    }
+    page->cbocr->setCurrentIndex(operatorIndex);
+    page->cbb3->setCurrentIndex(way);
+    page->chklock->setChecked(lock);
+    page->edtnum->setText(count);
+    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    QCOMPARE(lastRentBody(), body);
+    QCOMPARE(page->frames().size(), 1);
+    QCOMPARE(page->frames().first()->block(), lock);
+}
+
+void TestCodePage::fetchWithoutProject() {
+    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    QCOMPARE(prompts->lastText(), QStringLiteral("还没有选择项目，请选择项目后再继续操作！"));
+    QCOMPARE(prompts->entries.last().time, 1000);
+    // A selection beyond the projects the page holds.
+    page->cbopro->addItem("stale");
+    page->cbopro->setCurrentIndex(3);
+    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    QCOMPARE(prompts->lastText(), QStringLiteral("项目不存在，请重新选择！"));
+    QVERIFY(server->requestsTo(kGetMob).isEmpty());
+}
+
+void TestCodePage::twoNumbersTwoFrames() {
+    server->route(kGetMob, rentReply("13800000001;13800000002"));
+    QSignalSpy fresh(page.get(), &tfrmcode::freshUser);
+    pick(1);
+    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    QCOMPARE(page->frames().size(), 2);
+    Tframemob *top = page->frames().at(0);
+    Tframemob *bottom = page->frames().at(1);
+    QCOMPARE(top->objectName(), QStringLiteral("task2"));
+    QCOMPARE(top->edtmob->text(), QStringLiteral("13800000002"));
+    QCOMPARE(bottom->objectName(), QStringLiteral("task1"));
+    QCOMPARE(bottom->edtmob->text(), QStringLiteral("13800000001"));
+    QCOMPARE(bottom->sPid(), QStringLiteral("17"));
+    QCOMPARE(bottom->gb->title(), QStringLiteral("淘宝"));
+    QCOMPARE(page->iMaxID, 2);
+    // Newest on top of the task area.
+    auto *layout = qobject_cast<QVBoxLayout *>(page->sbbox->widget()->layout());
+    QCOMPARE(layout->indexOf(top), 0);
+    QCOMPARE(layout->indexOf(bottom), 1);
+    QCOMPARE(user->Money, QStringLiteral("7"));
+    QCOMPARE(user->LockMoney, QStringLiteral("2"));
+    QCOMPARE(fresh.size(), 1);
+
+    // One more number: the next name.
+    server->route(kGetMob, rentReply("13800000003"));
+    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    QCOMPARE(page->frames().first()->objectName(), QStringLiteral("task3"));
+    QCOMPARE(page->frames().size(), 3);
+}
+
+void TestCodePage::framesRentedTogetherPollApart() {
+    sys->setGetCodeTime(3);
+    server->route(kGetMob, rentReply("13800000001;13800000002;13800000003"));
+    pick(1);
+    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    QCOMPARE(page->frames().size(), 3);
+    // The first frame of the run polls one period after creation; the others later, spread over the next
+    // period, each at its own time.
+    QList<int> firsts;
+    for (Tframemob *f : page->frames())
+        firsts.prepend(f->trmget()->isActive() ? f->trmget()->interval() : -1);
+    QCOMPARE(firsts.at(0), 3000);
+    QSet<int> seen;
+    for (int k = 1; k < firsts.size(); ++k) {
+        QVERIFY2(firsts.at(k) > 3000 && firsts.at(k) < 6000, qPrintable(QString::number(firsts.at(k))));
+        seen.insert(firsts.at(k));
+    }
+    QCOMPARE(seen.size(), 2);
+    // Polling goes back to the plain period after the first poll.
+    Tframemob *second = page->frame(QStringLiteral("task2"));
+    second->task()->trmgetTimer();
+    QTRY_VERIFY(!second->task()->busy());
+    QCOMPARE(second->trmget()->interval(), 3000);
+}
+
+void TestCodePage::frameTypeFromProject_data() {
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("recvItems");
+    QTest::newRow("receive project") << 1 << 74 << 0;
+    QTest::newRow("send and receive project") << 2 << 135 << 2;
+}
+
+void TestCodePage::frameTypeFromProject() {
+    QFETCH(int, line);
+    QFETCH(int, height);
+    QFETCH(int, recvItems);
+    pick(line);
+    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    QCOMPARE(page->frames().size(), 1);
+    Tframemob *f = page->frames().first();
+    QCOMPARE(f->height(), height);
+    QCOMPARE(f->cborecv->count(), recvItems);
+}
+
+void TestCodePage::refusals_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("recharge");
+    QTest::newRow("balance") << -8 << QStringLiteral("当前余额不足，是否马上充值？") << true;
+    QTest::newRow("limit") << -2 << QStringLiteral("已经达到号码上限，请先释放所有号码再获取!") << false;
+    QTest::newRow("unknown code") << -10 << QStringLiteral("网络连接超时或服务器忙，请重新再试！") << false;
+}
+
+void TestCodePage::refusals() {
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    QFETCH(bool, recharge);
+    server->route(kGetMob, ScriptedResponse::d(jsonText(QJsonObject{{"code", code}})));
+    QSignalSpy rechargeSpy(page.get(), &tfrmcode::openRecharge);
+    QSignalSpy fresh(page.get(), &tfrmcode::freshUser);
+    pick(1);
+    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    QCOMPARE(prompts->entries.last().kind, QStringLiteral("top1"));
+    QCOMPARE(prompts->entries.last().caption, QStringLiteral("提示"));
+    QCOMPARE(prompts->lastText(), text);
+    QCOMPARE(rechargeSpy.size(), recharge ? 1 : 0);
+    QVERIFY(page->frames().isEmpty());
+    QCOMPARE(fresh.size(), 0);
+    QCOMPARE(user->Money, QStringLiteral("10"));
+}
+
+void TestCodePage::releaseAll_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QJsonValue>("d");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("cancel") << 2 << QJsonValue() << QString();
+    QTest::newRow("ok") << 1
+                        << QJsonValue(jsonText(QJsonObject{{"code", 0}, {"money", "9"}, {"lockmoney", "0"}}))
+                        << QStringLiteral("释放号码成功！");
+    QTest::newRow("ok, refused") << 1 << QJsonValue(jsonText(QJsonObject{{"code", -1}}))
+                                 << QStringLiteral("释放号码失败！");
+}
+
+void TestCodePage::releaseAll() {
+    QFETCH(int, answer);
+    QFETCH(QJsonValue, d);
+    QFETCH(QString, result);
+    server->route(kGetMob, rentReply("13800000001;13800000002"));
+    pick(1);
+    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    QCOMPARE(page->frames().size(), 2);
+    const QPointer<Tframemob> first = page->frames().first();
+    server->route(kDispose, ScriptedResponse::delayed(100, ScriptedResponse::d(d)));
+    int framesWhileWaiting = -1;
+    code->headlessWait()->beforeWait = [&] { framesWhileWaiting = int(page->frames().size()); };
+    prompts->clear();
+    prompts->topAnswers.enqueue(answer);
+    QTest::mouseClick(page->btnfree, Qt::LeftButton);
+    code->headlessWait()->beforeWait = nullptr;
+    QCOMPARE(prompts->entries.first().kind, QStringLiteral("top4"));
+    QCOMPARE(prompts->entries.first().text, QStringLiteral("释放号码会同时停止任务，是否释放所有号码？"));
+    if (answer != 1) {
+        QCOMPARE(page->frames().size(), 2);
+        QVERIFY(server->requestsTo(kDispose).isEmpty());
+        QCOMPARE(prompts->entries.size(), 1);
+        return;
+    }
+    QCOMPARE(framesWhileWaiting, 0); // gone before the service answered
+    QCOMPARE(server->requestsTo(kDispose).first().bodyText(), QString("{\"mobile\":\"\"}"));
+    QCOMPARE(prompts->entries.last().kind, QStringLiteral("top1"));
+    QCOMPARE(prompts->lastText(), result);
+    QVERIFY(page->frames().isEmpty());
+    QCOMPARE(user->Money,
+             result == QStringLiteral("释放号码成功！") ? QStringLiteral("9") : QStringLiteral("7"));
+    QTRY_VERIFY(first.isNull()); // freed
+}
+
+void TestCodePage::frameRemovesItselfAfterRelease() {
+    server->route(kGetMob, rentReply("13800000001;13800000002"));
+    pick(1);
+    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    QPointer<Tframemob> f = page->frame(QStringLiteral("task1"));
+    QVERIFY(f);
+    server->route(kDispose, ScriptedResponse::d(
+                                jsonText(QJsonObject{{"code", 0}, {"money", "6"}, {"lockmoney", "1"}})));
+    QSignalSpy fresh(page.get(), &tfrmcode::freshUser);
+    QTest::mouseClick(f->Label3, Qt::LeftButton);
+    // Out of the task area at once, freed after its click has been handled.
+    QCOMPARE(page->frames().size(), 1);
+    QCOMPARE(page->frames().first()->objectName(), QStringLiteral("task2"));
+    QVERIFY(f);
+    QVERIFY(f->isHidden());
+    QCOMPARE(f->Tag(), 1);
+    QVERIFY(!f->trmget()->isActive());
+    QTRY_VERIFY(f.isNull());
+    QCOMPARE(fresh.size(), 1);
+    QCOMPARE(user->Money, QStringLiteral("6"));
+    page->DelFrame(QStringLiteral("task9")); // an unknown name changes nothing
+    QCOMPARE(page->frames().size(), 1);
+}
+
+void TestCodePage::particularNumber() {
+    pick(1);
+    page->edtnum->setText("5");
+    bool sawDialog = false;
+    // First a wrong number (refused, the dialog stays), then a good one.
+    QTimer::singleShot(0, this, [&] {
+        TFrmGetOne *d = page->getOneDialog();
+        QVERIFY(d);
+        QCOMPARE(d->windowTitle(), QStringLiteral("获取指定号码"));
+        d->EdtNum->setText("1380000");
+        d->btnOK->click();
+        QVERIFY(d->isVisible());
+        QCOMPARE(prompts->lastText(), QStringLiteral("号码不正确!"));
+        d->EdtNum->setText("13900000009");
+        d->btnOK->click();
+        sawDialog = true;
+    });
+    QTest::mouseClick(page->btngetone, Qt::LeftButton);
+    QVERIFY(sawDialog);
+    QCOMPARE(lastRentBody(),
+             QString("{\"o\":\"0\",\"pid\":\"17\",\"block\":\"0\",\"mobienum\":\"13900000009\",\"cr\":"
+                     "\"0\",\"pr\":\"0\",\"cy\":\"0\",\"way\":\"0\",\"size\":\"1\"}"));
+
+    // The dialog is kept with the last number; Cancel rents nothing.
+    const int rents = int(server->requestsTo(kGetMob).size());
+    QTimer::singleShot(0, this, [&] {
+        TFrmGetOne *d = page->getOneDialog();
+        QCOMPARE(d->EdtNum->text(), QStringLiteral("13900000009"));
+        d->btnCancel->click();
+    });
+    QTest::mouseClick(page->btngetone, Qt::LeftButton);
+    QCOMPARE(int(server->requestsTo(kGetMob).size()), rents);
+}
+
+void TestCodePage::checkCurPro() {
+    QVERIFY(!CheckCurPro());
+    QCOMPARE(prompts->lastText(), QStringLiteral("还没有选择项目，请选择项目后再继续操作！"));
+    pick(2);
+    QVERIFY(CheckCurPro());
+    // "指定号码" stops at the same check before any dialog.
+    pick(0);
+    QTest::mouseClick(page->btngetone, Qt::LeftButton);
+    QVERIFY(!page->getOneDialog());
+    page.reset();
+    QVERIFY(CheckCurPro()); // no code page at all
+}
+
+QTEST_MAIN(TestCodePage)
+#include "tst_CodePage.moc"

@@ -1,0 +1,674 @@
+// The number task frame, offscreen, against a scripted server and a fake clock.
+#include "FakeClock.h"
+#include "RecordingPrompts.h"
+#include "ScriptedServer.h"
+#include "core/codes/NumberTask.h"
+#include "ui/codes/NumberTaskFrame.h"
+#include "core/codes/ExtractionSettings.h"
+#include "core/service/ServiceClient.h"
+#include "core/shell/AppGlobals.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+using qvtest::ScriptedResponse;
+using qvtest::ScriptedServer;
+
+namespace {
+
+const QByteArray kGetMsg = "/WebService.asmx/GetMsg";
+const QByteArray kSendSms = "/WebService.asmx/SendSms";
+const QByteArray kSendStat = "/WebService.asmx/GetSendSmsStat";
+const QString kNumber = QStringLiteral("13800000001");
+
+ScriptedResponse inner(const QJsonObject &o) {
+    return ScriptedResponse::d(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
+}
+ScriptedResponse noSms() {
+    return inner({{"code", -1}});
+}
+ScriptedResponse sms(const QString &text) {
+    return inner({{"code", 0}, {"data", text}});
+}
+ScriptedResponse codeOnly(int code) {
+    return inner({{"code", code}});
+}
+
+QString endLines() {
+    const QString rule = QStringLiteral("--------------------------");
+    return rule + "\n" + QStringLiteral("任务已结束") + "\n" + rule;
+}
+
+} // namespace
+
+class TestNumberTaskFrame : public QObject {
+    Q_OBJECT
+  private slots:
+    void init();
+    void cleanup();
+
+    void layouts_data();
+    void layouts();
+    void setRecvMob_data();
+    void setRecvMob();
+    void startState_data();
+    void startState();
+    void pollingCadenceAndCounter();
+    void pollSkippedWhileBusy();
+    void fiveMinuteEnd_data();
+    void fiveMinuteEnd();
+    void lateReplyAfterEnd();
+    void blockFalseStopsAfterFirstSms();
+    void blockTrueKeepsPolling();
+    void percentEncodedSms();
+    void autoGetCodeOff();
+    void smsWithoutCode();
+    void failedPoll_data();
+    void failedPoll();
+    void copyActions();
+    void memoCopy();
+    void sendEmptyText();
+    void sendAndDeliveryState_data();
+    void sendAndDeliveryState();
+    void sendRefusals_data();
+    void sendRefusals();
+    void sendWaitsForPollInFlight();
+    void sendUnreadableReplies_data();
+    void sendUnreadableReplies();
+    void releaseAndBlacklist_data();
+    void releaseAndBlacklist();
+    void destroyedMidRequest();
+
+  private:
+    Tframemob *makeFrame(int type = 0, bool block = false);
+    void tick(Tframemob *f) { f->task()->trmgetTimer(); }
+
+    std::unique_ptr<ScriptedServer> server;
+    std::unique_ptr<RecordingPrompts> prompts;
+    std::unique_ptr<FakeClock> clock;
+    std::unique_ptr<TSysInfo> sys;
+    std::unique_ptr<TCode> code;
+    std::unique_ptr<tUserInfo> user;
+    std::unique_ptr<Tframemob> frame;
+};
+
+void TestNumberTaskFrame::init() {
+    server = std::make_unique<ScriptedServer>();
+    QVERIFY(server->listen());
+    server->route(kGetMsg, noSms());
+    prompts = std::make_unique<RecordingPrompts>();
+    clock = std::make_unique<FakeClock>();
+    sys = std::make_unique<TSysInfo>();
+    sys->setGetCodeTime(99); // timers stay quiet; the tests tick by hand unless they set a short period
+    sys->AutoGetCode = true;
+    sys->setGetKey(TSysInfo::defaultGetKey());
+    code = std::make_unique<TCode>();
+    code->setmHost(server->baseUrl());
+    user = std::make_unique<tUserInfo>();
+    qv::app().sysInfo = sys.get();
+    qv::app().code = code.get();
+    qv::app().user = user.get();
+    qv::app().rootUrl = server->baseUrl();
+    qv::app().sessionCookie = QStringLiteral("ASP.NET_SessionId=abc");
+}
+
+void TestNumberTaskFrame::cleanup() {
+    frame.reset();
+    qv::app().sysInfo = nullptr;
+    qv::app().code = nullptr;
+    qv::app().user = nullptr;
+    qv::app().rootUrl.clear();
+    qv::app().sessionCookie.clear();
+    code.reset();
+    sys.reset();
+    clock.reset();
+    prompts.reset();
+    server.reset();
+}
+
+Tframemob *TestNumberTaskFrame::makeFrame(int type, bool block) {
+    frame = std::make_unique<Tframemob>();
+    frame->setObjectName(QStringLiteral("task1"));
+    frame->HideSend(quint8(type));
+    frame->setNumber(kNumber);
+    frame->setSPid(QStringLiteral("17"));
+    frame->setBlock(block);
+    frame->setProjectName(QStringLiteral("测试项目"));
+    return frame.get();
+}
+
+void TestNumberTaskFrame::layouts_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("sendShown");
+    QTest::addColumn<bool>("codeShown");
+    QTest::addColumn<bool>("polling");
+    QTest::newRow("receive") << 0 << 74 << false << true << true;
+    QTest::newRow("send") << 1 << 104 << true << false << false;
+    QTest::newRow("both") << 2 << 135 << true << true << true;
+}
+
+void TestNumberTaskFrame::layouts() {
+    QFETCH(int, type);
+    QFETCH(int, height);
+    QFETCH(bool, sendShown);
+    QFETCH(bool, codeShown);
+    QFETCH(bool, polling);
+    Tframemob *f = makeFrame(type);
+    QCOMPARE(f->height(), height);
+    for (const char *name : {"Label4", "edtsms", "btnsend", "Label6", "cborecv"})
+        QCOMPARE(!f->findChild<QWidget *>(name)->isHidden(), sendShown);
+    for (const char *name : {"Label2", "pnlcode", "Memo1", "lblget"})
+        QCOMPARE(!f->findChild<QWidget *>(name)->isHidden(), codeShown);
+    QCOMPARE(f->trmget()->isActive(), polling);
+    QCOMPARE(f->task()->protype(), quint8(type));
+    QCOMPARE(f->gb->title(), QStringLiteral("测试项目"));
+    QCOMPARE(f->edtmob->text(), kNumber);
+    // Laid out at full width: the code row keeps to the bottom of the frame, nothing lies outside it.
+    f->resize(633, f->height());
+    f->show();
+    QApplication::processEvents();
+    for (QWidget *w : f->gb->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (w->isHidden()) continue;
+        const QRect r(w->mapTo(f, QPoint(0, 0)), w->size());
+        QVERIFY2(f->rect().contains(r), qPrintable(w->objectName()));
+    }
+    if (codeShown) {
+        const int codeBottom = f->pnlcode->mapTo(f, QPoint(0, f->pnlcode->height())).y();
+        QVERIFY2(f->height() - codeBottom <= 12, qPrintable(QString::number(f->height() - codeBottom)));
+    }
+}
+
+void TestNumberTaskFrame::setRecvMob_data() {
+    QTest::addColumn<QString>("recv");
+    QTest::addColumn<QStringList>("items");
+    QTest::newRow("two") << "10690001,10690002" << QStringList{"10690001", "10690002"};
+    QTest::newRow("one") << "10690001" << QStringList{"10690001"};
+    QTest::newRow("empty") << "" << QStringList{};
+}
+
+void TestNumberTaskFrame::setRecvMob() {
+    QFETCH(QString, recv);
+    QFETCH(QStringList, items);
+    Tframemob *f = makeFrame(2);
+    f->SetRecvMob(recv);
+    QStringList got;
+    for (int i = 0; i < f->cborecv->count(); ++i)
+        got << f->cborecv->itemText(i);
+    QCOMPARE(got, items);
+    QCOMPARE(f->cborecv->currentIndex(), items.isEmpty() ? -1 : 0);
+}
+
+void TestNumberTaskFrame::startState_data() {
+    QTest::addColumn<bool>("autoGet");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("auto on") << true << QStringLiteral("正在获取验证码，请稍后...");
+    QTest::newRow("auto off") << false << QStringLiteral("没有打开自动提取验证码，可在“参数设置”中进行设置");
+}
+
+void TestNumberTaskFrame::startState() {
+    QFETCH(bool, autoGet);
+    QFETCH(QString, tip);
+    sys->AutoGetCode = autoGet;
+    sys->setGetCodeTime(3);
+    Tframemob *f = makeFrame(0);
+    QCOMPARE(f->lbltip->text(), tip);
+    QCOMPARE(f->lblget->text(), QStringLiteral("获取验证码"));
+    QCOMPARE(f->trmget()->interval(), 3000);
+    QVERIFY(f->trmget()->isActive());
+    QVERIFY(!f->tmrsend()->isActive());
+    QCOMPARE(f->btnsend->text(), QStringLiteral("发送短信"));
+    QCOMPARE(f->Memo1->toPlainText(), QString());
+}
+
+void TestNumberTaskFrame::pollingCadenceAndCounter() {
+    sys->setGetCodeTime(1);
+    Tframemob *f = makeFrame(0);
+    QVERIFY(server->waitForRequests(3, 6000));
+    const QList<qvtest::RecordedRequest> reqs = server->requestsTo(kGetMsg);
+    QVERIFY(reqs.size() >= 3);
+    QCOMPARE(reqs.first().bodyText(), QString("{\"o\":\"1\",\"pid\":\"17\",\"mobienum\":\"13800000001\"}"));
+    QCOMPARE(reqs.first().header("Cookie"), QByteArray("ASP.NET_SessionId=abc"));
+    QCOMPARE(reqs.first().method, QByteArray("POST"));
+    // Never faster than the period: each poll is armed only after the previous answer.
+    for (int i = 1; i < reqs.size(); ++i)
+        QVERIFY2(reqs.at(i).receivedMs - reqs.at(i - 1).receivedMs >= 900,
+                 qPrintable(QString::number(reqs.at(i).receivedMs - reqs.at(i - 1).receivedMs)));
+    QTRY_COMPARE(f->task()->busy(), false);
+    QCOMPARE(f->lblget->text(), QStringLiteral("第%1次获取中").arg(f->task()->pollCount()));
+    QCOMPARE(f->task()->pollCount(), int(server->requestsTo(kGetMsg).size()));
+    QCOMPARE(f->trmget()->interval(), 1000);
+    QVERIFY(f->trmget()->isActive());
+}
+
+void TestNumberTaskFrame::pollSkippedWhileBusy() {
+    server->route(kGetMsg, ScriptedResponse::hang());
+    Tframemob *f = makeFrame(0);
+    tick(f);
+    QCOMPARE(f->lblget->text(), QStringLiteral("第1次获取中"));
+    QCOMPARE(f->trmget()->interval(), TMobTask::RetryMs);
+    QVERIFY(f->trmget()->isActive());
+    QVERIFY(server->waitForRequests(1));
+    tick(f);
+    QCOMPARE(f->lblget->text(), QStringLiteral("第2次获取中"));
+    QTest::qWait(200);
+    QCOMPARE(server->requestCount(), 1);
+}
+
+void TestNumberTaskFrame::fiveMinuteEnd_data() {
+    QTest::addColumn<qint64>("age");
+    QTest::addColumn<bool>("ends");
+    QTest::newRow("just before") << qint64(299999) << false;
+    QTest::newRow("at five minutes") << qint64(300000) << true;
+    QTest::newRow("long after") << qint64(3600000) << true;
+}
+
+void TestNumberTaskFrame::fiveMinuteEnd() {
+    QFETCH(qint64, age);
+    QFETCH(bool, ends);
+    Tframemob *f = makeFrame(0);
+    clock->advance(age);
+    tick(f);
+    if (!ends) {
+        QCOMPARE(f->lblget->text(), QStringLiteral("第1次获取中"));
+        QVERIFY(server->waitForRequests(1));
+        return;
+    }
+    QCOMPARE(f->lblget->text(), QStringLiteral("任务已结束"));
+    QVERIFY(!f->lblget->isEnabled());
+    QCOMPARE(f->Memo1->toPlainText(), endLines());
+    QVERIFY(!f->trmget()->isActive());
+    QTest::qWait(100);
+    QCOMPARE(server->requestCount(), 0);
+    // A stray tick later changes nothing.
+    tick(f);
+    QCOMPARE(f->Memo1->toPlainText(), endLines());
+}
+
+void TestNumberTaskFrame::lateReplyAfterEnd() {
+    // A poll still unanswered when the task ends: its late answer neither re-arms the timer nor repeats the
+    // end.
+    server->route(kGetMsg, ScriptedResponse::delayed(300, noSms()));
+    Tframemob *f = makeFrame(0);
+    tick(f);
+    QVERIFY(server->waitForRequests(1));
+    clock->advance(TMobTask::TaskLifeMs);
+    tick(f);
+    QCOMPARE(f->lblget->text(), QStringLiteral("任务已结束"));
+    QTRY_VERIFY(!f->task()->busy());
+    QVERIFY(!f->trmget()->isActive());
+    QCOMPARE(f->Memo1->toPlainText(), endLines());
+}
+
+void TestNumberTaskFrame::blockFalseStopsAfterFirstSms() {
+    server->route(kGetMsg, sms(QStringLiteral("【淘宝】您的验证码是483920，5分钟内有效。")));
+    Tframemob *f = makeFrame(0, false);
+    tick(f);
+    QTRY_COMPARE(f->lblget->text(), QStringLiteral("已获取"));
+    QVERIFY(!f->lblget->isEnabled());
+    QVERIFY(!f->trmget()->isActive());
+    QCOMPARE(f->Memo1->toPlainText(), QStringLiteral("【淘宝】您的验证码是483920，5分钟内有效。"));
+    QCOMPARE(f->codeLabels().size(), 1);
+    QCOMPARE(f->codeLabels().first()->text(), QStringLiteral("483920  "));
+    QVERIFY(f->lbltip->isHidden());
+    QTest::qWait(100);
+    QCOMPARE(server->requestCount(), 1);
+}
+
+void TestNumberTaskFrame::blockTrueKeepsPolling() {
+    server->enqueue(kGetMsg, sms(QStringLiteral("验证码1111")));
+    server->enqueue(kGetMsg, sms(QStringLiteral("验证码2222")));
+    Tframemob *f = makeFrame(0, true);
+    tick(f);
+    QTRY_COMPARE(f->codeLabels().size(), 1);
+    QVERIFY(f->trmget()->isActive());
+    QCOMPARE(f->lblget->text(), QStringLiteral("第1次获取中"));
+    tick(f);
+    QTRY_COMPARE(f->codeLabels().size(), 2);
+    QCOMPARE(f->Memo1->toPlainText(), QStringLiteral("验证码1111\n验证码2222"));
+    QCOMPARE(f->codeLabels().at(0)->text(), QStringLiteral("1111  "));
+    QCOMPARE(f->codeLabels().at(1)->text(), QStringLiteral("2222  "));
+    // Laid out left to right in arrival order.
+    f->resize(633, 135);
+    f->show();
+    QTRY_VERIFY(f->codeLabels().at(0)->x() < f->codeLabels().at(1)->x());
+    QVERIFY(f->trmget()->isActive());
+    QCOMPARE(f->lblget->text(), QStringLiteral("第2次获取中"));
+}
+
+void TestNumberTaskFrame::percentEncodedSms() {
+    const QByteArray text = QStringLiteral("【京东】验证码：7351，请勿泄露").toUtf8().toPercentEncoding();
+    const QByteArray body = "{\"d\":\"{\\\"code\\\":0,\\\"data\\\":\\\"" + text + "\\\"}\"}";
+    server->route(kGetMsg, ScriptedResponse::ok(body));
+    Tframemob *f = makeFrame(0);
+    tick(f);
+    QTRY_COMPARE(f->Memo1->toPlainText(), QStringLiteral("【京东】验证码：7351，请勿泄露"));
+    QCOMPARE(f->codeLabels().size(), 1);
+    QCOMPARE(f->codeLabels().first()->text(), QStringLiteral("7351  "));
+}
+
+void TestNumberTaskFrame::autoGetCodeOff() {
+    sys->AutoGetCode = false;
+    server->route(kGetMsg, sms(QStringLiteral("您的验证码是5555")));
+    Tframemob *f = makeFrame(0);
+    tick(f);
+    QTRY_COMPARE(f->Memo1->toPlainText(), QStringLiteral("您的验证码是5555"));
+    QVERIFY(f->codeLabels().isEmpty());
+    QVERIFY(!f->lbltip->isHidden());
+    QCOMPARE(f->lbltip->text(), QStringLiteral("没有打开自动提取验证码，可在“参数设置”中进行设置"));
+}
+
+void TestNumberTaskFrame::smsWithoutCode() {
+    server->route(kGetMsg, sms(QStringLiteral("您好，欢迎注册")));
+    Tframemob *f = makeFrame(0);
+    tick(f);
+    QTRY_COMPARE(f->Memo1->toPlainText(), QStringLiteral("您好，欢迎注册"));
+    QVERIFY(f->codeLabels().isEmpty());
+    QVERIFY(!f->lbltip->isHidden());
+    QCOMPARE(f->lblget->text(), QStringLiteral("已获取"));
+}
+
+void TestNumberTaskFrame::failedPoll_data() {
+    QTest::addColumn<int>("kind");
+    QTest::newRow("http 500") << 0;
+    QTest::newRow("html page") << 1;
+    QTest::newRow("closed connection") << 2;
+    QTest::newRow("d without object") << 3;
+}
+
+void TestNumberTaskFrame::failedPoll() {
+    QFETCH(int, kind);
+    const ScriptedResponse bad[] = {ScriptedResponse::withStatus(500, "<html>error</html>"),
+                                    ScriptedResponse::ok("<html>busy</html>", "text/html"),
+                                    ScriptedResponse::closeWithoutReply(),
+                                    ScriptedResponse::d(QStringLiteral("0"))};
+    server->route(kGetMsg, bad[kind]);
+    Tframemob *f = makeFrame(0);
+    tick(f);
+    QTRY_VERIFY(!f->task()->busy());
+    QVERIFY(!f->trmget()->isActive()); // automatic polling ends
+    QCOMPARE(f->lblget->text(), QStringLiteral("第1次获取中"));
+    QVERIFY(f->lblget->isEnabled());
+    QVERIFY(prompts->entries.isEmpty()); // no message
+    // A click polls again; an answer without SMS re-arms the timer.
+    const int before = int(server->requestsTo(kGetMsg).size()); // the network layer may retry a dropped one
+    server->route(kGetMsg, noSms());
+    QTest::mouseClick(f->lblget, Qt::LeftButton);
+    QCOMPARE(f->lblget->text(), QStringLiteral("第2次获取中"));
+    QTRY_VERIFY(f->trmget()->isActive());
+    QCOMPARE(int(server->requestsTo(kGetMsg).size()), before + 1);
+}
+
+void TestNumberTaskFrame::copyActions() {
+    server->route(kGetMsg, sms(QStringLiteral("验证码246810")));
+    Tframemob *f = makeFrame(0);
+    QTest::mouseClick(f->pnlcode, Qt::LeftButton, {}, QPoint(2, 2));
+    QCOMPARE(prompts->lastText(), QStringLiteral("暂无验证码可复制"));
+    QCOMPARE(prompts->entries.last().time, 10);
+    QTest::mouseClick(f->lbltip, Qt::LeftButton);
+    QCOMPARE(prompts->lastText(), QStringLiteral("暂无验证码可复制"));
+
+    QTest::mouseClick(f->edtmob, Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), kNumber);
+    QCOMPARE(prompts->lastText(), kNumber + QStringLiteral(" 号码已复制"));
+    QCOMPARE(prompts->entries.last().time, 10);
+    QCOMPARE(f->edtmob->palette().color(QPalette::Text), QColor(Qt::red));
+
+    tick(f);
+    QTRY_COMPARE(f->codeLabels().size(), 1);
+    QLabel *l = f->codeLabels().first();
+    QCOMPARE(l->toolTip(), QStringLiteral("点击复制"));
+    QTest::mouseClick(l, Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("246810"));
+    QCOMPARE(prompts->lastText(), QStringLiteral("246810 验证码已复制"));
+    QCOMPARE(prompts->entries.last().time, 10);
+    QCOMPARE(l->palette().color(QPalette::WindowText), QColor(Qt::red));
+}
+
+void TestNumberTaskFrame::memoCopy() {
+    Tframemob *f = makeFrame(0);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::mouseClick(f->Memo1->viewport(), Qt::LeftButton);
+    QCOMPARE(prompts->lastText(), QStringLiteral("还没有短信内容，无法复制"));
+    QCOMPARE(prompts->entries.last().time, 1000);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+
+    server->route(kGetMsg, sms(QStringLiteral("验证码1234")));
+    tick(f);
+    QTRY_COMPARE(f->Memo1->toPlainText(), QStringLiteral("验证码1234"));
+    QTest::mouseClick(f->Memo1->viewport(), Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("验证码1234"));
+    QCOMPARE(prompts->lastText(), QStringLiteral("短信内容已复制"));
+    QCOMPARE(prompts->entries.last().time, 10);
+}
+
+void TestNumberTaskFrame::sendEmptyText() {
+    Tframemob *f = makeFrame(2);
+    QTest::mouseClick(f->btnsend, Qt::LeftButton);
+    QCOMPARE(prompts->lastText(), QStringLiteral("还没输入短信内容！"));
+    QCOMPARE(prompts->entries.last().time, 1500);
+    QCOMPARE(f->btnsend->text(), QStringLiteral("发送短信"));
+    QVERIFY(!f->task()->smsSent());
+    QTest::qWait(50);
+    QCOMPARE(server->requestCount(), 0);
+}
+
+void TestNumberTaskFrame::sendAndDeliveryState_data() {
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("timerOn");
+    QTest::newRow("still under way") << 0 << QStringLiteral("发送中(1)...") << true << true;
+    QTest::newRow("delivered") << 1 << QStringLiteral("发送成功") << false << false;
+    QTest::newRow("failed") << 2 << QStringLiteral("发送失败！") << true << false;
+    QTest::newRow("unknown state") << 9 << QStringLiteral("发送中(1)...") << true << true;
+}
+
+void TestNumberTaskFrame::sendAndDeliveryState() {
+    QFETCH(int, state);
+    QFETCH(QString, text);
+    QFETCH(bool, enabled);
+    QFETCH(bool, timerOn);
+    sys->setGetCodeTime(3);
+    server->route(kSendSms, codeOnly(0));
+    server->route(kSendStat, codeOnly(state));
+    Tframemob *f = makeFrame(1);
+    f->SetRecvMob(QStringLiteral("10690001,10690002"));
+    f->edtsms->setText(QStringLiteral("TD \"退订\" \\ ok"));
+    QTest::mouseClick(f->btnsend, Qt::LeftButton);
+    QCOMPARE(f->btnsend->text(), QStringLiteral("发送中..."));
+    QVERIFY(f->tmrsend()->isActive());
+    QTRY_COMPARE(prompts->lastText(), QStringLiteral("短信提交成功,正在检测发送状态！"));
+    QCOMPARE(prompts->entries.last().time, 1500);
+    QVERIFY(f->tmrsend()->isActive());
+
+    const QList<qvtest::RecordedRequest> sent = server->requestsTo(kSendSms);
+    QCOMPARE(sent.size(), 1);
+    const QJsonObject body = QJsonDocument::fromJson(sent.first().body).object();
+    QCOMPARE(body.value("pid").toString(), QStringLiteral("17"));
+    QCOMPARE(body.value("mob").toString(), kNumber);
+    QCOMPARE(body.value("recvmob").toString(), QStringLiteral("10690001"));
+    QCOMPARE(body.value("msg").toString(), QStringLiteral("TD \"退订\" \\ ok"));
+    QVERIFY(sent.first().bodyText().startsWith("{\"pid\":\"17\",\"mob\":"));
+
+    f->task()->tmrsendTimer();
+    QCOMPARE(f->btnsend->text(), QStringLiteral("发送中(1)..."));
+    QTRY_VERIFY(!f->task()->busy());
+    QCOMPARE(server->requestsTo(kSendStat).first().bodyText(),
+             QString("{\"pid\":\"17\",\"mob\":\"13800000001\"}"));
+    QCOMPARE(f->btnsend->text(), text);
+    QCOMPARE(f->btnsend->isEnabled(), enabled);
+    QCOMPARE(f->tmrsend()->isActive(), timerOn);
+    if (timerOn) QCOMPARE(f->tmrsend()->interval(), 3000);
+
+    if (enabled) {
+        // A later click asks for the state of this send again; it never sends a second SMS.
+        QTest::mouseClick(f->btnsend, Qt::LeftButton);
+        QCOMPARE(f->btnsend->text(), QStringLiteral("发送中(1)..."));
+        QVERIFY(f->tmrsend()->isActive());
+        QTRY_COMPARE(server->requestsTo(kSendStat).size(), 2);
+        QCOMPARE(server->requestsTo(kSendSms).size(), 1);
+    }
+}
+
+void TestNumberTaskFrame::sendRefusals_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("-2") << -2 << QStringLiteral("接收号码不存在于项目指定的号码列表中！");
+    QTest::newRow("-3") << -3 << QStringLiteral("任务不存在或已超时,请重新获取号码！");
+    QTest::newRow("-4") << -4 << QStringLiteral("余额不足！");
+    QTest::newRow("-5") << -5 << QStringLiteral("此项目不支持发送短信！");
+    QTest::newRow("other") << -1 << QStringLiteral("短信发送失败！");
+}
+
+void TestNumberTaskFrame::sendRefusals() {
+    QFETCH(int, code);
+    QFETCH(QString, notice);
+    server->route(kSendSms, codeOnly(code));
+    Tframemob *f = makeFrame(2);
+    f->SetRecvMob(QStringLiteral("10690001"));
+    f->edtsms->setText(QStringLiteral("hello"));
+    QTest::mouseClick(f->btnsend, Qt::LeftButton);
+    QTRY_COMPARE(prompts->lastText(), notice);
+    QCOMPARE(prompts->entries.last().time, 1500);
+    QVERIFY(!f->tmrsend()->isActive());
+    QCOMPARE(f->btnsend->text(), QStringLiteral("发送中..."));
+    QVERIFY(f->task()->smsSent());
+}
+
+void TestNumberTaskFrame::sendWaitsForPollInFlight() {
+    server->route(kGetMsg, ScriptedResponse::delayed(300, noSms()));
+    server->route(kSendSms, codeOnly(0));
+    Tframemob *f = makeFrame(2);
+    f->SetRecvMob(QStringLiteral("10690001"));
+    f->edtsms->setText(QStringLiteral("hello"));
+    tick(f);
+    QVERIFY(server->waitForRequests(1));
+    QTest::mouseClick(f->btnsend, Qt::LeftButton);
+    QCOMPARE(f->btnsend->text(), QStringLiteral("发送中..."));
+    QVERIFY(f->task()->sendWaiting());
+    QCOMPARE(server->requestsTo(kSendSms).size(), 0);
+    // The poll ends, then the SMS goes out.
+    QTRY_COMPARE(server->requestsTo(kSendSms).size(), 1);
+    QVERIFY(!f->task()->sendWaiting());
+    QTRY_COMPARE(prompts->lastText(), QStringLiteral("短信提交成功,正在检测发送状态！"));
+    QVERIFY(f->tmrsend()->isActive());
+    QVERIFY(f->trmget()->isActive()); // the SMS polling goes on too
+}
+
+void TestNumberTaskFrame::sendUnreadableReplies_data() {
+    QTest::addColumn<bool>("onSend");
+    QTest::newRow("SendSms") << true;
+    QTest::newRow("GetSendSmsStat") << false;
+}
+
+void TestNumberTaskFrame::sendUnreadableReplies() {
+    QFETCH(bool, onSend);
+    server->enqueue(onSend ? kSendSms : kSendStat, ScriptedResponse::withStatus(500, "<html>oops</html>"));
+    server->route(kSendSms, codeOnly(0));
+    server->route(kSendStat, codeOnly(1));
+    Tframemob *f = makeFrame(1);
+    f->SetRecvMob(QStringLiteral("10690001"));
+    f->edtsms->setText(QStringLiteral("hello"));
+    QTest::mouseClick(f->btnsend, Qt::LeftButton);
+    if (!onSend) {
+        QTRY_VERIFY(!f->task()->busy());
+        f->task()->tmrsendTimer();
+    }
+    QTRY_VERIFY(!f->task()->busy());
+    QCOMPARE(prompts->entries.last().time, 1500);
+    QVERIFY(!f->tmrsend()->isActive());
+    QVERIFY(f->btnsend->isEnabled());
+    if (onSend) {
+        QCOMPARE(prompts->lastText(), QStringLiteral("短信提交失败，请稍后重新发送！"));
+        QCOMPARE(f->btnsend->text(), QStringLiteral("发送短信"));
+        // The retry sends the SMS again.
+        QTest::mouseClick(f->btnsend, Qt::LeftButton);
+        QTRY_COMPARE(server->requestsTo(kSendSms).size(), 2);
+    } else {
+        QCOMPARE(prompts->lastText(), QStringLiteral("查询发送状态失败，请点击按钮重试！"));
+        QTest::mouseClick(f->btnsend, Qt::LeftButton);
+        QTRY_COMPARE(f->btnsend->text(), QStringLiteral("发送成功"));
+        QCOMPARE(server->requestsTo(kSendSms).size(), 1);
+    }
+}
+
+void TestNumberTaskFrame::releaseAndBlacklist_data() {
+    QTest::addColumn<bool>("blacklist");
+    QTest::addColumn<QJsonValue>("d");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("released") << false
+                              << QJsonValue(
+                                     QStringLiteral("{\"code\":0,\"money\":\"8.5\",\"lockmoney\":\"1\"}"))
+                              << QStringLiteral("释放号码成功！") << true;
+    QTest::newRow("release refused") << false << QJsonValue(QStringLiteral("{\"code\":-1}"))
+                                     << QStringLiteral("释放号码失败！") << false;
+    QTest::newRow("blacklisted") << true << QJsonValue(1) << QStringLiteral("拉黑成功！") << true;
+    QTest::newRow("already blacklisted")
+        << true << QJsonValue(2) << QStringLiteral("该号码已经加入黑名单！") << false;
+}
+
+void TestNumberTaskFrame::releaseAndBlacklist() {
+    QFETCH(bool, blacklist);
+    QFETCH(QJsonValue, d);
+    QFETCH(QString, notice);
+    QFETCH(bool, removed);
+    server->route(blacklist ? "/webservice.asmx/BlackList" : "/webservice.asmx/DisposeNum",
+                  ScriptedResponse::d(d));
+    user->Money = QStringLiteral("10");
+    Tframemob *f = makeFrame(0);
+    QSignalSpy removal(f, &Tframemob::removeRequested);
+    QSignalSpy fresh(f, &Tframemob::userChanged);
+    QTest::mouseClick(blacklist ? f->Label5 : f->Label3, Qt::LeftButton);
+    QCOMPARE(prompts->lastText(), notice);
+    QCOMPARE(prompts->entries.last().time, 1000);
+    QCOMPARE(removal.size(), removed ? 1 : 0);
+    if (removed) QCOMPARE(removal.first().first().toString(), QStringLiteral("task1"));
+    const QList<qvtest::RecordedRequest> reqs =
+        server->requestsTo(blacklist ? "/webservice.asmx/BlackList" : "/webservice.asmx/DisposeNum");
+    QCOMPARE(reqs.size(), 1);
+    QCOMPARE(reqs.first().bodyText(), blacklist ? QString("{\"PID\":\"17\",\"Num\":\"13800000001\"}")
+                                                : QString("{\"mobile\":\"13800000001\"}"));
+    if (!blacklist && removed) {
+        QCOMPARE(user->Money, QStringLiteral("8.5"));
+        QCOMPARE(user->LockMoney, QStringLiteral("1"));
+        QCOMPARE(fresh.size(), 1);
+    } else {
+        QCOMPARE(user->Money, QStringLiteral("10"));
+        QCOMPARE(fresh.size(), 0);
+    }
+}
+
+void TestNumberTaskFrame::destroyedMidRequest() {
+    server->route(kGetMsg, ScriptedResponse::delayed(200, sms(QStringLiteral("验证码1234"))));
+    Tframemob *f = makeFrame(0);
+    tick(f);
+    QVERIFY(server->waitForRequests(1));
+    QVERIFY(f->task()->busy());
+    frame.reset(); // destroyed while its poll is in flight
+    QTest::qWait(500);
+    QVERIFY(prompts->entries.isEmpty());
+    // The poster ended unnoticed; a new frame works as usual.
+    server->route(kGetMsg, sms(QStringLiteral("验证码9876")));
+    Tframemob *g = makeFrame(0);
+    tick(g);
+    QTRY_COMPARE(g->codeLabels().size(), 1);
+}
+
+QTEST_MAIN(TestNumberTaskFrame)
+#include "tst_NumberTaskFrame.moc"

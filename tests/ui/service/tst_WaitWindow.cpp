@@ -1,0 +1,154 @@
+// The wait window offscreen: its look, its two endings, the program-wide reference, and TCode waiting in it.
+#include "ScriptedServer.h"
+#include "core/service/ServiceClient.h"
+#include "ui/service/WaitWindow.h"
+
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+
+using qvtest::ScriptedResponse;
+using qvtest::ScriptedServer;
+
+class TestWaitWindow : public QObject {
+    Q_OBJECT
+  private slots:
+    void cleanup();
+    void looksAsDesigned();
+    void indicatorAnimates();
+    void cancelLabelEndsWith11();
+    void escapeCountsAsCancel();
+    void completionEndsWith77();
+    void referenceClearedOnDestroy();
+    void callWaitsModallyAndCompletes();
+    void callCancelledByLabel();
+    void callWhileShownWithoutModalityFailsAtOnce();
+};
+
+void TestWaitWindow::cleanup() {
+    delete currentWaitWindow();
+}
+
+void TestWaitWindow::looksAsDesigned() {
+    Tfmwait *w = waitWindow();
+    QCOMPARE(w->objectName(), QString("fmwait"));
+    QCOMPARE(w->size(), QSize(321, 130));
+    QVERIFY(w->windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(w->windowFlags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(qAbs(w->windowOpacity() - 180 / 255.0) < 0.01);
+    QVERIFY(!w->parentWidget());
+
+    auto *label = w->findChild<QLabel *>("Label1");
+    QVERIFY(label);
+    QCOMPARE(label->text(), QStringLiteral("[取消]"));
+    QCOMPARE(label->pos(), QPoint(144, 93));
+    QVERIFY(label->font().underline());
+    QCOMPARE(label->palette().color(QPalette::WindowText), QColor(Qt::blue));
+
+    auto *image = w->findChild<QWidget *>("Image1");
+    QVERIFY(image);
+    QCOMPARE(image->geometry(), QRect(112, 16, 97, 71));
+    QVERIFY(w->findChild<QWidget *>("Panel1"));
+}
+
+void TestWaitWindow::indicatorAnimates() {
+    Tfmwait *w = waitWindow();
+    w->show();
+    QVERIFY(w->Image1->isAnimating());
+    const int first = w->Image1->frame();
+    QTRY_VERIFY(w->Image1->frame() != first);
+    const QImage shot = w->Image1->grab().toImage();
+    // Coloured dots on white: some pixel is neither white nor grey.
+    bool coloured = false;
+    for (int y = 0; y < shot.height() && !coloured; ++y)
+        for (int x = 0; x < shot.width() && !coloured; ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            coloured = qAbs(c.red() - c.blue()) > 60 || qAbs(c.green() - c.red()) > 60;
+        }
+    QVERIFY(coloured);
+    w->hide();
+}
+
+void TestWaitWindow::cancelLabelEndsWith11() {
+    Tfmwait *w = waitWindow();
+    QTimer::singleShot(100, w, [w] { QTest::mouseClick(w->Label1, Qt::LeftButton); });
+    QCOMPARE(w->exec(), 11);
+    QVERIFY(!w->isVisible());
+}
+
+void TestWaitWindow::escapeCountsAsCancel() {
+    Tfmwait *w = waitWindow();
+    QTimer::singleShot(100, w, [w] { QTest::keyClick(w, Qt::Key_Escape); });
+    QCOMPARE(w->exec(), 11);
+}
+
+void TestWaitWindow::completionEndsWith77() {
+    Tfmwait *w = waitWindow();
+    QTimer::singleShot(100, w, [w] { w->notifyDone(); });
+    QCOMPARE(w->exec(), 77);
+    QVERIFY(!w->isVisible());
+}
+
+void TestWaitWindow::referenceClearedOnDestroy() {
+    Tfmwait *w = waitWindow();
+    QCOMPARE(waitWindow(), w); // reused
+    QCOMPARE(currentWaitWindow(), w);
+    delete w;
+    QVERIFY(!currentWaitWindow());
+    QVERIFY(waitWindow() != nullptr);
+}
+
+void TestWaitWindow::callWaitsModallyAndCompletes() {
+    ScriptedServer server;
+    QVERIFY(server.listen());
+    server.enqueue("/webservice.asmx/CheckLogin", ScriptedResponse::delayed(300, ScriptedResponse::d(1)));
+    TCode code;
+    code.setmHost(server.baseUrl());
+    code.setWaitStep(modalWaitStep());
+    bool shownModally = false;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, this, [&] {
+        if (Tfmwait *w = currentWaitWindow()) shownModally |= w->isVisible() && w->isModal();
+    });
+    probe.start(20);
+    QVERIFY(code.Login("u", "p"));
+    QVERIFY(shownModally);
+    QVERIFY(!currentWaitWindow()->isVisible());
+}
+
+void TestWaitWindow::callCancelledByLabel() {
+    ScriptedServer server;
+    QVERIFY(server.listen());
+    server.enqueue("/webservice.asmx/CheckLogin", ScriptedResponse::hang());
+    TCode code;
+    code.setmHost(server.baseUrl());
+    code.setWaitStep(modalWaitStep());
+    QTimer::singleShot(300, this, [] {
+        if (Tfmwait *w = currentWaitWindow()) QTest::mouseClick(w->Label1, Qt::LeftButton);
+    });
+    QVERIFY(!code.Login("u", "p"));
+    QCOMPARE(code.CodeErrMsg, QStringLiteral("用户登陆失败！"));
+    QVERIFY(!currentWaitWindow()->isVisible());
+}
+
+void TestWaitWindow::callWhileShownWithoutModalityFailsAtOnce() {
+    ScriptedServer server;
+    QVERIFY(server.listen());
+    server.route("/webservice.asmx/CheckLogin", ScriptedResponse::d(1));
+    TCode code;
+    code.setmHost(server.baseUrl());
+    code.setWaitStep(modalWaitStep());
+    Tfmwait *w = waitWindow();
+    w->show(); // as the main window does while the host probe runs
+    QVERIFY(!code.Login("u", "p"));
+    QCOMPARE(code.CodeErrMsg, QStringLiteral("用户登陆失败！"));
+    QVERIFY(w->isVisible());
+    QVERIFY(!w->isModal());
+    QTest::qWait(50);
+    QCOMPARE(server.requestCount(), 0);
+    w->hide();
+    QVERIFY(code.Login("u", "p")); // once hidden, calls go through again
+}
+
+QTEST_MAIN(TestWaitWindow)
+#include "tst_WaitWindow.moc"

@@ -1,0 +1,445 @@
+#include "ShellTestKit.h"
+#include "ui/codes/CodePage.h"
+#include "ui/widgets/GroupBar.h"
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
+
+using namespace shelltest;
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+  private:
+    static QTabWidget *tabs(TfmMain &m) { return findIn<QTabWidget>(&m, QStringLiteral("RzPageControl1")); }
+    static QPushButton *item(TfmMain &m, const QString &name) { return findIn<QPushButton>(&m, name); }
+    // The colour the label paints its text in.
+    static QColor colourOf(QLabel *l) { return l->palette().color(l->foregroundRole()); }
+
+  private slots:
+    void title_data() {
+        QTest::addColumn<QString>("exe");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("linux name") << "Quorvane"
+                                    << "Quorvane V1.0";
+        QTest::newRow("windows name") << "Quorvane.exe"
+                                      << "Quorvane V1.0";
+        QTest::newRow("dots inside") << "abc.def.exe"
+                                     << "abc.def V1.0";
+        QTest::newRow("only an extension") << ".exe"
+                                           << "Quorvane V1.0";
+    }
+    void title() {
+        QFETCH(QString, exe);
+        QFETCH(QString, title);
+        Env env(exe);
+        auto m = env.makeMain(false);
+        QCOMPARE(m->windowTitle(), title);
+        QCOMPARE(m->trayIcon()->toolTip(), title);
+        const QString name = title.chopped(5);
+        QCOMPARE(m->MyExeAppName, name);
+        QCOMPARE(qv::app().appName, name);
+        QCOMPARE(m->loginWindow()->windowTitle(), name + QStringLiteral(" 用户登录"));
+        QVERIFY(!m->isVisible());
+        QVERIFY(m->loginWindow()->isVisible());
+    }
+
+    void startUpSetsProgramState() {
+        Env env;
+        auto m = env.makeMain(false);
+        QVERIFY(m->objCheckHost);
+        QVERIFY(qv::app().rootUrl.isEmpty()); // until the probe ends
+        QCOMPARE(qv::app().code, m->code());
+        QCOMPARE(qv::app().user, &m->user());
+        QVERIFY(qv::app().sysInfo);
+        QVERIFY(qv::app().plugin);
+        Env::waitProbe(*m);
+        const QString root = QStringLiteral("http://%1/").arg(env.host());
+        QCOMPARE(qv::app().rootUrl, root);
+        QCOMPARE(m->code()->mHost(), root);
+        QVERIFY(!m->isVisible());
+        QVERIFY(!m->trayIconShown());
+        QVERIFY(m->bclose);
+    }
+
+    void groupBar() {
+        Env env;
+        auto m = env.makeMain(false);
+        auto *bar = findIn<qv::GroupBar>(m.get(), QStringLiteral("RzGroupBar1"));
+        QVERIFY(bar);
+        QStringList captions;
+        for (auto *g : bar->groups())
+            captions << g->caption();
+        QCOMPARE(captions, QStringList({"用户信息", "功能列表", "记录查询", "系统设置"}));
+        QVERIFY(bar->groups().first()->findChild<QWidget *>(QStringLiteral("panJf")));
+        const QStringList items = {"RzGroup2Items0", "RzGroup2Items1", "RzGroup2Items2",
+                                   "RzGroup2Items3", "RzGroup4Items0", "RzGroup4Items2",
+                                   "RzGroup3Items0", "RzGroup3Items1", "RzGroup3Items4"};
+        const QStringList texts = {"获取验证码", "项目管理", "添加项目", "专属对接", "资金记录",
+                                   "短信记录",   "参数设置", "在线充值", "用户管理"};
+        for (int i = 0; i < items.size(); ++i) {
+            auto *b = item(*m, items[i]);
+            QVERIFY2(b, qPrintable(items[i]));
+            QCOMPARE(b->text(), texts[i]);
+        }
+        for (const char *name : {"lbUser", "lbVip", "lbJf", "lbMoney", "lblockmoney", "lbNum"})
+            QVERIFY2(findIn<QLabel>(m.get(), QLatin1String(name)), name);
+        QVERIFY(findIn<QPushButton>(m.get(), QStringLiteral("btnLogout")));
+        QVERIFY(findIn<QTabWidget>(m.get(), QStringLiteral("RzPageControl1")));
+        // The banner panel with its picture exists but stays hidden.
+        auto *panLogo = findIn<QWidget>(m.get(), QStringLiteral("panLogo"));
+        QVERIFY(panLogo);
+        QVERIFY(!panLogo->isVisibleTo(m.get()));
+        QVERIFY(panLogo->findChild<QLabel *>(QStringLiteral("imLogo")));
+    }
+
+    void navigation_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("项目管理") << "RzGroup2Items1" << 2 << "项目管理";
+        QTest::newRow("添加项目") << "RzGroup2Items2" << 7 << "添加项目";
+        QTest::newRow("专属对接") << "RzGroup2Items3" << 8 << "专属对接";
+        QTest::newRow("资金记录") << "RzGroup4Items0" << 9 << "资金记录";
+        QTest::newRow("短信记录") << "RzGroup4Items2" << 5 << "短信记录查询";
+        QTest::newRow("参数设置") << "RzGroup3Items0" << 3 << "参数设置";
+        QTest::newRow("在线充值") << "RzGroup3Items1" << 4 << "在线充值";
+        QTest::newRow("用户管理") << "RzGroup3Items4" << 6 << "用户管理";
+    }
+    void navigation() {
+        QFETCH(QString, item);
+        QFETCH(int, kind);
+        QFETCH(QString, caption);
+        Env env;
+        auto m = env.makeMain();
+        QTabWidget *t = tabs(*m);
+        QCOMPARE(t->count(), 0); // no page opens by itself
+
+        // Another page first, so that re-activation has something to switch from.
+        m->OpenPage(kind == TfmMain::Docking ? TfmMain::ProjectList : TfmMain::Docking);
+        QTest::mouseClick(this->item(*m, item), Qt::LeftButton);
+        QCOMPARE(t->count(), 2);
+        QWidget *first = m->page(kind);
+        QVERIFY(first);
+        QCOMPARE(t->currentWidget(), first);
+        QCOMPARE(t->tabText(1), caption);
+        QCOMPARE(t->tabBar()->tabData(1).toInt(), kind);
+        first->setProperty("marker", true);
+
+        t->setCurrentIndex(0);
+        QTest::mouseClick(this->item(*m, item), Qt::LeftButton);
+        QCOMPARE(t->count(), 2); // twice: still one tab of the kind, made active
+        QCOMPARE(t->currentWidget(), first);
+        QCOMPARE(m->page(kind), first);
+
+        emit t->tabCloseRequested(1);
+        QCOMPARE(t->count(), 1);
+        QVERIFY(!m->page(kind)); // the reference clears when the tab closes
+
+        QTest::mouseClick(this->item(*m, item), Qt::LeftButton);
+        QCOMPARE(t->count(), 2);
+        QVERIFY(m->page(kind));
+        QVERIFY(!m->page(kind)->property("marker").isValid()); // a fresh window
+        QCOMPARE(t->currentIndex(), 1);
+    }
+
+    void pageFactoryHook() {
+        Env env;
+        auto m = env.makeMain();
+        int made = 0;
+        TfmMain::setPageFactory(TfmMain::Docking, [&made](QWidget *parent) {
+            ++made;
+            auto *w = new QWidget(parent);
+            w->setObjectName(QStringLiteral("fakeDocking"));
+            w->setWindowTitle(QStringLiteral("专属对接窗口"));
+            return w;
+        });
+        QWidget *w = m->OpenPage(TfmMain::Docking);
+        TfmMain::setPageFactory(TfmMain::Docking, {});
+        QCOMPARE(made, 1);
+        QCOMPARE(w->objectName(), QStringLiteral("fakeDocking"));
+        QCOMPARE(w->property("Tag").toInt(), 8);
+        QCOMPARE(tabs(*m)->tabText(0), QStringLiteral("专属对接窗口"));
+        w->setWindowTitle(QStringLiteral("新标题"));
+        QCOMPARE(tabs(*m)->tabText(0), QStringLiteral("新标题"));
+        delete w; // a page that goes away by itself takes its tab and its reference with it
+        QCOMPARE(tabs(*m)->count(), 0);
+        QVERIFY(!m->page(TfmMain::Docking));
+    }
+
+    void freshUser_data() {
+        QTest::addColumn<QString>("money");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("1 is low") << "1" << QColor(255, 0, 0);
+        QTest::newRow("2 is enough") << "2" << QColor(0, 128, 0);
+        QTest::newRow("5") << "5" << QColor(0, 128, 0);
+        QTest::newRow("12.50 is not an integer") << "12.50" << QColor(255, 0, 0);
+        QTest::newRow("empty") << "" << QColor(255, 0, 0);
+        QTest::newRow("negative") << "-30" << QColor(255, 0, 0);
+    }
+    void freshUser() {
+        QFETCH(QString, money);
+        QFETCH(QColor, colour);
+        Env env;
+        auto m = env.makeMain(false);
+        auto *btn = findIn<QPushButton>(m.get(), QStringLiteral("btnLogout"));
+        QVERIFY(!btn->isVisibleTo(m.get())); // hidden until the first refresh
+        tUserInfo &u = m->user();
+        u.UserName = QStringLiteral("demo001");
+        u.Money = money;
+        u.LockMoney = QStringLiteral("3.5");
+        u.VipJiFeng = QStringLiteral("20");
+        u.MaxMobNum = QStringLiteral("10");
+        u.VipLevel = QStringLiteral("普通会员");
+        m->FreshUser();
+
+        auto *lbUser = findIn<QLabel>(m.get(), QStringLiteral("lbUser"));
+        auto *lbMoney = findIn<QLabel>(m.get(), QStringLiteral("lbMoney"));
+        QCOMPARE(lbUser->text(), QStringLiteral("用   户   名:  demo001"));
+        QCOMPARE(colourOf(lbUser), QColor(0, 0, 255));
+        QCOMPARE(lbMoney->text(), QStringLiteral("帐户余额:  ") + money + QStringLiteral(" 元"));
+        QCOMPARE(colourOf(lbMoney), colour);
+        QCOMPARE(findIn<QLabel>(m.get(), QStringLiteral("lblockmoney"))->text(),
+                 QStringLiteral("锁定金额： 3.5 元"));
+        QCOMPARE(findIn<QLabel>(m.get(), QStringLiteral("lbJf"))->text(),
+                 QStringLiteral("积          分:  20"));
+        QCOMPARE(findIn<QLabel>(m.get(), QStringLiteral("lbNum"))->text(), QStringLiteral("最大号码数:  10"));
+        auto *lbVip = findIn<QLabel>(m.get(), QStringLiteral("lbVip"));
+        QCOMPARE(lbVip->text(), QStringLiteral("会员  等级:  普通会员"));
+        QCOMPARE(colourOf(lbVip), QColor(231, 122, 24));
+        QVERIFY(btn->isVisibleTo(m.get()));
+        QCOMPARE(btn->x(), lbUser->x() + lbUser->width() + 5);
+    }
+
+    void formShowFillsThePanel() {
+        Env env;
+        env.acceptLogins(demoUserInfo(QStringLiteral("88")));
+        auto m = env.makeMain();
+        Env::login(*m, QStringLiteral("demo001"), QStringLiteral("demo123456"));
+        QVERIFY(m->isVisible());
+        QVERIFY(!m->bclose);
+        QVERIFY(m->trayIconShown());
+        QCOMPARE(qv::app().sessionCookie, QStringLiteral("sid=abc; path=/"));
+        QCOMPARE(m->user().Money, QStringLiteral("88"));
+        QCOMPARE(m->user().UserType, QStringLiteral("用户"));
+        QCOMPARE(m->user().UserStatu, QStringLiteral("正常使用"));
+        QCOMPARE(findIn<QLabel>(m.get(), QStringLiteral("lbMoney"))->text(),
+                 QStringLiteral("帐户余额:  88 元"));
+        QCOMPARE(findIn<QLabel>(m.get(), QStringLiteral("lbVip"))->text(),
+                 QStringLiteral("会员  等级:  普通会员"));
+
+        // A failed user information call empties the figures; the name and the login options stay.
+        env.server.route(kUserInfoPath, qvtest::ScriptedResponse::withStatus(500));
+        m->hide();
+        m->RestoreMainWin();
+        QCOMPARE(m->user().Money, QString());
+        QCOMPARE(m->user().UserName, QStringLiteral("demo001"));
+        QCOMPARE(findIn<QLabel>(m.get(), QStringLiteral("lbMoney"))->text(),
+                 QStringLiteral("帐户余额:   元"));
+        QCOMPARE(colourOf(findIn<QLabel>(m.get(), QStringLiteral("lbMoney"))), QColor(255, 0, 0));
+        QCOMPARE(env.server.requestsTo(kUserInfoPath).size(), 2); // restoring refreshes the figures
+    }
+
+    void closeSendsToTray() {
+        Env env;
+        env.acceptLogins();
+        auto m = env.makeMain();
+        Env::login(*m, QStringLiteral("demo001"), QStringLiteral("demo123456"));
+        m->OpenPage(TfmMain::Records);
+        QVERIFY(m->isVisible());
+        QVERIFY(!m->close()); // the title-bar close only hides
+        QVERIFY(!m->isVisible());
+        QVERIFY(m->bclose);
+        QVERIFY(m->trayIconShown());
+        QCOMPARE(env.quitCount, 0);
+        QVERIFY(m->page(TfmMain::Records)); // hiding closes no page
+
+        // "显示主界面" brings it back with its tabs.
+        m->trayMenu()->findChild<QAction *>(QStringLiteral("N8"))->trigger();
+        QVERIFY(m->isVisible());
+        QVERIFY(!m->bclose);
+        QCOMPARE(tabs(*m)->count(), 1);
+
+        // In the tray, a close request really ends the program.
+        QVERIFY(!m->close());
+        QVERIFY(m->close());
+        QCOMPARE(env.quitCount, 1);
+    }
+
+    void closeWithoutTrayAsks() {
+        Env env;
+        env.acceptLogins();
+        auto m = env.makeMain();
+        m->setTrayAvailableOverride(0);
+        Env::login(*m, QStringLiteral("demo001"), QStringLiteral("demo123456"));
+        env.prompts.topAnswers.enqueue(2);
+        QVERIFY(!m->close());
+        QVERIFY(m->isVisible()); // nothing to come back from: the window stays
+        QCOMPARE(env.prompts.entries.last().kind, QStringLiteral("top4"));
+        QCOMPARE(env.quitCount, 0);
+        env.prompts.topAnswers.enqueue(1);
+        m->close();
+        QCOMPARE(env.quitCount, 1);
+    }
+
+    void exitFromTray_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("quits");
+        QTest::newRow("Cancel") << 2 << 0;
+        QTest::newRow("OK") << 1 << 1;
+    }
+    void exitFromTray() {
+        QFETCH(int, answer);
+        QFETCH(int, quits);
+        Env env("abc.def.exe");
+        env.acceptLogins();
+        auto m = env.makeMain();
+        Env::login(*m, QStringLiteral("demo001"), QStringLiteral("demo123456"));
+        env.prompts.clear();
+        env.prompts.topAnswers.enqueue(answer);
+        m->trayMenu()->findChild<QAction *>(QStringLiteral("N10"))->trigger();
+        QCOMPARE(env.prompts.entries.size(), 1);
+        QCOMPARE(env.prompts.entries[0].kind, QStringLiteral("top4"));
+        QCOMPARE(env.prompts.entries[0].caption, QStringLiteral("提示"));
+        QCOMPARE(env.prompts.entries[0].text, QStringLiteral("确定要退出abc.def吗？"));
+        QCOMPARE(env.quitCount, quits);
+        QCOMPARE(m->isVisible(), quits == 0);
+    }
+
+    void trayMenu() {
+        Env env;
+        auto m = env.makeMain(false);
+        QStringList texts;
+        for (QAction *a : m->trayMenu()->actions())
+            texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(texts, QStringList({"显示主界面", "-", "退出"}));
+        QCOMPARE(m->trayIcon()->contextMenu(), m->trayMenu());
+    }
+
+    void logout_data() {
+        QTest::addColumn<bool>("rePwd");
+        QTest::newRow("password remembered") << true;
+        QTest::newRow("password not remembered") << false;
+    }
+    void logout() {
+        QFETCH(bool, rePwd);
+        Env env;
+        env.acceptLogins();
+        auto m = env.makeMain();
+        Env::login(*m, QStringLiteral("demo001"), QStringLiteral("demo123456"), rePwd, rePwd);
+        QVERIFY(m->isVisible());
+        QCOMPARE(m->user().autoLogin, rePwd);
+        m->OpenPage(TfmMain::Records);
+
+        QTest::mouseClick(findIn<QPushButton>(m.get(), QStringLiteral("btnLogout")), Qt::LeftButton);
+        QVERIFY(!m->isVisible());
+        QVERIFY(!m->trayIconShown());
+        QVERIFY(!m->user().autoLogin);
+        Tfmlogin *l = m->loginWindow();
+        QVERIFY(l && l->isVisible());
+        QCOMPARE(l->edtusers->text(), QStringLiteral("demo001"));
+        QCOMPARE(l->edtpwd->text(), rePwd ? QStringLiteral("demo123456") : QString());
+        QCOMPARE(l->chkpwd->isChecked(), rePwd);
+        QVERIFY(!l->chkauto->isChecked());
+        QVERIFY(m->page(TfmMain::Records)); // the pages stay for the next login
+        // The automatic login reaches client.cfg only at the next login.
+        tUserInfo saved;
+        TSysInfo sys;
+        qv::config::LoadPara(env.dir.path(), saved, sys);
+        QCOMPARE(saved.autoLogin, rePwd);
+
+        // Closing the login window now ends the program.
+        l->close();
+        QCOMPARE(env.quitCount, 1);
+    }
+
+    void codePageSpinner_data() {
+        QTest::addColumn<QString>("maxMobNum");
+        QTest::addColumn<int>("maximum");
+        QTest::newRow("25 → 10") << "25" << 10;
+        QTest::newRow("3 → 3") << "3" << 3;
+        QTest::newRow("10 → 10") << "10" << 10;
+    }
+    void codePageSpinner() {
+        QFETCH(QString, maxMobNum);
+        QFETCH(int, maximum);
+        Env env;
+        auto m = env.makeMain();
+        m->user().MaxMobNum = maxMobNum;
+        auto *page = qobject_cast<tfrmcode *>(m->OpenPage(TfmMain::CodePage));
+        QVERIFY(page);
+        QCOMPARE(page->property("Tag").toInt(), 1);
+        QCOMPARE(page->upnum->maximum(), maximum);
+        // Then the favourite projects and the provinces are asked for.
+        QCOMPARE(env.server.requestsTo("/webservice.asmx/GetPros_User").size(), 1);
+        QCOMPARE(env.server.requestsTo("/webservice.asmx/GetProvince").size(), 1);
+    }
+
+    void codePageWithoutFigures() {
+        Env env;
+        auto m = env.makeMain();
+        m->user().MaxMobNum.clear(); // as after a failed user information call
+        QWidget *page = m->OpenPage(TfmMain::CodePage);
+        QVERIFY(page);
+        QCOMPARE(tabs(*m)->count(), 1); // the page stays open
+        QCOMPARE(env.prompts.entries.last().kind, QStringLiteral("top3"));
+        QCOMPARE(env.prompts.entries.last().text, QStringLiteral("'' is not a valid integer value"));
+        QCOMPARE(env.server.requestsTo("/webservice.asmx/GetPros_User").size(), 0);
+    }
+
+    void firstRunShortcut() {
+        Env env;
+        {
+            auto m = env.makeMain(false);
+            QCOMPARE(env.platform.links.size(), 1);
+            QCOMPARE(env.platform.links[0],
+                     QStringList({env.platform.exePath, QString(),
+                                  env.dir.filePath(QStringLiteral("Desktop/Quorvane.lnk")),
+                                  QStringLiteral("Quorvane")})
+                         .join(QLatin1Char('|')));
+        }
+        auto again = env.makeMain(false);
+        QCOMPARE(env.platform.links.size(), 1); // not on the second start
+    }
+
+    void updateNotices() {
+        Env env;
+        auto m = env.makeMain();
+        QSignalSpy progress(m.get(), &TfmMain::updateProgress);
+        m->WMUpState(1, 0);
+        m->WMUpState(2, 40);
+        m->WMUpState(3, 0); // no meaning: nothing
+        QCOMPARE(progress.size(), 2);
+        QCOMPARE(progress[1][1].toLongLong(), 40);
+
+        m->WMUpState(4, 0);
+        QCOMPARE(env.prompts.lastText(), QStringLiteral("发现新版本，自动升级失败！请前往官网下载最新版本"));
+        QCOMPARE(env.prompts.entries.last().kind, QStringLiteral("top1"));
+        QCOMPARE(env.platform.opened, QStringList(qv::app().rootUrl + QStringLiteral("htm.aspx?id=34")));
+
+        m->WMUpState(5, 0);
+        QFile log(env.dir.filePath(QStringLiteral("uplog.txt")));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll(), QByteArray("Quorvane\r\n"));
+        QCOMPARE(env.platform.started.size(), 1);
+        QVERIFY(env.platform.started[0].startsWith(env.dir.filePath(QStringLiteral("update"))));
+        QCOMPARE(env.platform.killed, QStringList{QStringLiteral("Quorvane")});
+        QCOMPARE(env.quitCount, 1);
+    }
+
+    void stayOnTopFromSettings() {
+        Env env;
+        tUserInfo u;
+        TSysInfo sys;
+        sys.setGetKey(TSysInfo::defaultGetKey());
+        sys.WinTop = true;
+        QVERIFY(qv::config::SavePara(env.dir.path(), u, sys).isEmpty());
+        auto m = env.makeMain(false);
+        QVERIFY(m->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_MainWindow.moc"

@@ -1,0 +1,388 @@
+#include "ScriptedServer.h"
+#include "core/service/Poster.h"
+#include "core/service/ReplyInterpreter.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QStringEncoder>
+#include <QTest>
+#include <QThread>
+#include <memory>
+
+using qvtest::ScriptedResponse;
+using qvtest::ScriptedServer;
+
+namespace {
+
+// An owner that records what its handler saw.
+struct Catcher : QObject {
+    int calls = 0;
+    QString sRtn, cmd, cookies;
+    bool onUiThread = false;
+
+    TGetHttp *post(const QString &cmd, const QString &body, const TPostInfo &info, int isPost = 1,
+                   int sleepMs = 0) {
+        return TGetHttp::start(cmd, body, &info, sleepMs, isPost, this, [this](TGetHttp *p) {
+            ++calls;
+            sRtn = p->sRtn;
+            this->cmd = p->APICMD;
+            cookies = p->Cookies;
+            onUiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        });
+    }
+};
+
+TPostInfo infoFor(const ScriptedServer &s, const QString &cookies = {}) {
+    TPostInfo i;
+    i.mHost = s.baseUrl();
+    i.cookies = cookies;
+    return i;
+}
+
+const QByteArray kMsgPath = "/WebService.asmx/GetMsg";
+const QByteArray kLoginPath = "/WebService.asmx/CheckLogin";
+
+} // namespace
+
+class TestPoster : public QObject {
+    Q_OBJECT
+  private slots:
+    void refusedConnectionCallsHandlerWithEmptyReply() {
+        TPostInfo info;
+        info.mHost = QStringLiteral("http://127.0.0.1:%1/").arg(ScriptedServer::refusedPort());
+        info.cookies = QStringLiteral("sid=1");
+        Catcher c;
+        QPointer<TGetHttp> p = c.post(QStringLiteral("GetMsg"), QStringLiteral("{}"), info);
+        QTRY_COMPARE(c.calls, 1);
+        QVERIFY(c.sRtn.isEmpty());
+        QCOMPARE(c.cmd, QStringLiteral("GetMsg"));
+        QVERIFY(c.onUiThread);
+        QTRY_VERIFY(p.isNull()); // frees itself
+        QTest::qWait(50);
+        QCOMPARE(c.calls, 1);
+    }
+
+    void noHostYetCallsHandlerWithEmptyReply() {
+        Catcher c;
+        c.post(QStringLiteral("GetMsg"), QStringLiteral("{}"), TPostInfo{});
+        QTRY_COMPARE(c.calls, 1);
+        QVERIFY(c.sRtn.isEmpty());
+    }
+
+    void postSendsUrlBodyCookieAndContentType_data() {
+        QTest::addColumn<QString>("cookie");
+        QTest::newRow("with cookie") << QStringLiteral("ASP.NET_SessionId=abc; path=/");
+        QTest::newRow("without cookie") << QString();
+    }
+    void postSendsUrlBodyCookieAndContentType() {
+        QFETCH(QString, cookie);
+        ScriptedServer s;
+        QVERIFY(s.listen());
+        const QByteArray reply = "{\"d\":\"{\\\"code\\\":0,\\\"data\\\":\\\"验证码1234\\\"}\"}";
+        s.route(kMsgPath, ScriptedResponse::ok(reply));
+        Catcher c;
+        const QString body =
+            QStringLiteral("{\"o\":\"1\",\"pid\":\"12\",\"mobienum\":\"13800000000\",\"x\":\"中文\"}");
+        c.post(QStringLiteral("GetMsg"), body, infoFor(s, cookie));
+        QTRY_COMPARE(c.calls, 1);
+        QCOMPARE(c.sRtn, QString::fromUtf8(reply));
+        QCOMPARE(s.requestCount(), 1);
+        const auto &req = s.requests().first();
+        QCOMPARE(req.method, QByteArray("POST"));
+        QCOMPARE(req.path, kMsgPath);
+        QCOMPARE(req.body, body.toUtf8());
+        QCOMPARE(req.header("Content-Type"), QByteArray("application/json;charset=utf-8"));
+        QCOMPARE(req.hasHeader("Cookie"), !cookie.isEmpty());
+        QCOMPARE(req.header("Cookie"), cookie.toUtf8());
+    }
+
+    void getModeFetchesTheUrl() {
+        ScriptedServer s;
+        QVERIFY(s.listen());
+        s.route("/version.aspx", ScriptedResponse::ok("1.0", "text/plain; charset=utf-8"));
+        Catcher c;
+        c.post(QStringLiteral("x"), s.url(QStringLiteral("version.aspx?sign=abc")),
+               infoFor(s, QStringLiteral("a=b")), 0);
+        QTRY_COMPARE(c.calls, 1);
+        QCOMPARE(c.sRtn, QStringLiteral("1.0"));
+        QCOMPARE(s.requests().first().method, QByteArray("GET"));
+        QCOMPARE(s.requests().first().target, QByteArray("/version.aspx?sign=abc"));
+        QVERIFY(s.requests().first().body.isEmpty());
+    }
+
+    void replyDecodedByDeclaredCharset_data() {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("bytes");
+        const QString text = QStringLiteral("{\"d\":\"邮箱\"}");
+        QStringEncoder gbk("GBK");
+        QTest::newRow("utf-8") << QByteArray("application/json; charset=utf-8") << text.toUtf8();
+        QTest::newRow("gbk") << QByteArray("application/json; charset=GBK") << QByteArray(gbk.encode(text));
+        QTest::newRow("quoted gbk") << QByteArray("text/plain; charset=\"gbk\"") << QByteArray(gbk(text));
+        QTest::newRow("none") << QByteArray("application/json") << text.toUtf8();
+        QTest::newRow("unknown") << QByteArray("application/json; charset=x-nonsense") << text.toUtf8();
+    }
+    void replyDecodedByDeclaredCharset() {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, bytes);
+        ScriptedServer s;
+        QVERIFY(s.listen());
+        s.setFallback(ScriptedResponse::ok(bytes, contentType));
+        Catcher c;
+        c.post(QStringLiteral("SendEmail"), QStringLiteral("{}"), infoFor(s));
+        QTRY_COMPARE(c.calls, 1);
+        QCOMPARE(c.sRtn, QStringLiteral("{\"d\":\"邮箱\"}"));
+    }
+
+    void delayIsHonoured() {
+        ScriptedServer s;
+        QVERIFY(s.listen());
+        s.setFallback(ScriptedResponse::ok("{\"d\":\"x\"}"));
+        const int delay = 800;
+        QElapsedTimer since;
+        qint64 arrivedAfter = -1;
+        connect(&s, &ScriptedServer::requestReceived, this, [&] { arrivedAfter = since.elapsed(); });
+        since.start();
+        Catcher c;
+        c.post(QStringLiteral("GetMsg"), QStringLiteral("{}"), infoFor(s), 1, delay);
+        QTest::qWait(delay / 2);
+        QCOMPARE(s.requestCount(), 0); // not before the delay
+        QTRY_COMPARE(c.calls, 1);
+        QVERIFY2(arrivedAfter >= delay, qPrintable(QString::number(arrivedAfter)));
+        QCOMPARE(c.sRtn, QStringLiteral("{\"d\":\"x\"}"));
+    }
+
+    void mode2WithCookieMakesNoLogin() {
+        ScriptedServer s;
+        QVERIFY(s.listen());
+        s.route(kMsgPath, ScriptedResponse::d(QStringLiteral("ok")));
+        TPostInfo info = infoFor(s, QStringLiteral("sid=given"));
+        info.uName = QStringLiteral("u");
+        info.uPwd = QStringLiteral("p");
+        Catcher c;
+        c.post(QStringLiteral("GetMsg"), QStringLiteral("{}"), info, 2);
+        QTRY_COMPARE(c.calls, 1);
+        QCOMPARE(s.requestCount(), 1);
+        QCOMPARE(s.requests().first().path, kMsgPath);
+        QCOMPARE(s.requests().first().header("Cookie"), QByteArray("sid=given"));
+        QVERIFY(c.cookies.isEmpty());
+        QCOMPARE(c.sRtn, QStringLiteral("{\"d\":\"ok\"}"));
+    }
+
+    void mode2WithoutCookieLogsInFirst() {
+        ScriptedServer s;
+        QVERIFY(s.listen());
+        s.route(kLoginPath, ScriptedResponse::d(QStringLiteral("1"))
+                                .withHeader("Set-Cookie", "ASP.NET_SessionId=abc123; path=/; HttpOnly")
+                                .withHeader("Set-Cookie", "lang=zh; path=/"));
+        s.route(kMsgPath, ScriptedResponse::d(QStringLiteral("sms")));
+        TPostInfo info = infoFor(s);
+        info.uName = QStringLiteral("用户\"a");
+        info.uPwd = QStringLiteral("p\\w\n");
+        Catcher c;
+        c.post(QStringLiteral("GetMsg"), QStringLiteral("{\"o\":\"1\"}"), info, 2);
+        QTRY_COMPARE(c.calls, 1);
+        QCOMPARE(s.requestCount(), 2);
+        const auto login = s.requests().at(0);
+        QCOMPARE(login.path, kLoginPath);
+        QCOMPARE(login.method, QByteArray("POST"));
+        QCOMPARE(login.bodyText(),
+                 QStringLiteral("{\"name\":\"用户\\\"a\",\"pwd\":\"p\\\\w\\n\",\"Sign\":\"0\"}"));
+        QVERIFY(!login.hasHeader("Cookie"));
+        const auto cmd = s.requests().at(1);
+        QCOMPARE(cmd.path, kMsgPath);
+        QCOMPARE(cmd.body, QByteArray("{\"o\":\"1\"}"));
+        QCOMPARE(cmd.header("Cookie"), QByteArray("ASP.NET_SessionId=abc123; lang=zh"));
+        QCOMPARE(c.cookies, QStringLiteral("ASP.NET_SessionId=abc123; path=/; HttpOnly"));
+        QCOMPARE(c.sRtn, QStringLiteral("{\"d\":\"sms\"}"));
+    }
+
+    void mode2RefusedLoginStopsWithItsReply_data() {
+        QTest::addColumn<ScriptedResponse>("login");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("d 0") << ScriptedResponse::d(QStringLiteral("0")) << QStringLiteral("{\"d\":\"0\"}");
+        QTest::newRow("d -1") << ScriptedResponse::d(QStringLiteral("-1"))
+                              << QStringLiteral("{\"d\":\"-1\"}");
+        QTest::newRow("d 10") << ScriptedResponse::d(10) << QStringLiteral("{\"d\":10}");
+        QTest::newRow("html with a 1") << ScriptedResponse::ok("<html>error 1</html>", "text/html")
+                                       << QStringLiteral("<html>error 1</html>");
+        QTest::newRow("500") << ScriptedResponse::withStatus(500, "{\"d\":\"1\"}") << QString();
+        QTest::newRow("dropped") << ScriptedResponse::closeWithoutReply() << QString();
+    }
+    void mode2RefusedLoginStopsWithItsReply() {
+        QFETCH(ScriptedResponse, login);
+        QFETCH(QString, expected);
+        ScriptedServer s;
+        QVERIFY(s.listen());
+        s.route(kLoginPath, login);
+        s.route(kMsgPath, ScriptedResponse::d(QStringLiteral("sms")));
+        Catcher c;
+        c.post(QStringLiteral("GetMsg"), QStringLiteral("{}"), infoFor(s), 2);
+        QTRY_COMPARE(c.calls, 1);
+        QCOMPARE(c.sRtn, expected);
+        QVERIFY(s.requestsTo(kMsgPath).isEmpty()); // no command sent
+        QVERIFY(c.cookies.isEmpty());
+    }
+
+    void mode2LoginAcceptedForEveryFormOfOne_data() {
+        QTest::addColumn<QJsonValue>("d");
+        QTest::newRow("string") << QJsonValue(QStringLiteral("1"));
+        QTest::newRow("number") << QJsonValue(1);
+        QTest::newRow("true") << QJsonValue(true);
+    }
+    void mode2LoginAcceptedForEveryFormOfOne() {
+        QFETCH(QJsonValue, d);
+        ScriptedServer s;
+        QVERIFY(s.listen());
+        s.route(kLoginPath, ScriptedResponse::d(d));
+        s.route(kMsgPath, ScriptedResponse::d(QStringLiteral("sms")));
+        Catcher c;
+        c.post(QStringLiteral("GetMsg"), QStringLiteral("{}"), infoFor(s), 2);
+        QTRY_COMPARE(c.calls, 1);
+        QCOMPARE(c.sRtn, QStringLiteral("{\"d\":\"sms\"}"));
+        QVERIFY(!s.requestsTo(kMsgPath).first().hasHeader("Cookie")); // the log-in set none
+    }
+
+    void ownerGoneBeforeTheEndIsNeverCalled_data() {
+        QTest::addColumn<bool>("destroyOwner");
+        QTest::newRow("owner destroyed") << true;
+        QTest::newRow("owner detaches") << false;
+    }
+    void ownerGoneBeforeTheEndIsNeverCalled() {
+        QFETCH(bool, destroyOwner);
+        ScriptedServer s;
+        QVERIFY(s.listen());
+        s.setFallback(ScriptedResponse::delayed(200, ScriptedResponse::d(QStringLiteral("late"))));
+        auto calls = std::make_shared<int>(0);
+        auto owner = std::make_unique<QObject>();
+        const TPostInfo info = infoFor(s);
+        QPointer<TGetHttp> p = TGetHttp::start(QStringLiteral("GetMsg"), QStringLiteral("{}"), &info, 0, 1,
+                                               owner.get(), [calls](TGetHttp *) { ++*calls; });
+        QVERIFY(s.waitForRequests(1)); // in flight
+        if (destroyOwner)
+            owner.reset();
+        else
+            p->detach();
+        QTRY_VERIFY(p.isNull()); // ended and freed itself unnoticed
+        QCOMPARE(*calls, 0);
+    }
+
+    void handlerWithoutOwnerIsCalled() {
+        ScriptedServer s;
+        QVERIFY(s.listen());
+        s.setFallback(ScriptedResponse::d(QStringLiteral("x")));
+        int calls = 0;
+        const TPostInfo info = infoFor(s);
+        TGetHttp::start(QStringLiteral("GetMsg"), QStringLiteral("{}"), &info, 0, 1, nullptr,
+                        [&calls](TGetHttp *) { ++calls; });
+        QTRY_COMPARE(calls, 1);
+    }
+
+    void postersShareConnectionsButNotCookies() {
+        ScriptedServer s;
+        QVERIFY(s.listen());
+        s.route(kLoginPath,
+                ScriptedResponse::d(QStringLiteral("1")).withHeader("Set-Cookie", "sid=fromlogin; path=/"));
+        s.route(kMsgPath, ScriptedResponse::d(QStringLiteral("x")));
+        // One poster logs in and receives a cookie: no later poster may send it.
+        Catcher first;
+        first.post(QStringLiteral("GetMsg"), QStringLiteral("login"), infoFor(s), 2);
+        QTRY_COMPARE(first.calls, 1);
+
+        const int rounds = 3, perRound = 10;
+        std::vector<std::unique_ptr<Catcher>> owners;
+        for (int r = 0; r < rounds; ++r) {
+            for (int i = 0; i < perRound; ++i) {
+                owners.push_back(std::make_unique<Catcher>());
+                const int n = r * perRound + i;
+                // Every third poster has no cookie at all.
+                const QString cookie = n % 3 == 0 ? QString() : QStringLiteral("sid=%1").arg(n);
+                owners.back()->post(QStringLiteral("GetMsg"), QString::number(n), infoFor(s, cookie));
+            }
+            for (auto &o : owners)
+                QTRY_COMPARE(o->calls, 1);
+        }
+        const auto reqs = s.requestsTo(kMsgPath);
+        QCOMPARE(reqs.size(), 1 + rounds * perRound);
+        QCOMPARE(reqs.first().header("Cookie"), QByteArray("sid=fromlogin"));
+        for (qsizetype k = 1; k < reqs.size(); ++k) {
+            const int n = reqs[k].body.toInt();
+            const QByteArray expected = n % 3 == 0 ? QByteArray() : "sid=" + QByteArray::number(n);
+            QCOMPARE(reqs[k].header("Cookie"), expected);
+            QCOMPARE(reqs[k].hasHeader("Cookie"), n % 3 != 0);
+        }
+        QVERIFY2(s.connectionCount() < s.requestCount(),
+                 qPrintable(QStringLiteral("%1 connections for %2 requests")
+                                .arg(s.connectionCount())
+                                .arg(s.requestCount())));
+    }
+
+    // Bad answers reach the handler as an empty or unreadable text, and the reply interpreter turns them into
+    // its error text, never into a success.
+    void badRepliesEndCleanly_data() {
+        QTest::addColumn<ScriptedResponse>("response");
+        QTest::addColumn<bool>("emptyReply");
+        QTest::newRow("500 html") << ScriptedResponse::withStatus(500,
+                                                                  "<html><body>Server Error</body></html>")
+                                  << true;
+        QTest::newRow("404") << ScriptedResponse::withStatus(404, "not found") << true;
+        QTest::newRow("200 html") << ScriptedResponse::ok("<html>1</html>", "text/html; charset=utf-8")
+                                  << false;
+        QTest::newRow("200 garbage") << ScriptedResponse::ok(QByteArray("\x00\xff\xfe{{\"d\"", 8)) << false;
+        QTest::newRow("200 empty") << ScriptedResponse::ok("") << true;
+        QTest::newRow("json without d") << ScriptedResponse::ok("{\"e\":\"a@b.c\"}") << false;
+        QTest::newRow("dropped") << ScriptedResponse::closeWithoutReply() << true;
+        QTest::newRow("truncated") << ScriptedResponse::truncated("{\"d\":\"someone@example.com\"}") << true;
+    }
+    void badRepliesEndCleanly() {
+        QFETCH(ScriptedResponse, response);
+        QFETCH(bool, emptyReply);
+        ScriptedServer s;
+        QVERIFY(s.listen());
+        s.setFallback(response);
+        Catcher c;
+        c.post(QStringLiteral("SendEmail"), QStringLiteral("{\"UName\":\"a\",\"EMail\":\"a@b.c\"}"),
+               infoFor(s));
+        QTRY_COMPARE(c.calls, 1);
+        QCOMPARE(c.sRtn.isEmpty(), emptyReply);
+        QString error;
+        QVERIFY(!TGetRecord().Get(TGetRecord::SendEmails, c.sRtn, error));
+        QCOMPARE(error, QStringLiteral("服务器忙或网络连接超时！"));
+    }
+
+    // A request that cannot get onto a connection within the connect limit ends with an empty reply. Here
+    // every connection the manager may open to the host is held by a request the server never answers.
+    void requestNotSentWithinConnectLimitEnds() {
+        ScriptedServer s;
+        QVERIFY(s.listen());
+        s.setFallback(ScriptedResponse::hang());
+        QNetworkAccessManager nam;
+        const int hanging = 6; // connections per host of the manager
+        std::vector<std::unique_ptr<Catcher>> owners;
+        for (int i = 0; i < hanging + 1; ++i) {
+            owners.push_back(std::make_unique<Catcher>());
+            owners.back()->post(QStringLiteral("GetMsg"), QString::number(i), infoFor(s))->setManager(&nam);
+        }
+        QVERIFY(s.waitForRequests(hanging));
+        auto ended = [&] {
+            int n = 0;
+            for (auto &o : owners)
+                n += o->calls;
+            return n;
+        };
+        QTest::qWait(TGetHttp::ConnectTimeoutMs / 2);
+        QCOMPARE(ended(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(ended(), 1, TGetHttp::ConnectTimeoutMs + 3000);
+        for (auto &o : owners)
+            if (o->calls) QVERIFY(o->sRtn.isEmpty());
+        QCOMPARE(s.requestCount(), hanging); // the late one never went out
+        QTest::qWait(200);
+        QCOMPARE(ended(), 1); // the others wait on: no read limit hit yet
+        s.setFallback(ScriptedResponse::d(QStringLiteral("x")));
+        s.closeAllConnections();
+        QTRY_COMPARE(ended(), hanging + 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPoster)
+#include "tst_Poster.moc"

@@ -1,0 +1,337 @@
+// TCode's request and wait steps against a scripted loopback server: what it sends, how replies of every kind
+// end a call, and the guarantees around a cancelled call.
+#include "ScriptedServer.h"
+#include "core/service/ServiceClient.h"
+#include "core/service/WaitStep.h"
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
+#include <QSignalSpy>
+#include <QStringEncoder>
+#include <QTest>
+#include <QTimer>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using qvtest::ScriptedResponse;
+using qvtest::ScriptedServer;
+
+namespace {
+const QByteArray kLogin = "/webservice.asmx/CheckLogin";
+const QByteArray kUserInfo = "/webservice.asmx/GetUserInfo";
+const QByteArray kCheckName = "/webservice.asmx/CheckName";
+const QString kLoginFailed = QStringLiteral("用户登陆失败！");
+} // namespace
+
+class TestServiceClient : public QObject {
+    Q_OBJECT
+  private slots:
+    void init();
+    void cleanup();
+
+    void sendsUrlBodyAndContentType();
+    void emptyBodyForUserInfo();
+    void noHostFailsAtOnce();
+    void refusedConnectionEndsFirstWait();
+    void badReplies_data();
+    void badReplies();
+    void replyDecodedByDeclaredCharset();
+    void undecodableBytesDoNotDropTheReply();
+    void redirectNotFollowed();
+    void cookiesKeptAndFirstSetCookieStored();
+    void hangThenCancel();
+    void lateReplyAfterCancelMeetsNextCall();
+    void cancelledReplyNeverEndsLaterWait();
+    void replyBeforeWaitStarted();
+    void nestedCallRefused();
+    void genericGetGivesReplyText();
+    void connectTimeout();
+
+  private:
+    ScriptedServer *server = nullptr;
+    TCode *code = nullptr;
+};
+
+void TestServiceClient::init() {
+    server = new ScriptedServer(this);
+    QVERIFY(server->listen());
+    code = new TCode(this);
+    code->setmHost(server->baseUrl());
+}
+
+void TestServiceClient::cleanup() {
+    delete code;
+    code = nullptr;
+    delete server;
+    server = nullptr;
+}
+
+void TestServiceClient::sendsUrlBodyAndContentType() {
+    server->enqueue(kLogin, ScriptedResponse::d("1"));
+    QVERIFY(code->Login(QStringLiteral("张三"), "p\"w"));
+    QCOMPARE(server->requestCount(), 1);
+    const auto &req = server->requests().first();
+    QCOMPARE(req.method, QByteArray("POST"));
+    QCOMPARE(req.target, kLogin);
+    QCOMPARE(code->PostUrl, server->baseUrl() + "webservice.asmx/CheckLogin");
+    QCOMPARE(req.header("Content-Type"), QByteArray("application/json;charset=utf-8"));
+    QCOMPARE(req.body, QStringLiteral(R"({"name":"张三","pwd":"p\"w","Sign":"0"})").toUtf8());
+    QVERIFY(!req.body.startsWith("\xEF\xBB\xBF")); // no byte-order mark
+    QVERIFY(!req.hasHeader("Cookie"));
+}
+
+void TestServiceClient::emptyBodyForUserInfo() {
+    server->enqueue(kUserInfo, ScriptedResponse::d("{}"));
+    code->GetUserInfos();
+    QCOMPARE(server->requestCount(), 1);
+    QVERIFY(server->requests().first().body.isEmpty());
+}
+
+void TestServiceClient::noHostFailsAtOnce() {
+    TCode fresh;
+    fresh.CodeErrMsg = "earlier";
+    QVERIFY(!fresh.Login("u", "p"));
+    QCOMPARE(fresh.CodeErrMsg, kLoginFailed);
+    QVERIFY(!fresh.EditMyAdj(tEditParam{}));
+    QCOMPARE(fresh.CodeErrMsg, TCode::defaultErrText());
+    QCOMPARE(fresh.GetFavList(tFavParam{}).Count, -1);
+    QCOMPARE(fresh.headlessWait()->waitCount(), 0);
+    QCOMPARE(server->requestCount(), 0);
+}
+
+void TestServiceClient::refusedConnectionEndsFirstWait() {
+    code->setmHost(QStringLiteral("http://127.0.0.1:%1/").arg(ScriptedServer::refusedPort()));
+    code->headlessWait()->setCancelAfter(30000); // would show as a cancel if the refusal did not end the wait
+    QVERIFY(!code->Login("u", "p"));
+    QCOMPARE(code->CodeErrMsg, kLoginFailed);
+    QVERIFY(code->recvBuf.isEmpty());
+    QCOMPARE(code->headlessWait()->waitCount(), 1);
+    // The client is usable afterwards.
+    code->setmHost(server->baseUrl());
+    server->enqueue(kLogin, ScriptedResponse::d(1));
+    QVERIFY(code->Login("u", "p"));
+}
+
+void TestServiceClient::badReplies_data() {
+    QTest::addColumn<ScriptedResponse>("reply");
+    QTest::newRow("empty body") << ScriptedResponse::ok("");
+    QTest::newRow("not json") << ScriptedResponse::ok("1", "text/plain");
+    QTest::newRow("json array") << ScriptedResponse::ok("[1]");
+    QTest::newRow("html with 200") << ScriptedResponse::ok("<html><body><h1>Server Error</h1></body></html>",
+                                                           "text/html; charset=utf-8");
+    QTest::newRow("status 500 with json")
+        << ScriptedResponse::withStatus(500, R"({"d":"1"})", "application/json");
+    QTest::newRow("status 500 html") << ScriptedResponse::withStatus(500, "<html>error</html>");
+    QTest::newRow("status 404") << ScriptedResponse::withStatus(404, R"({"d":1})", "application/json");
+    QTest::newRow("truncated") << ScriptedResponse::truncated(R"({"d":"1","pad":"0123456789abcdef"})", 8);
+    QTest::newRow("closed without reply") << ScriptedResponse::closeWithoutReply();
+    QTest::newRow("huge") << ScriptedResponse::ok(R"({"d":"1","x":")" +
+                                                  QByteArray(int(TCode::MaxReplyBytes) + 1024, 'a') + "\"}");
+}
+
+void TestServiceClient::badReplies() {
+    QFETCH(ScriptedResponse, reply);
+    server->enqueue(kLogin, reply);
+    server->setFallback(ScriptedResponse::withStatus(503)); // a retried request never succeeds by accident
+    code->headlessWait()->setCancelAfter(30000);
+    QVERIFY(!code->Login("u", "p"));
+    QCOMPARE(code->CodeErrMsg, kLoginFailed);
+    QVERIFY(code->aCookie.isEmpty());
+    QCOMPARE(code->headlessWait()->waitCount(), 1);
+}
+
+void TestServiceClient::replyDecodedByDeclaredCharset() {
+    QStringEncoder gbk("GBK");
+    QVERIFY(gbk.isValid());
+    const QByteArray body = gbk.encode(QStringLiteral(R"({"d":"{\"code\":1,\"credit\":\"五十\"}"})"));
+    server->enqueue("/webservice.asmx/Recharge", ScriptedResponse::ok(body, "application/json; charset=GBK"));
+    QVERIFY(code->OnLinePay(tPayParam{"1", "1", "0"}));
+    QCOMPARE(code->CodeErrMsg, QStringLiteral("五十"));
+
+    // No charset: UTF-8.
+    server->enqueue(
+        "/webservice.asmx/Recharge",
+        ScriptedResponse::ok(QStringLiteral(R"({"d":"{\"code\":1,\"credit\":\"五十\"}"})").toUtf8(),
+                             "application/json"));
+    QVERIFY(code->OnLinePay(tPayParam{"1", "1", "0"}));
+    QCOMPARE(code->CodeErrMsg, QStringLiteral("五十"));
+}
+
+void TestServiceClient::undecodableBytesDoNotDropTheReply() {
+    // Bytes that are not UTF-8 turn into replacement characters; the JSON around them still counts.
+    server->enqueue(kLogin, ScriptedResponse::ok("{\"d\":\"1\",\"x\":\"\xff\xfe\"}"));
+    QVERIFY(code->Login("u", "p"));
+    server->enqueue("/webservice.asmx/Recharge",
+                    ScriptedResponse::ok("{\"d\":\"{\\\"code\\\":1,\\\"credit\\\":\\\"5\xff\\\"}\"}"));
+    QVERIFY(code->OnLinePay(tPayParam{"1", "1", "0"}));
+    QCOMPARE(code->CodeErrMsg, QString("5") + QChar(QChar::ReplacementCharacter));
+    // Broken bytes where the JSON needs its structure leave no JSON object: no reply.
+    server->enqueue(kLogin, ScriptedResponse::ok("{\"d\":\"1\"\xff"));
+    QVERIFY(!code->Login("u", "p"));
+    QCOMPARE(code->CodeErrMsg, kLoginFailed);
+}
+
+void TestServiceClient::redirectNotFollowed() {
+    ScriptedResponse r = ScriptedResponse::withStatus(302, R"({"d":1})", "application/json");
+    r.withHeader("Location", server->url("/webservice.asmx/Elsewhere").toUtf8());
+    server->enqueue(kLogin, r);
+    server->route("/webservice.asmx/Elsewhere", ScriptedResponse::d(1));
+    QVERIFY(!code->Login("u", "p"));
+    QCOMPARE(code->CodeErrMsg, kLoginFailed);
+    QTest::qWait(100);
+    QCOMPARE(server->requestCount(), 1);
+}
+
+void TestServiceClient::cookiesKeptAndFirstSetCookieStored() {
+    ScriptedResponse login = ScriptedResponse::d("1");
+    login.withHeader("Set-Cookie", "ASP.NET_SessionId=abc123; path=/; HttpOnly");
+    login.withHeader("Set-Cookie", "second=2; path=/");
+    server->enqueue(kLogin, login);
+    server->enqueue(kUserInfo, ScriptedResponse::d("0"));
+    QVERIFY(code->Login("u", "p"));
+    QCOMPARE(code->aCookie, QString("ASP.NET_SessionId=abc123; path=/; HttpOnly"));
+    code->GetUserInfos();
+    const QByteArray cookie = server->requestsTo(kUserInfo).value(0).header("Cookie");
+    QVERIFY2(cookie.contains("ASP.NET_SessionId=abc123"), cookie.constData());
+    QVERIFY(cookie.contains("second=2"));
+
+    // A failed log-in leaves the stored cookie as it was.
+    ScriptedResponse refused = ScriptedResponse::d(0);
+    refused.withHeader("Set-Cookie", "ASP.NET_SessionId=zzz; path=/");
+    server->enqueue(kLogin, refused);
+    QVERIFY(!code->Login("u", "bad"));
+    QCOMPARE(code->CodeErrMsg, QStringLiteral("用户名或密码错误！"));
+    QCOMPARE(code->aCookie, QString("ASP.NET_SessionId=abc123; path=/; HttpOnly"));
+}
+
+void TestServiceClient::hangThenCancel() {
+    server->enqueue(kLogin, ScriptedResponse::hang());
+    code->headlessWait()->onWaiting = [this] {
+        QTimer::singleShot(200, code->headlessWait(), &HeadlessWait::cancel);
+    };
+    QVERIFY(!code->Login("u", "p"));
+    QCOMPARE(code->CodeErrMsg, kLoginFailed);
+    QVERIFY(code->recvBuf.isEmpty());
+    QCOMPARE(server->requestCount(), 1);
+}
+
+void TestServiceClient::lateReplyAfterCancelMeetsNextCall() {
+    // The first call's reply comes late, while the second call is still waiting for its own, slower one.
+    server->enqueue(kCheckName, ScriptedResponse::delayed(600, ScriptedResponse::d(1)));
+    server->enqueue(kCheckName, ScriptedResponse::delayed(1500, ScriptedResponse::d(0)));
+    code->headlessWait()->setCancelAfter(100);
+    QVERIFY(!code->CheckNames("first"));
+    QCOMPARE(code->CodeErrMsg, QStringLiteral("用户已存在！"));
+
+    code->headlessWait()->setCancelAfter(-1);
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(!code->CheckNames("second")); // its own reply says 0: taken
+    QCOMPARE(code->CodeErrMsg, QStringLiteral("用户已存在！"));
+    QCOMPARE(code->recvBuf, QString(R"({"d":0})"));
+    QCOMPARE(server->requestCount(), 2);
+    QVERIFY(server->requests()[1].body.contains("second"));
+    // The cancelled transfer was ended before the second one started: one connection is left.
+    QTRY_COMPARE(server->openConnectionCount(), 1);
+}
+
+void TestServiceClient::cancelledReplyNeverEndsLaterWait() {
+    // The second call hangs; the first call's late reply must not end its wait. Only the scripted cancel
+    // does.
+    server->enqueue(kCheckName, ScriptedResponse::delayed(300, ScriptedResponse::d(1)));
+    server->enqueue(kCheckName, ScriptedResponse::hang());
+    code->headlessWait()->setCancelAfter(50);
+    QVERIFY(!code->CheckNames("first"));
+
+    bool cancelledByTest = false;
+    code->headlessWait()->setCancelAfter(-1);
+    code->headlessWait()->onWaiting = [&] {
+        QTimer::singleShot(1200, code->headlessWait(), [&] {
+            cancelledByTest = true;
+            code->headlessWait()->cancel();
+        });
+    };
+    QVERIFY(!code->CheckNames("second"));
+    QVERIFY(cancelledByTest);
+    QVERIFY(code->recvBuf.isEmpty());
+}
+
+void TestServiceClient::replyBeforeWaitStarted() {
+    server->enqueue(kLogin, ScriptedResponse::d(1));
+    bool loopEntered = false;
+    code->headlessWait()->beforeWait = [&] {
+        // Let the whole transfer finish (the reply is stored) before the wait begins.
+        QTRY_VERIFY(!code->recvBuf.isEmpty());
+    };
+    code->headlessWait()->onWaiting = [&] { loopEntered = true; };
+    QVERIFY(code->Login("u", "p"));
+    QVERIFY(!loopEntered); // the completion that came first ended the wait at once
+}
+
+void TestServiceClient::nestedCallRefused() {
+    server->enqueue(kLogin, ScriptedResponse::delayed(300, ScriptedResponse::d(1)));
+    bool nestedResult = true;
+    QString nestedText;
+    code->headlessWait()->onWaiting = [&] {
+        nestedResult = code->FavPro("7");
+        nestedText = code->CodeErrMsg;
+    };
+    QVERIFY(code->Login("u", "p"));
+    QVERIFY(!nestedResult);
+    QCOMPARE(nestedText, TCode::defaultErrText());
+    QCOMPARE(server->requestCount(), 1);
+}
+
+void TestServiceClient::genericGetGivesReplyText() {
+    server->enqueue("/webservice.asmx/GetVip", ScriptedResponse::d("x"));
+    QVERIFY(code->Get(CodeCmdType::GetVip, "{}"));
+    QCOMPARE(code->recvBuf, QString(R"({"d":"x"})"));
+    // A failed transfer still completes the wait: true, with nothing in recvBuf.
+    server->enqueue("/webservice.asmx/GetVip", ScriptedResponse::withStatus(500));
+    QVERIFY(code->Get(CodeCmdType::GetVip, "{}"));
+    QVERIFY(code->recvBuf.isEmpty());
+}
+
+void TestServiceClient::connectTimeout() {
+    // A listener whose accept queue is full: the kernel drops further connection attempts, so the connection
+    // never comes up and only the client's own connect time-out ends the call.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(fd >= 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QVERIFY(::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
+    QVERIFY(::listen(fd, 0) == 0);
+    const quint16 port = ntohs(addr.sin_port);
+    QList<int> fillers;
+    for (int i = 0; i < 3; ++i) {
+        const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(c, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+        fillers << c;
+    }
+    QTest::qWait(200);
+
+    code->setmHost(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+    bool cancelledByTest = false;
+    code->headlessWait()->onWaiting = [&] {
+        QTimer::singleShot(60000, code->headlessWait(), [&] {
+            cancelledByTest = true;
+            code->headlessWait()->cancel();
+        });
+    };
+    QVERIFY(!code->Login("u", "p"));
+    for (int c : fillers)
+        ::close(c);
+    ::close(fd);
+    if (cancelledByTest) QFAIL("the connect time-out did not end the call");
+    QCOMPARE(code->CodeErrMsg, kLoginFailed);
+}
+
+QTEST_GUILESS_MAIN(TestServiceClient)
+#include "tst_ServiceClient.moc"

@@ -1,0 +1,316 @@
+#include "RecordingPlatform.h"
+#include "TestFiles.h"
+#include "core/codes/ExtractionSettings.h"
+#include "core/platform/AppSettings.h"
+#include "core/platform/GbkCodec.h"
+#include "core/platform/IniFile.h"
+#include "core/service/ServiceClient.h"
+#include "core/shell/ClientConfig.h"
+#include "core/shell/PasswordCipher.h"
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using testfiles::readBytes;
+using testfiles::writeBytes;
+
+QStringList lines(const QByteArray &bytes) {
+    QStringList out = qv::fromGbk(bytes).split(QStringLiteral("\r\n"));
+    if (!out.isEmpty() && out.last().isEmpty()) out.removeLast();
+    return out;
+}
+
+} // namespace
+
+class TestClientConfig : public QObject {
+    Q_OBJECT
+  private:
+    QTemporaryDir *m_dir = nullptr;
+    QString dir() const { return m_dir->path(); }
+    QString cfg() const { return qv::config::filePath(dir()); }
+
+  private slots:
+    void init() {
+        m_dir = new QTemporaryDir;
+        qv::AppSettings::setInstance(qv::AppSettings::builtIn());
+    }
+    void cleanup() {
+        delete m_dir;
+        m_dir = nullptr;
+        qv::AppSettings::setInstance(qv::AppSettings::builtIn());
+    }
+
+    void firstRunDefaults() {
+        tUserInfo user;
+        user.UserName = QStringLiteral("stale");
+        TSysInfo sys;
+        int links = 0;
+        const auto r = qv::config::LoadPara(dir(), user, sys, [&] {
+            ++links;
+            QVERIFY(!QFile::exists(cfg())); // the shortcut comes before "first" is written
+        });
+        QVERIFY(r.firstRun);
+        QVERIFY(r.error.isEmpty());
+        QVERIFY(!r.passwordDropped);
+        QCOMPARE(links, 1);
+        QCOMPARE(user.UserName, QString());
+        QCOMPARE(user.PassWord, QString());
+        QCOMPARE(user.rePwd, false);
+        QCOMPARE(user.autoLogin, false);
+        QCOMPARE(sys.WinTop, false);
+        QCOMPARE(sys.GetCodeTime(), 3);
+        QCOMPARE(sys.CodeType, qint8(0));
+        QCOMPARE(sys.AutoGetCode, true);
+        QCOMPARE(sys.GetKey(), QStringLiteral("验证码,校检码,激活码"));
+        QCOMPARE(sys.SLKey, (QStringList{"验证码", "校检码", "激活码"}));
+        QCOMPARE(readBytes(cfg()), QByteArray("[config]\r\nfirst=1\r\n"));
+
+        // The second start makes no shortcut.
+        const auto again = qv::config::LoadPara(dir(), user, sys, [&] { ++links; });
+        QVERIFY(!again.firstRun);
+        QCOMPARE(links, 1);
+    }
+
+    void readsWindowsFile() {
+        // As an earlier client left it on Windows: GBK, CR LF, the password under the default key.
+        writeBytes(cfg(), "[config]\r\n"
+                          "user=\xd5\xc5\xc8\xfd\r\n" // 张三
+                          "pwd=601E9BF39E95AE88\r\n"  // 密码123
+                          "repwd=1\r\n"
+                          "autologin=1\r\n"
+                          "wintop=1\r\n"
+                          "autogetcode=0\r\n"
+                          "getkey=\xd1\xe9\xd6\xa4\xc2\xeb\xa3\xac"
+                          "code\r\n" // 验证码，code
+                          "codetime=0\r\n"
+                          "codetype=1\r\n"
+                          "first=1\r\n");
+        tUserInfo user;
+        TSysInfo sys;
+        bool linked = false;
+        const auto r = qv::config::LoadPara(dir(), user, sys, [&] { linked = true; });
+        QVERIFY(!r.firstRun);
+        QVERIFY(!linked);
+        QCOMPARE(user.UserName, QStringLiteral("张三"));
+        QCOMPARE(user.PassWord, QStringLiteral("密码123"));
+        QCOMPARE(user.rePwd, true);
+        QCOMPARE(user.autoLogin, true);
+        QCOMPARE(sys.WinTop, true);
+        QCOMPARE(sys.AutoGetCode, false);
+        QCOMPARE(sys.GetKey(), QStringLiteral("验证码，code"));
+        QCOMPARE(sys.SLKey, (QStringList{"验证码", "code"}));
+        QCOMPARE(sys.GetCodeTime(), 1); // the setter's lower bound
+        QCOMPARE(sys.CodeType, qint8(1));
+    }
+
+    void valueForms_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("codeTime");
+        QTest::addColumn<int>("codeType");
+        QTest::addColumn<bool>("autoGetCode");
+        QTest::addColumn<bool>("rePwd");
+        QTest::newRow("malformed: defaults")
+            << QByteArray("codetime=abc\r\ncodetype=x\r\nautogetcode=yes\r\nrepwd=on\r\n") << 3 << 0 << true
+            << false;
+        QTest::newRow("hex and upper-case keys")
+            << QByteArray("CodeTime=0x0A\r\nCODETYPE=0x1\r\nAutoGetCode=0x0\r\nRePwd=2\r\n") << 10 << 1
+            << false << true;
+        QTest::newRow("negative time") << QByteArray("codetime=-5\r\n") << 1 << 0 << true << false;
+        QTest::newRow("code type narrowed to 8 bits")
+            << QByteArray("codetype=257\r\n") << 3 << 1 << true << false;
+        QTest::newRow("code type 256 is 0") << QByteArray("codetype=256\r\n") << 3 << 0 << true << false;
+    }
+
+    void valueForms() {
+        QFETCH(QByteArray, body);
+        QFETCH(int, codeTime);
+        QFETCH(int, codeType);
+        QFETCH(bool, autoGetCode);
+        QFETCH(bool, rePwd);
+        writeBytes(cfg(), "[config]\r\nfirst=1\r\n" + body);
+        tUserInfo user;
+        TSysInfo sys;
+        qv::config::LoadPara(dir(), user, sys);
+        QCOMPARE(sys.GetCodeTime(), codeTime);
+        QCOMPARE(int(sys.CodeType), codeType);
+        QCOMPARE(sys.AutoGetCode, autoGetCode);
+        QCOMPARE(user.rePwd, rePwd);
+        QCOMPARE(sys.GetKey(), QStringLiteral("验证码,校检码,激活码")); // no "getkey"
+    }
+
+    void badPasswordIsDropped() {
+        writeBytes(cfg(), "[config]\r\nuser=bob\r\npwd=NOT-HEX!\r\nrepwd=1\r\nfirst=1\r\ncodetime=8\r\n");
+        tUserInfo user;
+        TSysInfo sys;
+        const auto r = qv::config::LoadPara(dir(), user, sys);
+        QVERIFY(r.passwordDropped);
+        QVERIFY(r.error.isEmpty());
+        QCOMPARE(user.PassWord, QString());
+        QCOMPARE(user.UserName, QStringLiteral("bob")); // the rest still loads
+        QCOMPARE(user.rePwd, true);
+        QCOMPARE(sys.GetCodeTime(), 8);
+    }
+
+    void passwordLowercaseAndOddDigit() {
+        writeBytes(cfg(), "[config]\r\npwd=5ceba854d4d7ab43f\r\nfirst=1\r\n");
+        tUserInfo user;
+        TSysInfo sys;
+        const auto r = qv::config::LoadPara(dir(), user, sys);
+        QVERIFY(!r.passwordDropped);
+        QCOMPARE(user.PassWord, QStringLiteral("123456"));
+    }
+
+    void saveWritesInOrder() {
+        tUserInfo user;
+        user.UserName = QStringLiteral("张三");
+        user.PassWord = QStringLiteral("123456");
+        user.rePwd = true;
+        user.autoLogin = true;
+        TSysInfo sys;
+        sys.WinTop = true;
+        sys.AutoGetCode = false;
+        sys.setGetKey(QStringLiteral("验证码，code"));
+        sys.setGetCodeTime(12);
+        sys.CodeType = 1;
+        QCOMPARE(qv::config::SavePara(dir(), user, sys), QString());
+        QCOMPARE(
+            lines(readBytes(cfg())),
+            (QStringList{"[config]", "user=张三", "repwd=1", "pwd=5CEBA854D4D7AB43", "autologin=1",
+                         "wintop=1", "autogetcode=0", "getkey=验证码，code", "codetime=12", "codetype=1"}));
+
+        // And it all comes back.
+        tUserInfo u2;
+        TSysInfo s2;
+        qv::config::LoadPara(dir(), u2, s2);
+        QCOMPARE(u2.UserName, user.UserName);
+        QCOMPARE(u2.PassWord, user.PassWord);
+        QCOMPARE(u2.rePwd, true);
+        QCOMPARE(u2.autoLogin, true);
+        QCOMPARE(s2.WinTop, true);
+        QCOMPARE(s2.AutoGetCode, false);
+        QCOMPARE(s2.GetKey(), sys.GetKey());
+        QCOMPARE(s2.GetCodeTime(), 12);
+        QCOMPARE(s2.CodeType, qint8(1));
+    }
+
+    void passwordStoredOnlyWhenRemembered() {
+        tUserInfo user;
+        user.UserName = QStringLiteral("bob");
+        user.PassWord = QStringLiteral("secret");
+        user.rePwd = true;
+        TSysInfo sys;
+        QVERIFY(qv::config::SavePara(dir(), user, sys).isEmpty());
+        const qv::IniFile ini(cfg());
+        const QString stored = ini.readString("config", "pwd");
+        QCOMPARE(stored.size(), 16);
+        QVERIFY(!stored.contains(QStringLiteral("secret")));
+        QVERIFY(!readBytes(cfg()).contains("secret"));
+
+        user.rePwd = false;
+        QVERIFY(qv::config::SavePara(dir(), user, sys).isEmpty());
+        QVERIFY(ini.keyExists("config", "pwd"));
+        QCOMPARE(ini.readString("config", "pwd", "x"), QString(""));
+        QVERIFY(!readBytes(cfg()).contains("secret"));
+    }
+
+    void storedPasswordForms_data() {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("digits");
+        QTest::newRow("empty") << QString() << 0;
+        QTest::newRow("1 byte") << QStringLiteral("a") << 16;
+        QTest::newRow("8 bytes") << QStringLiteral("abcdefgh") << 16;
+        QTest::newRow("9 bytes") << QStringLiteral("abcdefghi") << 32;
+        QTest::newRow("4 GBK characters, 8 bytes") << QStringLiteral("密码密码") << 16;
+        QTest::newRow("5 GBK characters, 10 bytes") << QStringLiteral("密码密码码") << 32;
+        QTest::newRow("not in GBK: not remembered") << QStringLiteral("pass\U0001F600") << 0;
+        QTest::newRow("ending in NUL: not remembered") << QStringLiteral("pass") + QChar(0) << 0;
+    }
+
+    void storedPasswordForms() {
+        QFETCH(QString, password);
+        QFETCH(int, digits);
+        const QString stored = qv::config::encipherPassword(password);
+        QCOMPARE(stored.size(), digits);
+        QCOMPARE(stored, stored.toUpper());
+        if (digits > 0) {
+            bool ok = false;
+            QCOMPARE(qv::config::decipherPassword(stored, &ok), password);
+            QVERIFY(ok);
+        }
+    }
+
+    void keyIsTheProgramSetting() {
+        const QString underDefault = qv::config::encipherPassword(QStringLiteral("123456"));
+        QCOMPARE(underDefault, QStringLiteral("5CEBA854D4D7AB43"));
+        qv::AppSettings other = qv::AppSettings::builtIn();
+        other.cipherKey = QStringLiteral("otherkey");
+        qv::AppSettings::setInstance(other);
+        const QString underOther = qv::config::encipherPassword(QStringLiteral("123456"));
+        QVERIFY(underOther != underDefault);
+        QCOMPARE(underOther, QString::fromLatin1(DesEncodeHex("123456", "otherkey")));
+        QCOMPARE(qv::config::decipherPassword(underOther), QStringLiteral("123456"));
+    }
+
+    void saveKeepsOtherContent() {
+        writeBytes(cfg(), "[config]\r\nfirst=1\r\nmine=kept\r\n\r\n[other]\r\nx=1\r\n");
+        tUserInfo user;
+        user.UserName = QStringLiteral("u");
+        TSysInfo sys;
+        sys.setGetKey(QStringLiteral("k"));
+        QVERIFY(qv::config::SavePara(dir(), user, sys).isEmpty());
+        const QByteArray after = readBytes(cfg());
+        QVERIFY(after.startsWith("[config]\r\nfirst=1\r\nmine=kept\r\nuser=u\r\n"));
+        QVERIFY(after.endsWith("codetype=0\r\n\r\n[other]\r\nx=1\r\n"));
+    }
+
+    void saveSysInfoWritesOnlySettings() {
+        writeBytes(cfg(), "[config]\r\nuser=bob\r\npwd=5CEBA854D4D7AB43\r\n");
+        TSysInfo sys;
+        sys.setGetKey(QStringLiteral("码"));
+        sys.setGetCodeTime(9);
+        sys.AutoGetCode = true;
+        sys.CodeType = 1;
+        QCOMPARE(qv::config::SaveSysInfo(dir(), sys), QString());
+        QCOMPARE(lines(readBytes(cfg())),
+                 (QStringList{"[config]", "user=bob", "pwd=5CEBA854D4D7AB43", "wintop=0", "autogetcode=1",
+                              "getkey=码", "codetime=9", "codetype=1"}));
+    }
+
+    void unwritableDirectory() {
+        // A directory below a regular file cannot exist, so the write fails for root as well.
+        const QString blocker = QDir(dir()).filePath(QStringLiteral("blocker"));
+        writeBytes(blocker, "x");
+        const QString expected =
+            QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(qv::config::filePath(blocker));
+        tUserInfo user;
+        user.UserName = QStringLiteral("u");
+        TSysInfo sys;
+        QCOMPARE(qv::config::SavePara(blocker, user, sys), expected);
+        QCOMPARE(qv::config::SaveSysInfo(blocker, sys), expected);
+
+        // Start-up goes on: defaults, the shortcut step, and the error to report.
+        bool linked = false;
+        const auto r = qv::config::LoadPara(blocker, user, sys, [&] { linked = true; });
+        QVERIFY(linked);
+        QVERIFY(r.firstRun);
+        QCOMPARE(r.error, expected);
+        QCOMPARE(sys.GetCodeTime(), 3);
+    }
+
+    void defaultDirIsBesideTheExecutable() {
+        RecordingPlatform platform;
+        platform.exePath = QDir(dir()).filePath(QStringLiteral("Quorvane"));
+        QCOMPARE(QDir(qv::config::defaultDir()).canonicalPath(), QDir(dir()).canonicalPath());
+        tUserInfo user;
+        user.UserName = QStringLiteral("beside");
+        TSysInfo sys;
+        QVERIFY(qv::config::SavePara(user, sys).isEmpty());
+        QVERIFY(QFile::exists(QDir(dir()).filePath(QStringLiteral("client.cfg"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestClientConfig)
+#include "tst_ClientConfig.moc"
