@@ -209,4 +209,21 @@ QString pollCountText(int count) {
     return QStringLiteral("第%1次获取中").arg(count);
 }
 
+QString pollFailedText(int count) {
+    return QStringLiteral("第%1次获取失败").arg(count);
+}
+
+bool lockedBeyondTasks(const QString &lockMoney, const QStringList &waitingTaskPrices) {
+    // In cents, so that 0.1 + 0.2 is 0.3.
+    auto cents = [](const QString &t) {
+        bool ok = false;
+        const double v = t.trimmed().toDouble(&ok);
+        return ok ? qRound64(v * 100) : 0;
+    };
+    qint64 explained = 0;
+    for (const QString &p : waitingTaskPrices)
+        explained += cents(p);
+    return cents(lockMoney) > explained;
+}
+
 } // namespace qv::codepage

@@ -50,6 +50,11 @@ QString clampCountText(const QString &text, int maximum);
 QString projectInfoText(const QString &pid, const QString &pname, const QString &cost, const QString &info);
 
 // Frame poll label texts.
-QString pollCountText(int count); // "第%d次获取中"
+QString pollCountText(int count);  // "第%d次获取中"
+QString pollFailedText(int count); // "第%d次获取失败"
+
+// Whether the account locks more money than the tasks on screen explain: each task whose number has not
+// received an SMS yet locks its project's price. Money texts that do not read as numbers count as 0.
+bool lockedBeyondTasks(const QString &lockMoney, const QStringList &waitingTaskPrices);
 
 } // namespace qv::codepage

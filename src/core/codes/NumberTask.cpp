@@ -5,8 +5,10 @@
 #include "core/platform/Clock.h"
 #include "core/platform/Prompts.h"
 #include "core/service/Poster.h"
+#include "core/service/Records.h"
 #include "core/shell/AppGlobals.h"
 
+#include <QJsonObject>
 #include <QTimer>
 
 using namespace qv::codepage;
@@ -15,6 +17,8 @@ namespace {
 const QString kGetMsg = QStringLiteral("GetMsg");
 const QString kSendSms = QStringLiteral("SendSms");
 const QString kSendStat = QStringLiteral("GetSendSmsStat");
+const QString kRecords = QStringLiteral("GetMsgRecord");
+constexpr int kRecordSlackSecs = 60; // the records are asked for from a little before the task's start
 const QString kEndRule = QStringLiteral("--------------------------");
 constexpr int kSendNoticeTime = 1500;
 } // namespace
@@ -28,6 +32,7 @@ int TMobTask::codeTimeMs() {
 
 TMobTask::TMobTask(QObject *parent) : QObject(parent) {
     iStartTick = qv::clock().tickCount();
+    m_startTime = qv::clock().now().toUTC();
     trmget = new QTimer(this);
     trmget->setObjectName(QStringLiteral("trmget"));
     tmrsend = new QTimer(this);
@@ -87,6 +92,11 @@ void TMobTask::RequestDone(TGetHttp *http) {
         DoSendReply(reply);
     else if (cmd == kSendStat)
         DoStatReply(reply);
+    else if (cmd == kRecords)
+        DoRecordReply(reply);
+
+    // After a poll, an SMS that a failed poll may have lost is looked for in the SMS records.
+    if (cmd == kGetMsg && m_needRecords && !m_objhttp && Tag != 1) askRecords();
 
     // A send click that met a poll in flight goes out now, in place of being dropped.
     if (!m_pendingSend.isEmpty() && !m_objhttp && Tag != 1) {
@@ -136,7 +146,8 @@ void TMobTask::trmgetTimer() {
 
 void TMobTask::AskMsg() {
     ++m_pollCount;
-    setPoll(pollCountText(m_pollCount), true);
+    // After a failure the label keeps saying so until a poll gets through.
+    if (!m_pollFailed) setPoll(pollCountText(m_pollCount), true);
     PostCmd(kGetMsg, getMsgBody(sPid, number));
 }
 
@@ -144,26 +155,80 @@ void TMobTask::DoMsgReply(const QString &reply) {
     trmget->stop();
     trmget->setInterval(codeTimeMs());
     const InnerReply r = readMsgReply(reply);
-    if (!r.readable) return; // automatic polling ends here; a click on the poll label tries again
+    if (!r.readable) {
+        // One failed poll does not end the task: the next one comes at the retry period. The SMS of this
+        // poll may have been handed out and charged; the records tell (RequestDone).
+        m_pollFailed = true;
+        m_needRecords = true;
+        if (!m_ended) setPoll(pollFailedText(m_pollCount), true);
+        if (Tag != 1 && !m_ended) trmget->start(RetryMs);
+        return;
+    }
+    if (m_pollFailed) {
+        m_pollFailed = false;
+        if (!m_ended) setPoll(pollCountText(m_pollCount), true);
+    }
     if (r.code != 0) {
         if (Tag != 1 && !m_ended) trmget->start();
         return;
     }
-    // An SMS has arrived. After the task's end it is still shown, but the end state stays.
-    if (!block && !m_ended) setPoll(QStringLiteral("已获取"), false);
+    showSms(r.data);
+    if (block && Tag != 1 && !m_ended) trmget->start();
+}
+
+void TMobTask::showSms(const QString &text) {
+    // After the task's end an SMS is still shown, but the end state stays.
+    if (!block && !m_ended) {
+        setPoll(QStringLiteral("已获取"), false);
+        trmget->stop();
+    }
+    m_smsTexts << text;
     if (m_memoTag == 0) {
         m_memoTag = 1;
-        m_memo = r.data;
+        m_lastSmsLine = 0;
+        m_memo = text;
         emit memoChanged();
     } else {
-        appendMemoLine(r.data);
+        m_lastSmsLine = int(m_memo.count(QLatin1Char('\n'))) + 1;
+        appendMemoLine(text);
     }
     const TSysInfo *si = qv::app().sysInfo;
     if (si && si->AutoGetCode) {
-        const QString code = si->GetCodeBySms(r.data);
+        const QString code = si->GetCodeBySms(text);
         if (!code.isEmpty()) emit codeFound(code);
     }
-    if (block && Tag != 1 && !m_ended) trmget->start();
+    emit smsArrived();
+}
+
+void TMobTask::askRecords() {
+    TGetAdjParam p;
+    p.Pno = QStringLiteral("1");
+    p.size = QStringLiteral("30");
+    p.Time = m_startTime.addSecs(-kRecordSlackSecs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    p.keywords = number;
+    PostCmd(kRecords, p.toJson());
+}
+
+void TMobTask::DoRecordReply(const QString &reply) {
+    const QJsonValue outer = codejson::parse(reply);
+    if (!outer.isObject()) return; // asked again after the next poll
+    const QJsonValue inner = codejson::parse(codejson::textReading(outer.toObject().value(QLatin1String("d"))));
+    if (!inner.isObject()) return;
+    m_needRecords = false;
+    TMoneyList list;
+    fillMoneyList(inner, list);
+    // Newest first in the reply; shown in the order they came. Texts already shown are not shown twice.
+    QStringList seen = m_smsTexts;
+    for (qsizetype k = list.size() - 1; k >= 0; --k) {
+        const TMoneyRecord &rec = list.at(k);
+        if (rec.Mob != number || rec.SMS.isEmpty()) continue;
+        if (const qsizetype i = seen.indexOf(rec.SMS); i >= 0) {
+            seen.removeAt(i);
+            continue;
+        }
+        if (!block && m_memoTag == 1) break; // one SMS per task without "block"
+        showSms(rec.SMS);
+    }
 }
 
 void TMobTask::btnsendClick(const QString &recvMob, const QString &msg) {

@@ -3,7 +3,9 @@
 // following its delivery state. The number task frame shows this state and forwards its clicks here.
 #include <QObject>
 #include <QPointer>
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 class QTimer;
 class TGetHttp;
@@ -52,6 +54,12 @@ class TMobTask : public QObject {
     QString sendText() const { return m_sendText; }
     bool sendEnabled() const { return m_sendEnabled; }
     bool ended() const { return m_ended; }
+    // The last SMS poll failed (no reply, or none that reads); polling goes on at RetryMs.
+    bool pollFailed() const { return m_pollFailed; }
+    // The memo line at which the newest SMS starts (0 before any).
+    int lastSmsLine() const { return m_lastSmsLine; }
+    // The SMS texts shown so far, in order.
+    QStringList smsTexts() const { return m_smsTexts; }
 
     // Counters (kept in component tags by the original design).
     int pollCount() const { return m_pollCount; }         // SMS polls made so far
@@ -68,12 +76,17 @@ class TMobTask : public QObject {
     void memoChanged();
     void codeFound(const QString &code);
     void sendChanged();
+    // An SMS was shown (the service charges it): the account figures have changed.
+    void smsArrived();
 
   private:
     void RequestDone(TGetHttp *http);
     void DoMsgReply(const QString &reply);
     void DoSendReply(const QString &reply);
     void DoStatReply(const QString &reply);
+    void DoRecordReply(const QString &reply);
+    void showSms(const QString &text);
+    void askRecords();
     void setPoll(const QString &text, bool enabled);
     void setSend(const QString &text, bool enabled);
     void appendMemoLine(const QString &line);
@@ -87,6 +100,11 @@ class TMobTask : public QObject {
     int m_sendTag = 0;
     int m_memoTag = 0;
     bool m_ended = false;
+    bool m_pollFailed = false;
+    bool m_needRecords = false; // a poll failed: its SMS may have been handed out and charged all the same
+    QDateTime m_startTime;      // creation, in the service's clock time (UTC)
+    int m_lastSmsLine = 0;
+    QStringList m_smsTexts;
     QString m_pendingSend; // a send body refused while a poll was in flight; goes out when that poll ends
     QString m_pollText;
     bool m_pollEnabled = true;

@@ -1,4 +1,5 @@
 #include "core/service/Poster.h"
+#include "core/service/AtMostOnce.h"
 #include "core/service/ServiceClient.h"
 
 #include <QCoreApplication>
@@ -136,7 +137,11 @@ void TGetHttp::send(const QString &url, const QByteArray *body, const QString &c
     if (body) req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json;charset=utf-8"));
     if (!cookieHeader.isEmpty()) req.setRawHeader("Cookie", cookieHeader.toUtf8());
     req.setTransferTimeout(ReadTimeoutMs);
-    m_reply = body ? m_nam->post(req, *body) : m_nam->get(req);
+    // The log-in of mode 2 only reads; the command decides whether a resend could do harm.
+    const bool once = m_stage == Stage::Command && qv::net::isAtMostOnce(APICMD);
+    m_reply = body ? qv::net::post(m_nam, req, *body, once) : m_nam->get(req);
+    m_body.clear();
+    m_tooLong = false;
 
     // Connect time-out: the request must be on its way within the limit; after that the answer may take long.
     if (!m_connectTimer) {
@@ -150,6 +155,19 @@ void TGetHttp::send(const QString &url, const QByteArray *body, const QString &c
     });
     connect(m_reply, &QNetworkReply::requestSent, m_connectTimer, &QTimer::stop);
     connect(m_reply, &QNetworkReply::finished, this, &TGetHttp::onReplyFinished);
+    // The body is taken as it arrives, so it is held once; a reply longer than any answer of the service is
+    // cut off and counts as none.
+    connect(m_reply, &QNetworkReply::readyRead, this, [this, reply] {
+        if (!reply || reply != m_reply || m_tooLong) return;
+        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > MaxReplyBytes ||
+            m_body.size() + reply->bytesAvailable() > MaxReplyBytes) {
+            m_tooLong = true;
+            m_body.clear();
+            reply->abort();
+            return;
+        }
+        m_body += reply->readAll();
+    });
     m_connectTimer->start(ConnectTimeoutMs);
     if (m_reply->isFinished())
         QMetaObject::invokeMethod(this, &TGetHttp::onReplyFinished, Qt::QueuedConnection);
@@ -164,12 +182,15 @@ void TGetHttp::onReplyFinished() {
 
     // Only a complete answer with a success status counts; anything else leaves the text as it was.
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool ok = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
-    if (!ok) {
+    const bool ok = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300 && !m_tooLong;
+    if (!ok || m_body.size() + reply->bytesAvailable() > MaxReplyBytes) {
+        m_body.clear();
         finish();
         return;
     }
-    sRtn = decodeBody(reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
+    m_body += reply->readAll();
+    sRtn = decodeBody(m_body, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
+    m_body.clear();
 
     if (m_stage == Stage::Login) {
         if (!loginAccepted(sRtn)) { // refused: the owner finds the log-in reply in sRtn

@@ -39,6 +39,8 @@ class TGetHttp : public QObject {
     // accepts a request and never answers would otherwise hold one of them for good and starve every other
     // poller.
     static constexpr int ReadTimeoutMs = 30000;
+    // No answer of the service comes near this; a longer reply counts as none.
+    static constexpr qint64 MaxReplyBytes = 1024 * 1024;
 
     // cmd: the service method ("GetMsg"). surl: in mode 0 the URL to GET, otherwise the JSON body.
     // pinfo: copied when given. isleep: delay in ms before the transfer. isPost: < 1 GET, 1 POST,
@@ -80,6 +82,8 @@ class TGetHttp : public QObject {
     Stage m_stage = Stage::Idle;
     QNetworkAccessManager *m_nam = nullptr;
     QPointer<QNetworkReply> m_reply;
+    QByteArray m_body; // the reply body as far as it has arrived
+    bool m_tooLong = false;
     QTimer *m_connectTimer = nullptr;
     QPointer<QObject> m_owner;
     bool m_hasOwner = false;

@@ -53,9 +53,17 @@ tUserInfo TCode::GetUserInfos() {
     QJsonObject rep;
     if (!call(CodeCmdType::GetUserInfo, QString(), &rep)) return r;
     CodeErrMsg = QStringLiteral("用户还没有登陆，请先登陆！");
-    if (text(rep, "d") == QLatin1String("0")) return r;
+    if (text(rep, "d") == QLatin1String("0")) {
+        noSession(CodeErrMsg);
+        return r;
+    }
     QJsonObject d;
     if (!innerObject(rep, &d) || d.isEmpty()) return r;
+    return readUserInfo(d);
+}
+
+tUserInfo TCode::readUserInfo(const QJsonObject &d) {
+    tUserInfo r;
     r.Money = text(d, "Money");
     r.LockMoney = text(d, "LockMoney");
     r.VipLevel = text(d, "MyLevel");
@@ -132,8 +140,10 @@ bool TCode::RegUser(const tRegInfo &pinfo) {
 }
 
 bool TCode::CheckNames(const QString &aName) {
-    CodeErrMsg = QStringLiteral("用户已存在！");
-    return intCall(CodeCmdType::CheckName, codejson::object({{"username", aName}}), {});
+    // Only the service's answer says that a name is taken; a call without one says what went wrong.
+    CodeErrMsg = defaultErrText();
+    return intCall(CodeCmdType::CheckName, codejson::object({{"username", aName}}), {},
+                   QStringLiteral("用户已存在！"));
 }
 
 tPayInfo TCode::GetPays(const QString &stype) {
@@ -293,10 +303,18 @@ tUserInfo TCode::RelaseMob(const QString &aMobil) {
     tUserInfo r;
     CodeErrMsg = defaultErrText();
     QJsonObject rep, d;
+    m_notHeld = false;
     if (!call(CodeCmdType::DisposeNum, codejson::object({{"mobile", aMobil}}), &rep)) return r;
-    if (text(rep, "d") == QLatin1String("0") || !innerObject(rep, &d)) return r;
-    if (integer(d, "code") != 0) {
+    if (text(rep, "d") == QLatin1String("0")) {
+        noSession(QStringLiteral("用户没有登陆！"));
+        return r;
+    }
+    if (!innerObject(rep, &d)) return r;
+    if (const int c = integer(d, "code"); c != 0) {
         CodeErrMsg = QStringLiteral("释放号码失败！");
+        // -1: the number is not (or no longer) rented by this user, e.g. an earlier release whose reply
+        // was lost.
+        m_notHeld = c == -1;
         return r;
     }
     r.Money = text(d, "money");
@@ -330,7 +348,7 @@ tListRecord TCode::GetArea(const QString &aPno, int itype) {
     if (!call(cmd, codejson::object({{"Pno", aPno}}), &rep)) return r;
     const QString d = text(rep, "d");
     if (d == QLatin1String("0")) {
-        CodeErrMsg = QStringLiteral("用户没有登陆！");
+        noSession(QStringLiteral("用户没有登陆！"));
         return r;
     }
     const QJsonValue v = codejson::parse(d);

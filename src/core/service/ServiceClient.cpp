@@ -1,8 +1,10 @@
 // TCode: the request step, the wait step and the reading of the reply envelope.
 #include "core/service/ServiceClient.h"
+#include "core/service/AtMostOnce.h"
 #include "core/service/WaitStep.h"
 
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
@@ -59,10 +61,30 @@ WaitStep *TCode::waitStep() const {
     return m_wait ? m_wait : m_headless.get();
 }
 
+QString TCode::failureText() const {
+    switch (m_lastEnd) {
+    case CallEnd::Cancelled:
+        return QString();
+    case CallEnd::NoReply:
+        return defaultErrText();
+    case CallEnd::Answered:
+        break;
+    }
+    return CodeErrMsg;
+}
+
+void TCode::noSession(const QString &text) {
+    CodeErrMsg = text;
+    m_sessionGone = true;
+    emit sessionLost();
+}
+
 void TCode::dropActive() {
     if (!m_active) return;
     QNetworkReply *r = m_active;
     m_active = nullptr;
+    // A cancelled rent runs on: its late numbers are released when it ends (onFinished).
+    if (m_lateRents.contains(m_activeSeq)) return;
     r->disconnect(this);
     r->abort();
     r->deleteLater();
@@ -78,13 +100,18 @@ void TCode::startRequest(CodeCmdType cmd, const QString &body) {
     QNetworkRequest req{QUrl(PostUrl)};
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json;charset=utf-8"));
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // A call without a reply ends; a hung host would otherwise keep the wait up until the user gives up.
+    req.setTransferTimeout(m_replyTimeoutMs);
 
     const quint64 seq = ++m_seq;
     m_current = seq;
     waitStep()->arm(); // a completion from now on ends the coming wait, even before it has started
 
-    QNetworkReply *r = Myhttp->post(req, body.toUtf8());
+    const QString method = CodeCmdName(cmd);
+    QNetworkReply *r = qv::net::post(Myhttp, req, body.toUtf8(), qv::net::isAtMostOnce(method));
     m_active = r;
+    m_activeSeq = seq;
+    m_activeCmd = cmd;
     connect(r, &QNetworkReply::requestSent, this, [this, seq] {
         if (seq == m_seq) m_connectTimer->stop();
     });
@@ -118,7 +145,11 @@ QString decodeReply(const QByteArray &body, const QByteArray &contentType) {
 void TCode::onFinished(QNetworkReply *r, quint64 seq) {
     r->deleteLater();
     if (m_active == r) m_active = nullptr;
-    if (seq != m_current) return; // the late end of a cancelled call: neither its reply nor its end count
+    if (seq != m_current) {
+        // The late end of a cancelled call: neither its reply nor its end count, except for a rent.
+        if (m_lateRents.remove(seq)) onLateRent(r);
+        return;
+    }
     m_connectTimer->stop();
 
     const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -136,6 +167,8 @@ bool TCode::Get(CodeCmdType pGetCmd, const QString &pSendData) {
     WaitStep *w = waitStep();
     // Another wait is showing (a call from a timer during a wait, or the wait window shown without modality
     // during the host probe): refuse, never two transfers at once.
+    m_lastEnd = CallEnd::NoReply;
+    m_sessionGone = false;
     if (m_inCall || w->busy()) return false;
     recvBuf.clear();
     m_lastSetCookie.clear();
@@ -145,6 +178,10 @@ bool TCode::Get(CodeCmdType pGetCmd, const QString &pSendData) {
     const int result = w->wait();
     m_inCall = false;
     if (result != WaitStep::Completed) {
+        m_lastEnd = CallEnd::Cancelled;
+        // The service may rent the numbers all the same: such a transfer is followed to its end.
+        if (pGetCmd == CodeCmdType::GetMobileNum && m_active && m_activeSeq == m_current)
+            m_lateRents.insert(m_current);
         m_current = 0; // the transfer goes on, but its reply and its end are no longer wanted
         recvBuf.clear();
         return false;
@@ -156,8 +193,106 @@ bool TCode::call(CodeCmdType cmd, const QString &body, QJsonObject *reply) {
     if (!Get(cmd, body) || recvBuf.isEmpty()) return false;
     const QJsonValue v = codejson::parse(recvBuf);
     if (!v.isObject()) return false;
+    m_lastEnd = CallEnd::Answered;
     *reply = v.toObject();
     return true;
+}
+
+namespace {
+// The request of a background call on the client's own HTTP client (its cookie goes with it).
+QNetworkRequest backgroundRequest(const QString &url, int timeoutMs) {
+    QNetworkRequest req{QUrl(url)};
+    req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json;charset=utf-8"));
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    req.setTransferTimeout(timeoutMs);
+    return req;
+}
+
+// The inner object of a finished background reply; false when there is none.
+bool backgroundInner(QNetworkReply *r, QJsonObject *inner, QString *dText = nullptr) {
+    const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (r->error() != QNetworkReply::NoError || status < 200 || status >= 300) return false;
+    const QByteArray body = r->read(TCode::MaxReplyBytes + 1);
+    if (body.size() > TCode::MaxReplyBytes) return false;
+    const QJsonValue outer =
+        codejson::parse(decodeReply(body, r->header(QNetworkRequest::ContentTypeHeader).toByteArray()));
+    if (!outer.isObject()) return false;
+    const QString d = codejson::textReading(outer.toObject().value(QLatin1String("d")));
+    if (dText) *dText = d;
+    const QJsonValue v = codejson::parse(d);
+    if (!v.isObject()) return false;
+    *inner = v.toObject();
+    return true;
+}
+} // namespace
+
+void TCode::onLateRent(QNetworkReply *r) {
+    QJsonObject d;
+    if (!backgroundInner(r, &d)) {
+        emit rentOutcomeUnknown();
+        return;
+    }
+    if (codejson::intReading(d.value(QLatin1String("code"))) != 0) return; // refused: nothing was rented
+    QStringList numbers;
+    static const QRegularExpression sep(QStringLiteral("[;\\s]+"));
+    for (const QString &n : codejson::textReading(d.value(QLatin1String("data"))).split(sep))
+        if (!n.isEmpty()) numbers << n;
+    if (!numbers.isEmpty()) releaseLateNumbers(numbers);
+}
+
+void TCode::releaseLateNumbers(const QStringList &numbers) {
+    // The user cancelled the rent: its numbers go back at once, each with its own release.
+    struct State {
+        int pending = 0;
+        bool lost = false;
+        QStringList released;
+        QString money, lockMoney;
+    };
+    auto state = std::make_shared<State>();
+    state->pending = int(numbers.size());
+    for (const QString &n : numbers) {
+        const QNetworkRequest req = backgroundRequest(
+            fHost + QLatin1String("webservice.asmx/") + CodeCmdName(CodeCmdType::DisposeNum), m_replyTimeoutMs);
+        QNetworkReply *r =
+            qv::net::post(Myhttp, req, codejson::object({{"mobile", n}}).toUtf8(), /*atMostOnce=*/true);
+        connect(r, &QNetworkReply::finished, this, [this, r, n, state] {
+            r->deleteLater();
+            QJsonObject d;
+            if (!backgroundInner(r, &d)) {
+                state->lost = true;
+            } else if (codejson::intReading(d.value(QLatin1String("code"))) == 0) {
+                state->released << n;
+                state->money = codejson::textReading(d.value(QLatin1String("money")));
+                state->lockMoney = codejson::textReading(d.value(QLatin1String("lockmoney")));
+            }
+            if (--state->pending > 0) return;
+            if (!state->released.isEmpty()) emit lateRentReleased(state->released, state->money, state->lockMoney);
+            if (state->lost) emit rentOutcomeUnknown();
+        });
+    }
+}
+
+void TCode::refreshUserInfo() {
+    if (m_userInfoBusy) {
+        m_userInfoAgain = true;
+        return;
+    }
+    if (fHost.isEmpty()) return;
+    m_userInfoBusy = true;
+    m_userInfoAgain = false;
+    const QNetworkRequest req = backgroundRequest(
+        fHost + QLatin1String("webservice.asmx/") + CodeCmdName(CodeCmdType::GetUserInfo), m_replyTimeoutMs);
+    QNetworkReply *r = qv::net::post(Myhttp, req, QByteArray(), false);
+    connect(r, &QNetworkReply::finished, this, [this, r] {
+        r->deleteLater();
+        m_userInfoBusy = false;
+        QJsonObject d;
+        QString dText;
+        const bool ok = backgroundInner(r, &d, &dText) && !d.isEmpty();
+        if (!ok && dText == QLatin1String("0")) emit sessionLost();
+        emit userInfoArrived(ok ? readUserInfo(d) : tUserInfo(), ok);
+        if (m_userInfoAgain) refreshUserInfo();
+    });
 }
 
 bool TCode::listReply(CodeCmdType cmd, const QString &body, QJsonObject *inner) {
@@ -165,7 +300,7 @@ bool TCode::listReply(CodeCmdType cmd, const QString &body, QJsonObject *inner) 
     if (!call(cmd, body, &rep)) return false;
     const QString d = codejson::textReading(rep.value(QLatin1String("d")));
     if (d == QLatin1String("0")) {
-        CodeErrMsg = QStringLiteral("用户没有登陆！");
+        noSession(QStringLiteral("用户没有登陆！"));
         return false;
     }
     const QJsonValue v = codejson::parse(d);

@@ -3,7 +3,9 @@
 #include "core/service/Records.h"
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <array>
 
 class QJsonObject;
@@ -89,16 +91,32 @@ QString CodeCmdName(CodeCmdType c);
 // CodeErrMsg. Calls are synchronous for the caller; the event loop keeps running while they wait.
 //
 // Guarantees: one transfer at a time (a cancelled transfer still running is aborted when the next one
-// starts); a call while another wait is in progress, or while the wait window is shown without modality,
-// fails at once with its default text and sends nothing; a reply of a cancelled call never reaches a later
-// call.
+// starts, except a cancelled rent, whose numbers must not get lost: it runs to its end and the numbers of a
+// late reply are released in the background); a call while another wait is in progress, or while the wait
+// window is shown without modality, fails at once with its default text and sends nothing; a reply of a
+// cancelled call never reaches a later call; a call without a reply ends after ReplyTimeoutMs; a call that
+// rents, sends or moves money reaches the service at most once (nothing resends it).
 class TCode : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString mHost READ mHost WRITE setmHost)
   public:
     static constexpr int ConnectTimeoutMs = 5000;
     static constexpr qint64 MaxReplyBytes = 16 * 1024 * 1024; // a longer reply counts as no reply
+    static constexpr int ReplyTimeoutMs = 30000;             // a call without a reply this long fails
     static QString defaultErrText(); // "网络连接超时或服务器忙，请重新再试！"
+
+    // How the last call ended: with a readable reply (the service's verdict), without one (network, status,
+    // time-out, not JSON), or by the user's cancel.
+    enum class CallEnd { Answered, NoReply, Cancelled };
+    CallEnd lastEnd() const { return m_lastEnd; }
+    // The text a window shows for the last failed call: empty after the user's own cancel (nothing to say),
+    // the network text when no reply came, else CodeErrMsg.
+    QString failureText() const;
+    // A reply said that the session is gone ("0" in place of the result).
+    bool sessionGone() const { return m_sessionGone; }
+
+    // Tests shorten the reply limit.
+    void setReplyTimeoutMs(int ms) { m_replyTimeoutMs = ms; }
 
     explicit TCode(QObject *parent = nullptr);
     ~TCode() override;
@@ -132,6 +150,8 @@ class TCode : public QObject {
     // Numbers, projects and docking.
     tUserInfo GetMobNum(const tGetMobParam &aParam);
     tUserInfo RelaseMob(const QString &aMobil);
+    // After a failed RelaseMob: the service says the number is not rented by this user (any more).
+    bool releaseNotHeld() const { return m_notHeld; }
     bool AddBlack(const QString &pid, const QString &MobNum);
     tListRecord GetArea(const QString &aPno, int itype);
     tListRecord GetFavList(const tFavParam &pparam);
@@ -145,6 +165,12 @@ class TCode : public QObject {
     bool DelAdj(const QString &pid);
     bool ExitMyAdj(const QString &pid);
     bool EditMyAdj(const tEditParam &aParam);
+
+    // Asks for the user information in the background; userInfoArrived() brings it. Requests made while one
+    // is on its way are served by the next one.
+    void refreshUserInfo();
+    // The figures of a GetUserInfo reply's inner object.
+    static tUserInfo readUserInfo(const QJsonObject &d);
 
     // The time text of a recharge message: seconds since 1970 UTC shown as they are (no zone conversion),
     // short date + long time of the user's locale; the time is left out at exactly midnight.
@@ -165,6 +191,16 @@ class TCode : public QObject {
   signals:
     // A transfer has been handed to the network (after the request step). For tests and diagnostics.
     void requestStarted(const QString &url);
+    // A reply said that the session is gone: the user must log in again.
+    void sessionLost();
+    // A cancelled rent was answered late; its numbers were released in the background. money and lockMoney
+    // are the account figures of the last release reply (empty when no release succeeded).
+    void lateRentReleased(const QStringList &numbers, const QString &money, const QString &lockMoney);
+    // A cancelled rent, or a release of its late numbers, ended without a reply: numbers may be rented
+    // without anybody knowing them.
+    void rentOutcomeUnknown();
+    // The background user information (refreshUserInfo); ok false when none came.
+    void userInfoArrived(const tUserInfo &info, bool ok);
 
   private:
     // Request step + wait step; false when no usable reply arrived. On true, `reply` is the parsed JSON
@@ -173,6 +209,9 @@ class TCode : public QObject {
     void startRequest(CodeCmdType cmd, const QString &body);
     void onFinished(QNetworkReply *reply, quint64 seq);
     void dropActive();
+    void onLateRent(QNetworkReply *reply);
+    void releaseLateNumbers(const QStringList &numbers);
+    void noSession(const QString &text);
     // A list reply: the object in "d"; "用户没有登陆！" when "d" is "0".
     bool listReply(CodeCmdType cmd, const QString &body, QJsonObject *inner);
     // A call whose integer reading of "d" is 1 on success; other codes map to texts, the rest to `other`
@@ -189,4 +228,13 @@ class TCode : public QObject {
     quint64 m_current = 0; // number of the request whose reply is still wanted; 0 after a cancel
     bool m_inCall = false; // a wait of this client is in progress
     QByteArray m_lastSetCookie;
+    CodeCmdType m_activeCmd = CodeCmdType::AddPubAdj;
+    QSet<quint64> m_lateRents; // cancelled rents still on their way
+    quint64 m_activeSeq = 0;
+    CallEnd m_lastEnd = CallEnd::NoReply;
+    bool m_sessionGone = false;
+    bool m_notHeld = false;
+    int m_replyTimeoutMs = ReplyTimeoutMs;
+    bool m_userInfoBusy = false;
+    bool m_userInfoAgain = false;
 };

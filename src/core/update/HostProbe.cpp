@@ -47,6 +47,17 @@ void TCheckHost::tryNext() {
     m_reply = reply;
     connect(reply, &QNetworkReply::requestSent, m_connectTimer, &QTimer::stop);
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onReplyFinished(reply); });
+    // The check text is a line or two: a longer reply is not the service, and is not held whole.
+    m_body.clear();
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+        if (reply != m_reply) return;
+        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > MaxReplyBytes ||
+            m_body.size() + reply->bytesAvailable() > MaxReplyBytes) {
+            abandonCurrent();
+            return;
+        }
+        m_body += reply->readAll();
+    });
     m_connectTimer->start(m_connectTimeoutMs);
     m_requestTimer->start(m_requestTimeoutMs);
 }
@@ -73,7 +84,14 @@ void TCheckHost::onReplyFinished(QNetworkReply *reply) {
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
-        const QString body = QString::fromUtf8(reply->readAll());
+        if (m_body.size() + reply->bytesAvailable() > MaxReplyBytes) {
+            m_body.clear();
+            QTimer::singleShot(0, this, &TCheckHost::tryNext);
+            return;
+        }
+        m_body += reply->readAll();
+        const QString body = QString::fromUtf8(m_body);
+        m_body.clear();
         static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
         SLData = body.split(lineBreak);
         // A text ending in a line break has no empty line after it.

@@ -25,6 +25,7 @@ class TCheckHost : public QObject {
   public:
     static constexpr int DefaultConnectTimeoutMs = 5000;
     static constexpr int DefaultRequestTimeoutMs = 15000;
+    static constexpr qint64 MaxReplyBytes = 1024 * 1024; // a longer check reply counts as no answer
 
     // hosts: host names (a port may follow after a colon) separated by "|"; blanks around a name and empty
     // names are dropped.
@@ -53,6 +54,7 @@ class TCheckHost : public QObject {
 
     QNetworkAccessManager *http = nullptr;
     QPointer<QNetworkReply> m_reply;
+    QByteArray m_body; // the check reply as far as it has arrived
     QTimer *m_connectTimer = nullptr;
     QTimer *m_requestTimer = nullptr;
     int m_next = 0;

@@ -13,6 +13,7 @@
 #include "ui/shell/LoginWindow.h" // FrmMain.h returns its login window through a QPointer
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -41,6 +42,7 @@ const QString kCaption = QStringLiteral("提示");
 const QString kNoProject = QStringLiteral("还没有选择项目，请选择项目后再继续操作！");
 const QString kStaleProject = QStringLiteral("项目不存在，请重新选择！");
 const QString kAny = QStringLiteral("不限");
+const QString kReleaseQuestion = QStringLiteral("释放号码会同时停止任务，是否释放所有号码？");
 constexpr qint64 kAddRunGapMs = 1000; // frames added closer together than this count as added together
 
 // Checks the project selection of a project box whose line 0 is the summary line.
@@ -124,7 +126,11 @@ tfrmcode::tfrmcode(QWidget *parent) : QWidget(parent) {
         connect(this, &tfrmcode::freshUser, m, &TfmMain::FreshUser);
         connect(this, &tfrmcode::openRecharge, m, &TfmMain::RzGroup3Items1Click);
         connect(this, &tfrmcode::openAddProject, m, &TfmMain::RzGroup2Items2Click);
+        connect(this, &tfrmcode::refreshUser, m, &TfmMain::RefreshUser);
     }
+    // A cancelled rent whose end nobody saw: its numbers may be rented without a frame.
+    if (TCode *code = qv::app().code)
+        connect(code, &TCode::rentOutcomeUnknown, this, &tfrmcode::checkUnaccountedRentals, Qt::QueuedConnection);
 }
 
 tfrmcode::~tfrmcode() {
@@ -453,6 +459,17 @@ void tfrmcode::FetchMobs(const QString &number) {
     const tUserInfo r = code->GetMobNum(p);
     if (!self) return;
     if (r.RetMob == QLatin1String("-1")) {
+        switch (code->lastEnd()) {
+        case TCode::CallEnd::Cancelled:
+            return; // the user's own choice; numbers of a late reply are released by the client
+        case TCode::CallEnd::NoReply:
+            // The service may have rented numbers all the same: the account tells.
+            qv::prompts().topMsgBox(code->failureText(), kCaption, 1);
+            checkUnaccountedRentals();
+            return;
+        case TCode::CallEnd::Answered:
+            break;
+        }
         const QString msg = code->CodeErrMsg;
         qv::prompts().topMsgBox(msg, kCaption, 1);
         if (msg.contains(QStringLiteral("充值"))) emit openRecharge();
@@ -468,6 +485,25 @@ void tfrmcode::FetchMobs(const QString &number) {
         u->LockMoney = r.LockMoney;
     }
     emit freshUser();
+    emit refreshUser();
+}
+
+void tfrmcode::checkUnaccountedRentals() {
+    TCode *code = qv::app().code;
+    if (!code) return;
+    QPointer<tfrmcode> self(this);
+    const tUserInfo info = code->GetUserInfos();
+    if (!self || code->lastEnd() != TCode::CallEnd::Answered || info.LockMoney.isEmpty()) return;
+    if (tUserInfo *u = qv::app().user) u->takeFigures(info);
+    emit freshUser();
+    QStringList waiting;
+    for (Tframemob *f : frames())
+        if (!f->task()->firstSmsShown()) waiting << f->cost;
+    if (qv::codepage::lockedBeyondTasks(info.LockMoney, waiting))
+        qv::prompts().topMsgBox(QStringLiteral("没有收到获取号码的结果，帐户中可能有已租用但没有显示在这里的号码"
+                                               "（锁定金额 %1 元）。点击“释放所有”可释放帐户的全部号码。")
+                                    .arg(info.LockMoney),
+                                kCaption, 2);
 }
 
 Tframemob *tfrmcode::AddFrame(const QString &number, bool block) {
@@ -483,9 +519,11 @@ Tframemob *tfrmcode::AddFrame(const QString &number, bool block) {
     f->setSPid(cuProinfo.PID);
     f->setProjectName(cuProinfo.PName);
     f->setBlock(block);
+    f->cost = cuProinfo.Cost;
     f->setObjectName(QStringLiteral("task%1").arg(iMaxID));
     connect(f, &Tframemob::removeRequested, this, &tfrmcode::DelFrame);
     connect(f, &Tframemob::userChanged, this, &tfrmcode::freshUser);
+    connect(f, &Tframemob::accountChanged, this, &tfrmcode::refreshUser);
     m_frames.append(f);
     // Frames added together would poll in the same instant for as long as they live, and their requests and
     // replies would hold up the window in bursts; each one after the first of a run starts a little later.
@@ -567,26 +605,41 @@ void tfrmcode::btngetoneClick() {
 }
 
 void tfrmcode::btnfreeClick() {
-    if (qv::prompts().topMsgBox(QStringLiteral("释放号码会同时停止任务，是否释放所有号码？"), kCaption, 4) !=
-        1)
-        return;
-    ClearFrames();
-    if (frames().isEmpty()) hideWebUrl(true);
+    if (qv::prompts().topMsgBox(kReleaseQuestion, kCaption, 4) != 1) return;
+    releaseAll(true);
+}
+
+bool tfrmcode::releaseAll(bool tellSuccess) {
     TCode *code = qv::app().code;
-    if (!code) return;
+    if (!code) return false;
     QPointer<tfrmcode> self(this);
     const tUserInfo r = code->RelaseMob(QString());
-    if (!self) return;
-    if (r.IsDispoe) {
-        qv::prompts().topMsgBox(QStringLiteral("释放号码成功！"), kCaption, 1);
-        if (tUserInfo *u = qv::app().user) {
-            u->Money = r.Money;
-            u->LockMoney = r.LockMoney;
-        }
-        emit freshUser();
-    } else {
-        qv::prompts().topMsgBox(code->CodeErrMsg, kCaption, 1);
+    if (!self) return false;
+    if (!r.IsDispoe) {
+        // Nothing was released: every frame stays, its number still rented.
+        if (const QString msg = code->failureText(); !msg.isEmpty()) qv::prompts().topMsgBox(msg, kCaption, 1);
+        return false;
     }
+    ClearFrames();
+    hideWebUrl(true);
+    if (tellSuccess) qv::prompts().topMsgBox(QStringLiteral("释放号码成功！"), kCaption, 1);
+    if (tUserInfo *u = qv::app().user) {
+        u->Money = r.Money;
+        u->LockMoney = r.LockMoney;
+    }
+    emit freshUser();
+    emit refreshUser();
+    return true;
+}
+
+void tfrmcode::closeEvent(QCloseEvent *e) {
+    // Every frame holds a rented number: closing the page would hide them while they stay rented.
+    if (!frames().isEmpty() &&
+        (qv::prompts().topMsgBox(kReleaseQuestion, kCaption, 4) != 1 || !releaseAll(false))) {
+        e->ignore();
+        return;
+    }
+    e->accept();
 }
 
 // ---------------------------------------------------------------------------------------------------------

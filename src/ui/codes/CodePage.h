@@ -75,6 +75,12 @@ class tfrmcode : public QWidget {
     // How much later than one polling period the k-th frame of a run of frames added together polls first.
     static int firstPollStagger(int k, int periodMs);
     void ClearFrames();
+    // Releases every number of the account; the frames go only when the service says it released them.
+    // False (frames kept, message shown unless the user cancelled) otherwise.
+    bool releaseAll(bool tellSuccess);
+    // After a rent whose outcome is unknown: refreshes the account figures and warns when the account locks
+    // more money than the frames on the page explain.
+    void checkUnaccountedRentals();
 
     // The task frames in the task area, top (newest) first.
     QList<Tframemob *> frames() const;
@@ -124,6 +130,8 @@ class tfrmcode : public QWidget {
     void openRecharge();
     // The user agreed to apply for a project: open "添加项目".
     void openAddProject();
+    // The account figures changed at the service: ask for them anew.
+    void refreshUser();
 
   public slots:
     void cboproChange();
@@ -137,6 +145,7 @@ class tfrmcode : public QWidget {
 
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *e) override;
     void wheelEvent(QWheelEvent *e) override;
 
   private:

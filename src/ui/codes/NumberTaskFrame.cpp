@@ -20,6 +20,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -157,6 +159,11 @@ Tframemob::Tframemob(QWidget *parent) : QFrame(parent) {
     Memo1->viewport()->setCursor(Qt::PointingHandCursor);
     Memo1->setToolTip(QStringLiteral("点击复制"));
     Memo1->setFixedWidth(230);
+    // The send row takes the room the layout leaves: the SMS entry first, then the receiving numbers.
+    cborecv->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    cborecv->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cborecv->setMinimumContentsLength(11);
+    edtsms->setMinimumWidth(edtsms->fontMetrics().horizontalAdvance(edtsms->placeholderText()) + 16);
     main->addWidget(Memo1);
 
     const TSysInfo *si = qv::app().sysInfo;
@@ -175,6 +182,7 @@ Tframemob::Tframemob(QWidget *parent) : QFrame(parent) {
     connect(m_task, &TMobTask::memoChanged, this, &Tframemob::showMemo);
     connect(m_task, &TMobTask::sendChanged, this, &Tframemob::showSend);
     connect(m_task, &TMobTask::codeFound, this, &Tframemob::AddCode);
+    connect(m_task, &TMobTask::smsArrived, this, &Tframemob::accountChanged);
 }
 
 Tframemob::~Tframemob() = default; // the task detaches from a request in flight when it goes
@@ -243,11 +251,21 @@ void Tframemob::Stop() {
 void Tframemob::showPoll() {
     lblget->setText(m_task->pollText());
     lblget->setEnabled(m_task->pollEnabled());
+    // The tip must not go on promising a code once the task has ended.
+    if (m_task->ended() && m_codeLabels.isEmpty()) lbltip->setText(QStringLiteral("任务已结束"));
 }
 
 void Tframemob::showMemo() {
-    Memo1->setPlainText(m_task->memoText());
-    Memo1->verticalScrollBar()->setValue(Memo1->verticalScrollBar()->maximum());
+    const QString text = m_task->memoText();
+    Memo1->setPlainText(text);
+    Memo1->setToolTip(text.isEmpty() ? QStringLiteral("点击复制") : text);
+    // The newest SMS shows from its start, where the code usually stands: scroll to the end, then back up
+    // to the SMS's first line.
+    QScrollBar *bar = Memo1->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QTextCursor c(Memo1->document()->findBlockByNumber(m_task->smsTexts().isEmpty() ? 0 : m_task->lastSmsLine()));
+    Memo1->setTextCursor(c);
+    Memo1->ensureCursorVisible();
 }
 
 void Tframemob::showSend() {
@@ -333,7 +351,16 @@ void Tframemob::Label3Click() {
     const tUserInfo r = code->RelaseMob(number());
     if (!self) return;
     if (!r.IsDispoe) {
-        qv::prompts().showInfo(code->CodeErrMsg, true, kResultTime);
+        if (code->lastEnd() == TCode::CallEnd::Answered && code->releaseNotHeld()) {
+            // The service no longer counts the number as this user's (an earlier release whose reply was
+            // lost): nothing is left to release, and the frame goes.
+            qv::prompts().showInfo(QStringLiteral("该号码已不在您的帐户中，已移除！"), true, kResultTime);
+            emit accountChanged();
+            askRemoval();
+            return;
+        }
+        if (const QString msg = code->failureText(); !msg.isEmpty())
+            qv::prompts().showInfo(msg, true, kResultTime);
         return;
     }
     qv::prompts().showInfo(QStringLiteral("释放号码成功！"), true, kResultTime);
@@ -342,6 +369,7 @@ void Tframemob::Label3Click() {
         u->LockMoney = r.LockMoney;
     }
     emit userChanged();
+    emit accountChanged();
     askRemoval();
 }
 
@@ -352,10 +380,12 @@ void Tframemob::Label5Click() {
     const bool ok = code->AddBlack(sPid(), number());
     if (!self) return;
     if (!ok) {
-        qv::prompts().showInfo(code->CodeErrMsg, true, kResultTime);
+        if (const QString msg = code->failureText(); !msg.isEmpty())
+            qv::prompts().showInfo(msg, true, kResultTime);
         return;
     }
     qv::prompts().showInfo(QStringLiteral("拉黑成功！"), true, kResultTime);
+    emit accountChanged();
     askRemoval();
 }
 

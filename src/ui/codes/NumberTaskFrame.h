@@ -33,6 +33,8 @@ class Tframemob : public QFrame {
     bool block() const;
     void setBlock(bool b);
     void setProjectName(const QString &name); // the caption of gb
+    // The price of the project the number was rented for (what it locks until its first SMS).
+    QString cost;
 
     // The page sets the tag to 1 and stops the frame just before it removes it.
     int Tag() const;
@@ -65,6 +67,8 @@ class Tframemob : public QFrame {
     void removeRequested(const QString &frameName);
     // The account figures in the user record changed (release): the main window redraws its user panel.
     void userChanged();
+    // The account figures changed at the service (an SMS charged, a release, a blacklisting): ask for them.
+    void accountChanged();
 
   public slots:
     void lblgetClick();

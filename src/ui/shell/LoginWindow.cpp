@@ -144,7 +144,11 @@ void Tfmlogin::btnloginClick() {
     const bool ok = code && code->Login(edtusers->text(), edtpwd->text());
     if (!self) return;
     if (!ok) {
-        qv::prompts().plainBox(QStringLiteral("用户名或密码错误！"));
+        // Only the service's own answer says the name or password is wrong; a cancel says nothing.
+        const TCode::CallEnd end = code ? code->lastEnd() : TCode::CallEnd::NoReply;
+        if (end == TCode::CallEnd::Cancelled) return;
+        qv::prompts().plainBox(end == TCode::CallEnd::Answered ? QStringLiteral("用户名或密码错误！")
+                                                               : TCode::defaultErrText());
         return;
     }
     if (tUserInfo *u = qv::app().user) {

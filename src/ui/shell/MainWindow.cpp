@@ -136,6 +136,22 @@ void TfmMain::FormCreate(const Options &o) {
     m_code = std::make_unique<TCode>();
     a.code = m_code.get();
     qv::WaitWindow::install(m_code.get());
+    connect(m_code.get(), &TCode::userInfoArrived, this, [this](const tUserInfo &info, bool ok) {
+        if (!ok) return; // a failed background refresh keeps the figures on show
+        m_user->takeFigures(info);
+        FreshUser();
+    });
+    connect(m_code.get(), &TCode::lateRentReleased, this,
+            [this](const QStringList &, const QString &money, const QString &lockMoney) {
+                if (!money.isEmpty() || !lockMoney.isEmpty()) {
+                    m_user->Money = money;
+                    m_user->LockMoney = lockMoney;
+                    FreshUser();
+                }
+                RefreshUser();
+            });
+    // Asked after the call that met the marker has ended, once however many calls meet it.
+    connect(m_code.get(), &TCode::sessionLost, this, &TfmMain::askLogInAgain, Qt::QueuedConnection);
 
     const QString hosts = o.hosts.isEmpty() ? qv::AppSettings::instance().defaultHosts : o.hosts;
     auto *probe = new TCheckHost(hosts, this);
@@ -356,18 +372,7 @@ void TfmMain::FormShow() {
     auto &a = qv::app();
     a.sessionCookie = m_code->aCookie;
     showNoticePopup(a.rootUrl + QStringLiteral("info\\client.html"));
-    const tUserInfo info = m_code->GetUserInfos();
-    m_user->VipLevel = info.VipLevel;
-    m_user->VipJiFeng = info.VipJiFeng;
-    m_user->Money = info.Money;
-    m_user->LockMoney = info.LockMoney;
-    m_user->MaxMobNum = info.MaxMobNum;
-    m_user->QQNum = info.QQNum;
-    m_user->Email = info.Email;
-    m_user->MobNum = info.MobNum;
-    m_user->UserType = info.UserType;
-    m_user->UserStatu = info.UserStatu;
-    m_user->fMoney = info.fMoney;
+    m_user->takeFigures(m_code->GetUserInfos());
     FreshUser();
 }
 
@@ -488,9 +493,31 @@ void TfmMain::endSession() {
 }
 
 void TfmMain::btnLogoutClick() {
+    // The pages belong to the account: they close first, and a page that keeps itself open (numbers still
+    // rented and the user says no to releasing them) keeps the user logged in.
+    if (!closeAllPages()) return;
     m_user->autoLogin = false;
     HideMainWin();
     ShowLoginWin();
+}
+
+bool TfmMain::closeAllPages() {
+    for (int i = RzPageControl1->count() - 1; i >= 0; --i)
+        if (!closeTab(i)) return false;
+    return true;
+}
+
+void TfmMain::RefreshUser() {
+    m_code->refreshUserInfo();
+}
+
+void TfmMain::askLogInAgain() {
+    if (m_askingLogIn || !isVisible()) return;
+    m_askingLogIn = true;
+    const int answer = qv::prompts().topMsgBox(
+        QStringLiteral("登录已失效，请重新登录！是否现在打开登录窗口？"), QStringLiteral("提示"), 4);
+    m_askingLogIn = false;
+    if (answer == 1 && isVisible()) btnLogoutClick();
 }
 
 void TfmMain::MakeDesktopLink() {
@@ -604,13 +631,16 @@ void TfmMain::codePageStep(QWidget *w) {
     page->GetArea(1, 0);
 }
 
-void TfmMain::closeTab(int index) {
-    // Closing a tab is always allowed and destroys its window; the window's reference clears itself.
+bool TfmMain::closeTab(int index) {
+    // Closing a tab destroys its window (the window's reference clears itself), unless the window refuses
+    // to close: the code page does while numbers are rented and the user keeps them.
     QPointer<QWidget> w = RzPageControl1->widget(index);
-    if (!w) return;
-    RzPageControl1->removeTab(index);
-    w->close();
+    if (!w) return true;
+    if (!w->close() || !w) return !w;
+    const int i = RzPageControl1->indexOf(w);
+    if (i >= 0) RzPageControl1->removeTab(i);
     delete w.data();
+    return true;
 }
 
 // --- Update notices ----------------------------------------------------------------------------------------

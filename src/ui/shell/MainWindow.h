@@ -83,6 +83,10 @@ class TfmMain : public QMainWindow {
     void ShowAfterLogin();
     // "注销": automatic login off, main window and tray icon hidden, login window shown.
     void btnLogoutClick();
+    // Asks the service for the account figures in the background and redraws the panel when they come.
+    void RefreshUser();
+    // A reply said the session is gone: offers the log-in window.
+    void askLogInAgain();
     void HideMainWin();
     // Tray double-click and "显示主界面".
     void RestoreMainWin();
@@ -159,7 +163,8 @@ class TfmMain : public QMainWindow {
     void setTrayShown(bool on);
     void runPageStep(int kind, QWidget *w);
     void codePageStep(QWidget *w);
-    void closeTab(int index);
+    bool closeTab(int index);  // false when the page refused to close
+    bool closeAllPages();      // false when a page refused to close
     void endSession();
     bool askExit(); // the exit question; true unless the answer is Cancel
     // Hook: the version check of the update starts here once the probe has settled the host.
@@ -193,5 +198,6 @@ class TfmMain : public QMainWindow {
     bool m_trayShown = false;
     int m_trayOverride = -1;
     bool m_quitting = false;
+    bool m_askingLogIn = false;
     std::function<void()> m_quit;
 };

@@ -150,8 +150,12 @@ void TfmReg::checkField(QLineEdit *field) {
         if (tip.isEmpty()) {
             TCode *code = qv::app().code;
             // The service checks the name exactly as it will be registered.
-            if (!code || !code->CheckNames(field->text()))
-                tip = code ? code->CodeErrMsg : QStringLiteral("用户已存在！");
+            if (!code) {
+                tip = TCode::defaultErrText();
+            } else if (!code->CheckNames(field->text())) {
+                tip = code->failureText();
+                if (tip.isEmpty()) return; // the user cancelled the check: no verdict, nothing to say
+            }
         }
     } else if (field == edtPwd || field == edtSePwd) {
         tip = s::regPasswordTip(field->text());
@@ -204,5 +208,6 @@ void TfmReg::btnOkClick() {
         done(RegisteredResult);
         return;
     }
-    qv::prompts().showInfo(code ? code->CodeErrMsg : TCode::defaultErrText(), true, 1000);
+    const QString msg = code ? code->failureText() : TCode::defaultErrText();
+    if (!msg.isEmpty()) qv::prompts().showInfo(msg, true, 1000);
 }
