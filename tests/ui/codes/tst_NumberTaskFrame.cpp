@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -22,6 +23,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTimer>
 #include <memory>
 
@@ -33,6 +36,7 @@ namespace {
 const QByteArray kGetMsg = "/WebService.asmx/GetMsg";
 const QByteArray kSendSms = "/WebService.asmx/SendSms";
 const QByteArray kSendStat = "/WebService.asmx/GetSendSmsStat";
+const QByteArray kRecords = "/WebService.asmx/GetMsgRecord";
 const QString kNumber = QStringLiteral("13800000001");
 
 ScriptedResponse inner(const QJsonObject &o) {
@@ -79,6 +83,11 @@ class TestNumberTaskFrame : public QObject {
     void smsWithoutCode();
     void failedPoll_data();
     void failedPoll();
+    void lostSmsFoundInRecords_data();
+    void lostSmsFoundInRecords();
+    void endedTaskTip();
+    void newSmsShownFromItsStart();
+    void smsEntryHasRoom();
     void copyActions();
     void memoCopy();
     void sendEmptyText();
@@ -400,17 +409,100 @@ void TestNumberTaskFrame::failedPoll() {
     Tframemob *f = makeFrame(0);
     tick(f);
     QTRY_VERIFY(!f->task()->busy());
-    QVERIFY(!f->trmget()->isActive()); // automatic polling ends
-    QCOMPARE(f->lblget->text(), QStringLiteral("第1次获取中"));
+    // Polling goes on at the retry period, and the label says the poll failed.
+    QVERIFY(f->trmget()->isActive());
+    QCOMPARE(f->trmget()->interval(), TMobTask::RetryMs);
+    QCOMPARE(f->lblget->text(), QStringLiteral("第1次获取失败"));
     QVERIFY(f->lblget->isEnabled());
     QVERIFY(prompts->entries.isEmpty()); // no message
-    // A click polls again; an answer without SMS re-arms the timer.
-    const int before = int(server->requestsTo(kGetMsg).size()); // the network layer may retry a dropped one
+    // The next poll fails too: the label keeps saying so while it runs.
+    tick(f);
+    QCOMPARE(f->lblget->text(), QStringLiteral("第1次获取失败"));
+    QTRY_COMPARE(f->lblget->text(), QStringLiteral("第2次获取失败"));
+    QTRY_VERIFY(!f->task()->busy());
+    // A poll that gets through ends the failure and polling goes on at the normal period.
     server->route(kGetMsg, noSms());
     QTest::mouseClick(f->lblget, Qt::LeftButton);
-    QCOMPARE(f->lblget->text(), QStringLiteral("第2次获取中"));
-    QTRY_VERIFY(f->trmget()->isActive());
-    QCOMPARE(int(server->requestsTo(kGetMsg).size()), before + 1);
+    QTRY_COMPARE(f->lblget->text(), QStringLiteral("第3次获取中"));
+    QTRY_VERIFY(!f->task()->busy());
+    QVERIFY(f->trmget()->isActive());
+    QCOMPARE(f->trmget()->interval(), 99000);
+    QVERIFY(!f->task()->pollFailed());
+}
+
+void TestNumberTaskFrame::lostSmsFoundInRecords_data() {
+    QTest::addColumn<bool>("block");
+    QTest::newRow("one sms") << false;
+    QTest::newRow("block") << true;
+}
+
+void TestNumberTaskFrame::lostSmsFoundInRecords() {
+    // The service handed the SMS out with a poll whose reply was lost; the records still hold it.
+    QFETCH(bool, block);
+    server->route(kGetMsg, ScriptedResponse::closeWithoutReply());
+    const QJsonArray rows{
+        QJsonObject{{"Mob", kNumber}, {"SMS", QStringLiteral("您的验证码是135790")}, {"AddTime", "/Date(0)/"}},
+        QJsonObject{{"Mob", "13900000000"}, {"SMS", QStringLiteral("别的号码 111111")}, {"AddTime", "/Date(0)/"}}};
+    server->route(kRecords, inner({{"total", 2}, {"data", rows}}));
+    Tframemob *f = makeFrame(0, block);
+    tick(f);
+    QTRY_COMPARE(f->Memo1->toPlainText(), QStringLiteral("您的验证码是135790"));
+    QTRY_COMPARE(f->codeLabels().size(), 1);
+    QCOMPARE(f->codeLabels().first()->text().trimmed(), QStringLiteral("135790"));
+    const QJsonObject body = QJsonDocument::fromJson(server->requestsTo(kRecords).first().body).object();
+    QCOMPARE(body.value("keywords").toString(), kNumber);
+    QVERIFY(!body.value("Time").toString().isEmpty());
+    QCOMPARE(body.keys().size(), 6);
+    QCOMPARE(f->lblget->text(), block ? QStringLiteral("第1次获取失败") : QStringLiteral("已获取"));
+    QCOMPARE(f->trmget()->isActive(), block);
+    // Shown once: a second failed poll finds the same record and adds nothing.
+    if (block) {
+        tick(f);
+        QTRY_COMPARE(server->requestsTo(kRecords).size(), 2);
+        QTRY_VERIFY(!f->task()->busy());
+        QCOMPARE(f->Memo1->toPlainText(), QStringLiteral("您的验证码是135790"));
+    }
+}
+
+void TestNumberTaskFrame::endedTaskTip() {
+    Tframemob *f = makeFrame(0);
+    QCOMPARE(f->lbltip->text(), QStringLiteral("正在获取验证码，请稍后..."));
+    clock->advance(TMobTask::TaskLifeMs);
+    tick(f);
+    QCOMPARE(f->lblget->text(), QStringLiteral("任务已结束"));
+    QCOMPARE(f->lbltip->text(), QStringLiteral("任务已结束"));
+}
+
+void TestNumberTaskFrame::newSmsShownFromItsStart() {
+    const QString first = QStringLiteral("第一条短信 验证码111111 ") + QString(200, QChar(u'长'));
+    const QString second = QStringLiteral("第二条短信 验证码222222 ") + QString(200, QChar(u'长'));
+    Tframemob *f = makeFrame(0, true);
+    f->resize(633, f->height());
+    f->show();
+    server->route(kGetMsg, sms(first));
+    tick(f);
+    QTRY_COMPARE(f->Memo1->toPlainText(), first);
+    QCOMPARE(f->Memo1->toolTip(), first);
+    QTRY_VERIFY(!f->task()->busy());
+    server->route(kGetMsg, sms(second));
+    tick(f);
+    QTRY_COMPARE(f->task()->smsTexts().size(), 2);
+    QApplication::processEvents();
+    QCOMPARE(f->Memo1->toolTip(), first + "\n" + second);
+    // The top line of the box is the newest SMS's first line.
+    const QTextCursor top = f->Memo1->cursorForPosition(QPoint(2, 2));
+    QCOMPARE(top.block().text(), second);
+    QCOMPARE(top.positionInBlock() < 5, true);
+}
+
+void TestNumberTaskFrame::smsEntryHasRoom() {
+    Tframemob *f = makeFrame(2);
+    f->SetRecvMob(QStringLiteral("106900000001,106900000002"));
+    f->resize(633, f->height());
+    f->show();
+    QApplication::processEvents();
+    const int hint = f->edtsms->fontMetrics().horizontalAdvance(f->edtsms->placeholderText());
+    QVERIFY2(f->edtsms->width() >= hint, qPrintable(QString("%1 < %2").arg(f->edtsms->width()).arg(hint)));
 }
 
 void TestNumberTaskFrame::copyActions() {
