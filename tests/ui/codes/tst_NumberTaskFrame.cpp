@@ -708,8 +708,13 @@ void TestNumberTaskFrame::releaseAndBlacklist_data() {
                               << QJsonValue(
                                      QStringLiteral("{\"code\":0,\"money\":\"8.5\",\"lockmoney\":\"1\"}"))
                               << QStringLiteral("释放号码成功！") << true;
-    QTest::newRow("release refused") << false << QJsonValue(QStringLiteral("{\"code\":-1}"))
+    // -1: not (or no longer) this user's number, e.g. after a release whose reply was lost: the frame goes.
+    QTest::newRow("released before") << false << QJsonValue(QStringLiteral("{\"code\":-1}"))
+                                     << QStringLiteral("该号码已不在您的帐户中，已移除！") << true;
+    QTest::newRow("release refused") << false << QJsonValue(QStringLiteral("{\"code\":-2}"))
                                      << QStringLiteral("释放号码失败！") << false;
+    QTest::newRow("release, session gone") << false << QJsonValue(QStringLiteral("0"))
+                                           << QStringLiteral("用户没有登陆！") << false;
     QTest::newRow("blacklisted") << true << QJsonValue(1) << QStringLiteral("拉黑成功！") << true;
     QTest::newRow("already blacklisted")
         << true << QJsonValue(2) << QStringLiteral("该号码已经加入黑名单！") << false;
@@ -726,8 +731,11 @@ void TestNumberTaskFrame::releaseAndBlacklist() {
     Tframemob *f = makeFrame(0);
     QSignalSpy removal(f, &Tframemob::removeRequested);
     QSignalSpy fresh(f, &Tframemob::userChanged);
+    QSignalSpy account(f, &Tframemob::accountChanged);
     QTest::mouseClick(blacklist ? f->Label5 : f->Label3, Qt::LeftButton);
     QCOMPARE(prompts->lastText(), notice);
+    // Whatever changed the account at the service has the panel's figures asked for anew.
+    QCOMPARE(account.size(), removed ? 1 : 0);
     QCOMPARE(prompts->entries.last().time, 1000);
     QCOMPARE(removal.size(), removed ? 1 : 0);
     if (removed) QCOMPARE(removal.first().first().toString(), QStringLiteral("task1"));
@@ -736,7 +744,7 @@ void TestNumberTaskFrame::releaseAndBlacklist() {
     QCOMPARE(reqs.size(), 1);
     QCOMPARE(reqs.first().bodyText(), blacklist ? QString("{\"PID\":\"17\",\"Num\":\"13800000001\"}")
                                                 : QString("{\"mobile\":\"13800000001\"}"));
-    if (!blacklist && removed) {
+    if (notice == QStringLiteral("释放号码成功！")) {
         QCOMPARE(user->Money, QStringLiteral("8.5"));
         QCOMPARE(user->LockMoney, QStringLiteral("1"));
         QCOMPARE(fresh.size(), 1);
