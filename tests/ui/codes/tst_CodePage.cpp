@@ -94,6 +94,11 @@ class TestCodePage : public QObject {
     void refusals();
     void releaseAll_data();
     void releaseAll();
+    void closingWithNumbersAsks_data();
+    void closingWithNumbersAsks();
+    void rentWithoutReplyChecksTheAccount_data();
+    void rentWithoutReplyChecksTheAccount();
+    void cancelledRentIsSilent();
     void frameRemovesItselfAfterRelease();
     void particularNumber();
     void checkCurPro();
@@ -544,14 +549,99 @@ void TestCodePage::releaseAll() {
         QCOMPARE(prompts->entries.size(), 1);
         return;
     }
-    QCOMPARE(framesWhileWaiting, 0); // gone before the service answered
+    QCOMPARE(framesWhileWaiting, 2); // a frame goes only once its number is released
     QCOMPARE(server->requestsTo(kDispose).first().bodyText(), QString("{\"mobile\":\"\"}"));
     QCOMPARE(prompts->entries.last().kind, QStringLiteral("top1"));
     QCOMPARE(prompts->lastText(), result);
+    if (result != QStringLiteral("释放号码成功！")) {
+        // Nothing was released: every number is still on screen.
+        QCOMPARE(page->frames().size(), 2);
+        QCOMPARE(user->Money, QStringLiteral("7"));
+        return;
+    }
     QVERIFY(page->frames().isEmpty());
-    QCOMPARE(user->Money,
-             result == QStringLiteral("释放号码成功！") ? QStringLiteral("9") : QStringLiteral("7"));
+    QCOMPARE(user->Money, QStringLiteral("9"));
     QTRY_VERIFY(first.isNull()); // freed
+}
+
+void TestCodePage::closingWithNumbersAsks_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("releaseWorks");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("cancel keeps the page") << 2 << true << false;
+    QTest::newRow("ok releases and closes") << 1 << true << true;
+    QTest::newRow("ok, release fails: page stays") << 1 << false << false;
+}
+
+void TestCodePage::closingWithNumbersAsks() {
+    QFETCH(int, answer);
+    QFETCH(bool, releaseWorks);
+    QFETCH(bool, closed);
+    // Without frames the page closes without a question.
+    prompts->clear();
+    QVERIFY(page->close());
+    QVERIFY(prompts->entries.isEmpty());
+    page->show();
+
+    server->route(kGetMob, rentReply("13800000001;13800000002"));
+    pick(1);
+    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    QCOMPARE(page->frames().size(), 2);
+    server->route(kDispose, releaseWorks ? ScriptedResponse::d(jsonText(QJsonObject{
+                                               {"code", 0}, {"money", "9"}, {"lockmoney", "0"}}))
+                                         : ScriptedResponse::withStatus(500));
+    prompts->clear();
+    prompts->topAnswers.enqueue(answer);
+    QCOMPARE(page->close(), closed);
+    QCOMPARE(prompts->entries.first().kind, QStringLiteral("top4"));
+    QCOMPARE(prompts->entries.first().text, QStringLiteral("释放号码会同时停止任务，是否释放所有号码？"));
+    QCOMPARE(server->requestsTo(kDispose).size(), answer == 1 ? 1 : 0);
+    QCOMPARE(page->frames().size(), closed ? 0 : 2);
+    if (answer == 1 && !releaseWorks) QCOMPARE(prompts->lastText(), TCode::defaultErrText());
+}
+
+void TestCodePage::rentWithoutReplyChecksTheAccount_data() {
+    QTest::addColumn<QString>("lockMoney");
+    QTest::addColumn<bool>("warned");
+    // The page shows one frame of a 0.5 project without SMS.
+    QTest::newRow("lock explained by the frames") << "0.5" << false;
+    QTest::newRow("more locked than the frames explain") << "1.5" << true;
+}
+
+void TestCodePage::rentWithoutReplyChecksTheAccount() {
+    QFETCH(QString, lockMoney);
+    QFETCH(bool, warned);
+    server->route(kGetMob, rentReply("13800000001"));
+    pick(1);
+    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    QCOMPARE(page->frames().size(), 1);
+    // The next rent's reply is lost: the service may have rented numbers all the same.
+    server->route(kGetMob, ScriptedResponse::closeWithoutReply());
+    server->route("/webservice.asmx/GetUserInfo",
+                  ScriptedResponse::d(jsonText(QJsonObject{{"Money", "5"}, {"LockMoney", lockMoney}})));
+    prompts->clear();
+    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    QCOMPARE(server->requestsTo(kGetMob).size(), 2); // sent once: nothing resends a rent
+    QCOMPARE(prompts->entries.first().text, TCode::defaultErrText());
+    QCOMPARE(user->LockMoney, lockMoney);
+    QCOMPARE(prompts->entries.size(), warned ? 2 : 1);
+    if (warned) QVERIFY(prompts->lastText().contains(QStringLiteral("释放所有")));
+    QCOMPARE(page->frames().size(), 1);
+}
+
+void TestCodePage::cancelledRentIsSilent() {
+    server->route(kGetMob, ScriptedResponse::delayed(300, rentReply("13800000009")));
+    server->route(kDispose, ScriptedResponse::d(jsonText(QJsonObject{{"code", 0}, {"money", "9"}, {"lockmoney", "0"}})));
+    pick(1);
+    code->headlessWait()->setCancelAfter(50);
+    prompts->clear();
+    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    code->headlessWait()->setCancelAfter(-1);
+    QVERIFY(prompts->entries.isEmpty()); // the user's own cancel is not reported as a time-out
+    QVERIFY(page->frames().isEmpty());
+    // The late numbers go back to the service at once.
+    QTRY_COMPARE(server->requestsTo(kDispose).size(), 1);
+    QCOMPARE(server->requestsTo(kDispose).first().bodyText(), QString("{\"mobile\":\"13800000009\"}"));
 }
 
 void TestCodePage::frameRemovesItselfAfterRelease() {

@@ -184,7 +184,7 @@ void TestServiceCalls::boolCalls_data() {
 
     const QString taken = QStringLiteral("用户已存在！");
     addRows({"CheckNames", [](TCode &c) { return c.CheckNames(QStringLiteral("名字")); }, "CheckName",
-             QStringLiteral(R"({"username":"名字"})"), taken},
+             QStringLiteral(R"({"username":"名字"})"), kNet}, // no reply is no verdict on the name
             {{"1", d(1), true, {}},
              {"\"1\"", d("1"), true, {}},
              {"0", d(0), false, taken},
@@ -526,12 +526,13 @@ void TestServiceCalls::relaseMob_data() {
                             << "0" << kNet;
     QTest::newRow("code 1") << inner({{"code", 1}, {"money", "10.00"}}) << false << ""
                             << "" << QStringLiteral("释放号码失败！");
+    // The session marker: not a network fault, the user must log in again.
     QTest::newRow("d \"0\"") << d("0") << false << ""
-                             << "" << kNet;
+                             << "" << QStringLiteral("用户没有登陆！");
     QTest::newRow("d 1") << d(1) << false << ""
                          << "" << kNet;
     QTest::newRow("d number 0") << d(0) << false << ""
-                                << "" << kNet;
+                                << "" << QStringLiteral("用户没有登陆！");
     QTest::newRow("d not json") << d("abc") << false << ""
                                 << "" << kNet;
     QTest::newRow("code \"0\" object in d")

@@ -50,6 +50,16 @@ class TestServiceClient : public QObject {
     void nestedCallRefused();
     void genericGetGivesReplyText();
     void connectTimeout();
+    void howTheCallEnded_data();
+    void howTheCallEnded();
+    void silentHostEndsAfterReplyLimit();
+    void atMostOnce_data();
+    void atMostOnce();
+    void sessionMarker_data();
+    void sessionMarker();
+    void cancelledRentReleasedWhenLate_data();
+    void cancelledRentReleasedWhenLate();
+    void backgroundUserInfo();
 
   private:
     ScriptedServer *server = nullptr;
@@ -225,7 +235,7 @@ void TestServiceClient::lateReplyAfterCancelMeetsNextCall() {
     server->enqueue(kCheckName, ScriptedResponse::delayed(1500, ScriptedResponse::d(0)));
     code->headlessWait()->setCancelAfter(100);
     QVERIFY(!code->CheckNames("first"));
-    QCOMPARE(code->CodeErrMsg, QStringLiteral("用户已存在！"));
+    QCOMPARE(code->failureText(), QString()); // the user's cancel: nothing to report
 
     code->headlessWait()->setCancelAfter(-1);
     QElapsedTimer t;
@@ -335,3 +345,173 @@ void TestServiceClient::connectTimeout() {
 
 QTEST_GUILESS_MAIN(TestServiceClient)
 #include "tst_ServiceClient.moc"
+
+void TestServiceClient::howTheCallEnded_data() {
+    QTest::addColumn<ScriptedResponse>("response");
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QString>("text");
+    const int answered = int(TCode::CallEnd::Answered), none = int(TCode::CallEnd::NoReply),
+              cancelled = int(TCode::CallEnd::Cancelled);
+    QTest::newRow("name taken") << ScriptedResponse::d(0) << false << answered << QStringLiteral("用户已存在！");
+    QTest::newRow("server error") << ScriptedResponse::withStatus(500, "<html>x</html>") << false << none
+                                  << TCode::defaultErrText();
+    QTest::newRow("html page") << ScriptedResponse::ok("<html>busy</html>", "text/html") << false << none
+                               << TCode::defaultErrText();
+    QTest::newRow("cancel") << ScriptedResponse::hang() << true << cancelled << QString();
+}
+
+void TestServiceClient::howTheCallEnded() {
+    // A failed or cancelled call is never the service's verdict: the name check says "taken" only when the
+    // service said so.
+    QFETCH(ScriptedResponse, response);
+    QFETCH(bool, cancel);
+    QFETCH(int, end);
+    QFETCH(QString, text);
+    server->enqueue(kCheckName, response);
+    if (cancel) code->headlessWait()->setCancelAfter(100);
+    QVERIFY(!code->CheckNames("someone"));
+    QCOMPARE(int(code->lastEnd()), end);
+    QCOMPARE(code->failureText(), text);
+}
+
+void TestServiceClient::silentHostEndsAfterReplyLimit() {
+    QCOMPARE(TCode::ReplyTimeoutMs, 30000);
+    code->setReplyTimeoutMs(400);
+    server->enqueue(kLogin, ScriptedResponse::hang());
+    bool cancelledByTest = false;
+    code->headlessWait()->onWaiting = [&] {
+        QTimer::singleShot(10000, code->headlessWait(), [&] {
+            cancelledByTest = true;
+            code->headlessWait()->cancel();
+        });
+    };
+    QVERIFY(!code->Login("u", "p"));
+    QVERIFY(!cancelledByTest);
+    QCOMPARE(int(code->lastEnd()), int(TCode::CallEnd::NoReply));
+    QCOMPARE(code->failureText(), TCode::defaultErrText());
+}
+
+void TestServiceClient::atMostOnce_data() {
+    QTest::addColumn<bool>("reused");
+    QTest::newRow("fresh connection") << false;
+    QTest::newRow("reused keep-alive connection") << true;
+}
+
+void TestServiceClient::atMostOnce() {
+    // The server takes the request and closes the connection without a reply. Qt Network would send it again
+    // by itself; a call that moves money must reach the service once.
+    QFETCH(bool, reused);
+    if (reused) {
+        server->enqueue(kUserInfo, ScriptedResponse::d("{}"));
+        code->GetUserInfos();
+    }
+    const QByteArray rent = "/webservice.asmx/GetMobileNum";
+    server->route(rent, ScriptedResponse::closeWithoutReply());
+    const tUserInfo r = code->GetMobNum(tGetMobParam{});
+    QCOMPARE(r.RetMob, QStringLiteral("-1"));
+    QCOMPARE(int(code->lastEnd()), int(TCode::CallEnd::NoReply));
+    QTest::qWait(300); // a resend would arrive now
+    QCOMPARE(server->requestsTo(rent).size(), 1);
+    const QByteArray release = "/webservice.asmx/DisposeNum";
+    server->route(release, ScriptedResponse::closeWithoutReply());
+    QVERIFY(!code->RelaseMob("13800000001").IsDispoe);
+    QTest::qWait(300);
+    QCOMPARE(server->requestsTo(release).size(), 1);
+}
+
+void TestServiceClient::sessionMarker_data() {
+    QTest::addColumn<int>("call");
+    QTest::newRow("user info") << 0;
+    QTest::newRow("project list") << 1;
+    QTest::newRow("areas") << 2;
+    QTest::newRow("release") << 3;
+}
+
+void TestServiceClient::sessionMarker() {
+    QFETCH(int, call);
+    server->setFallback(ScriptedResponse::d(QStringLiteral("0")));
+    QSignalSpy lost(code, &TCode::sessionLost);
+    switch (call) {
+    case 0:
+        code->GetUserInfos();
+        break;
+    case 1:
+        code->GetFavList(tFavParam{});
+        break;
+    case 2:
+        code->GetArea("1", 0);
+        break;
+    default:
+        code->RelaseMob("13800000001");
+        break;
+    }
+    QCOMPARE(lost.size(), 1);
+    QVERIFY(code->sessionGone());
+    QVERIFY(code->failureText().contains(QStringLiteral("没有登陆")));
+    // A reply with figures is no such marker.
+    server->setFallback(ScriptedResponse::d(QStringLiteral("{\"Money\":\"1\"}")));
+    code->GetUserInfos();
+    QVERIFY(!code->sessionGone());
+    QCOMPARE(lost.size(), 1);
+}
+
+void TestServiceClient::cancelledRentReleasedWhenLate_data() {
+    QTest::addColumn<ScriptedResponse>("late");
+    QTest::addColumn<QStringList>("released");
+    QTest::addColumn<bool>("unknown");
+    QTest::newRow("two numbers") << ScriptedResponse::delayed(
+                                        400, ScriptedResponse::d(QStringLiteral(
+                                                 R"({"code":0,"data":"13800000001;13800000002","money":"9","lockmoney":"1"})")))
+                                 << QStringList{"13800000001", "13800000002"} << false;
+    QTest::newRow("refused") << ScriptedResponse::delayed(400, ScriptedResponse::d(QStringLiteral(R"({"code":-4})")))
+                             << QStringList{} << false;
+    QTest::newRow("reply lost") << ScriptedResponse::delayed(400, ScriptedResponse::withStatus(500))
+                                << QStringList{} << true;
+}
+
+void TestServiceClient::cancelledRentReleasedWhenLate() {
+    QFETCH(ScriptedResponse, late);
+    QFETCH(QStringList, released);
+    QFETCH(bool, unknown);
+    const QByteArray rent = "/webservice.asmx/GetMobileNum";
+    const QByteArray release = "/webservice.asmx/DisposeNum";
+    server->enqueue(rent, late);
+    server->route(release, ScriptedResponse::d(QStringLiteral(R"({"code":0,"money":"10","lockmoney":"0"})")));
+    server->route(kCheckName, ScriptedResponse::d(1));
+    QSignalSpy done(code, &TCode::lateRentReleased);
+    QSignalSpy lost(code, &TCode::rentOutcomeUnknown);
+    code->headlessWait()->setCancelAfter(50);
+    QCOMPARE(code->GetMobNum(tGetMobParam{}).RetMob, QStringLiteral("-1"));
+    code->headlessWait()->setCancelAfter(-1);
+    // Another call in the meantime neither ends the rent's transfer nor takes its reply.
+    QVERIFY(code->CheckNames("next"));
+    QTest::qWait(800);
+    QStringList bodies;
+    for (const auto &r : server->requestsTo(release))
+        bodies << r.bodyText();
+    QStringList expected;
+    for (const QString &n : released)
+        expected << QStringLiteral("{\"mobile\":\"%1\"}").arg(n);
+    QCOMPARE(bodies, expected);
+    QCOMPARE(done.size(), released.isEmpty() ? 0 : 1);
+    if (!released.isEmpty()) {
+        QCOMPARE(done.first().at(0).toStringList(), released);
+        QCOMPARE(done.first().at(2).toString(), QStringLiteral("0"));
+    }
+    QCOMPARE(lost.size(), unknown ? 1 : 0);
+}
+
+void TestServiceClient::backgroundUserInfo() {
+    server->route(kUserInfo, ScriptedResponse::delayed(
+                                 100, ScriptedResponse::d(QStringLiteral(R"({"Money":"3","LockMoney":"1"})"))));
+    QSignalSpy arrived(code, &TCode::userInfoArrived);
+    code->refreshUserInfo();
+    code->refreshUserInfo(); // served by one more request after the first
+    QVERIFY(arrived.wait(3000));
+    QCOMPARE(arrived.first().at(0).value<tUserInfo>().Money, QStringLiteral("3"));
+    QVERIFY(arrived.first().at(1).toBool());
+    QTRY_COMPARE(arrived.size(), 2);
+    QCOMPARE(server->requestsTo(kUserInfo).size(), 2);
+    QCOMPARE(code->headlessWait()->waitCount(), 0); // no wait window for a background refresh
+}
