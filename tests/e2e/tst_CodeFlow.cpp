@@ -1,6 +1,7 @@
 // The service client against quorvane-sim: log-in, user information, rent, release, a project page, areas,
 // a history page and a recharge check, through the real protocol.
 #include "SimHarness.h"
+#include "core/service/Poster.h"
 #include "core/service/ServiceClient.h"
 
 #include <QJsonArray>
@@ -19,6 +20,8 @@ class TestCodeFlow : public QObject {
     void projectPageAndAreas();
     void historyPage();
     void usedRechargeOrder();
+    void closedConnectionSendsOnce_data();
+    void closedConnectionSendsOnce();
 
   private:
     SimHarness sim;
@@ -169,3 +172,52 @@ void TestCodeFlow::usedRechargeOrder() {
 
 QTEST_GUILESS_MAIN(TestCodeFlow)
 #include "tst_CodeFlow.moc"
+
+void TestCodeFlow::closedConnectionSendsOnce_data() {
+    QTest::addColumn<QString>("method");
+    QTest::newRow("rent") << "GetMobileNum";
+    QTest::newRow("release") << "DisposeNum";
+    QTest::newRow("blacklist") << "BlackList";
+    QTest::newRow("send sms") << "SendSms";
+}
+
+void TestCodeFlow::closedConnectionSendsOnce() {
+    // The service takes the request and drops the connection (a keep-alive connection closed under the
+    // client). The request log shows what arrived: one request per action, never a resend.
+    QFETCH(QString, method);
+    TCode code;
+    code.setmHost(root);
+    QVERIFY(code.Login("demo001", "demo123456"));
+    const tUserInfo got = code.GetMobNum(tGetMobParam{"0", "1008", "0", "", "0", "0", "0", "0", "1"});
+    QVERIFY2(got.RetMob != "-1", qPrintable(code.CodeErrMsg));
+    code.GetUserInfos(); // the connection is reused from here on
+    bool ok = false;
+    sim.control("POST", "_sim/fault", QStringLiteral(R"({"method":"%1","mode":"close"})").arg(method).toUtf8(), &ok);
+    QVERIFY(ok);
+    sim.control("POST", "_sim/log/clear", {}, &ok);
+    QVERIFY(ok);
+    if (method == "GetMobileNum") {
+        QCOMPARE(code.GetMobNum(tGetMobParam{"0", "1008", "0", "", "0", "0", "0", "0", "1"}).RetMob, QString("-1"));
+    } else if (method == "DisposeNum") {
+        QVERIFY(!code.RelaseMob(got.RetMob).IsDispoe);
+    } else if (method == "BlackList") {
+        QVERIFY(!code.AddBlack("1008", got.RetMob));
+    } else {
+        TPostInfo info;
+        info.mHost = root;
+        info.cookies = code.aCookie;
+        bool done = false;
+        TGetHttp::start("SendSms", R"({"pid":"1008","mob":")" + got.RetMob + R"(","recvmob":"","msg":"hi"})",
+                        &info, 0, 1, this, [&](TGetHttp *h) {
+                            done = true;
+                            QVERIFY(h->sRtn.isEmpty());
+                        });
+        QTRY_VERIFY(done);
+    }
+    if (method != "SendSms") QCOMPARE(int(code.lastEnd()), int(TCode::CallEnd::NoReply));
+    QTest::qWait(500); // a resend would arrive now
+    int seen = 0;
+    for (const QJsonValue &e : QJsonDocument::fromJson(sim.control("GET", "_sim/log")).array())
+        if (e.toObject().value("path").toString().endsWith("/" + method)) ++seen;
+    QCOMPARE(seen, 1);
+}
