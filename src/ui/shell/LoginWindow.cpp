@@ -1,4 +1,5 @@
 #include "ui/shell/LoginWindow.h"
+#include "ui/widgets/PasswordEdit.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/RegistrationWindow.h"
 #include "core/shell/MainWindowLogic.h"
@@ -76,7 +77,7 @@ Tfmlogin::Tfmlogin(TfmMain *owner) : QWidget(owner, Qt::Window), m_main(owner) {
     edtpwd = new QLineEdit(this);
     edtpwd->setObjectName(QStringLiteral("edtpwd"));
     edtpwd->setGeometry(108, 107, 153, 23);
-    edtpwd->setEchoMode(QLineEdit::Password);
+    qv::setPasswordMask(edtpwd);
 
     chkpwd = whiteCheck(QStringLiteral("记住密码"), QStringLiteral("chkpwd"), this, 267, 59, 67);
     chkauto = whiteCheck(QStringLiteral("自动登陆"), QStringLiteral("chkauto"), this, 267, 109, 67);

@@ -1,4 +1,5 @@
 #include "ui/shell/RegistrationWindow.h"
+#include "ui/widgets/PasswordEdit.h"
 #include "ui/shell/MainWindow.h"
 #include "core/shell/MainWindowLogic.h"
 #include "core/platform/Prompts.h"
@@ -85,7 +86,7 @@ QLineEdit *TfmReg::addField(const QString &label, const QString &name, int top, 
     auto *e = new QLineEdit(RzPanel1);
     e->setObjectName(name);
     e->setGeometry(kEditLeft, top, kEditWidth, 23);
-    if (password) e->setEchoMode(QLineEdit::Password);
+    if (password) qv::setPasswordMask(e);
     e->setProperty("Tag", 0);
     e->installEventFilter(this);
     l->setBuddy(e);

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QStyle>
 #include <QTimer>
 
 using namespace shelltest;
@@ -27,6 +28,8 @@ class TestLoginWindow : public QObject {
         QCOMPARE(l->findChild<QLabel *>(QStringLiteral("Label1"))->text(), QStringLiteral("用户名："));
         QCOMPARE(l->findChild<QLabel *>(QStringLiteral("Label2"))->text(), QStringLiteral("密   码："));
         QCOMPARE(l->edtpwd->echoMode(), QLineEdit::Password);
+        QCOMPARE(QChar(l->edtpwd->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, l->edtpwd)),
+                 QChar(u'*'));
         QCOMPARE(l->chkpwd->text(), QStringLiteral("记住密码"));
         QCOMPARE(l->chkauto->text(), QStringLiteral("自动登陆"));
         QCOMPARE(l->btnlogin->text(), QStringLiteral("登陆"));
@@ -179,12 +182,17 @@ class TestLoginWindow : public QObject {
 
     void refusedLogin_data() {
         QTest::addColumn<qvtest::ScriptedResponse>("reply");
-        QTest::newRow("refused") << qvtest::ScriptedResponse::d(0);
-        QTest::newRow("server error") << qvtest::ScriptedResponse::withStatus(500, "<html>oops</html>");
-        QTest::newRow("connection closed") << qvtest::ScriptedResponse::closeWithoutReply();
+        QTest::addColumn<QString>("message");
+        // Only the service's own answer is a verdict on the name and password.
+        QTest::newRow("refused") << qvtest::ScriptedResponse::d(0) << QStringLiteral("用户名或密码错误！");
+        QTest::newRow("server error") << qvtest::ScriptedResponse::withStatus(500, "<html>oops</html>")
+                                      << TCode::defaultErrText();
+        QTest::newRow("connection closed") << qvtest::ScriptedResponse::closeWithoutReply()
+                                           << TCode::defaultErrText();
     }
     void refusedLogin() {
         QFETCH(qvtest::ScriptedResponse, reply);
+        QFETCH(QString, message);
         Env env;
         env.server.route(kLoginPath, reply);
         auto m = env.makeMain();
@@ -192,7 +200,7 @@ class TestLoginWindow : public QObject {
         Env::login(*m, QStringLiteral("demo001"), QStringLiteral("wrong"), true, true);
         QCOMPARE(env.prompts.entries.size(), 1);
         QCOMPARE(env.prompts.entries[0].kind, QStringLiteral("plain"));
-        QCOMPARE(env.prompts.entries[0].text, QStringLiteral("用户名或密码错误！"));
+        QCOMPARE(env.prompts.entries[0].text, message);
         Tfmlogin *l = m->loginWindow();
         QVERIFY(l->isVisible());
         QCOMPARE(l->edtusers->text(), QStringLiteral("demo001")); // the texts stay
