@@ -48,6 +48,33 @@ const QByteArray kLoginPath = "/WebService.asmx/CheckLogin";
 class TestPoster : public QObject {
     Q_OBJECT
   private slots:
+    void replySizeCapped_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("an SMS reply") << 200 << true;
+        QTest::newRow("at the cap") << int(TGetHttp::MaxReplyBytes) << true;
+        QTest::newRow("above the cap") << int(TGetHttp::MaxReplyBytes) + 1 << false;
+        QTest::newRow("far above the cap") << 8 * 1024 * 1024 << false;
+    }
+    void replySizeCapped() {
+        // No answer of the service comes near 1 MiB; a longer one counts as no reply.
+        QFETCH(int, size);
+        QFETCH(bool, kept);
+        QCOMPARE(TGetHttp::MaxReplyBytes, qint64(1024 * 1024));
+        ScriptedServer s;
+        QVERIFY(s.listen());
+        QByteArray body = "{\"d\":\"";
+        body += QByteArray(size - body.size() - 2, 'x');
+        body += "\"}";
+        s.route("/WebService.asmx/GetMsg", ScriptedResponse::ok(body));
+        TPostInfo info;
+        info.mHost = s.baseUrl();
+        Catcher c;
+        c.post(QStringLiteral("GetMsg"), QStringLiteral("{}"), info);
+        QTRY_COMPARE_WITH_TIMEOUT(c.calls, 1, 10000);
+        QCOMPARE(c.sRtn.size(), kept ? size : 0);
+    }
+
     void refusedConnectionCallsHandlerWithEmptyReply() {
         TPostInfo info;
         info.mHost = QStringLiteral("http://127.0.0.1:%1/").arg(ScriptedServer::refusedPort());

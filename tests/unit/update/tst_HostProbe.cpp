@@ -50,6 +50,21 @@ class TestHostProbe : public QObject {
         QVERIFY(probe.hostAnswered());
     }
 
+    void oversizedCheckReplyIsNoAnswer() {
+        // A check text is a line; a reply above 1 MiB is not the service and is not held whole.
+        QCOMPARE(TCheckHost::MaxReplyBytes, qint64(1024 * 1024));
+        ScriptedServer a, b;
+        QVERIFY(a.listen());
+        QVERIFY(b.listen());
+        a.route("/check.txt", ScriptedResponse::ok("OK\r\n" + QByteArray(4 * 1024 * 1024, 'x'), "text/plain"));
+        b.route("/check.txt", ScriptedResponse::ok("OK", "text/plain"));
+        TCheckHost probe(hostOf(a) + QLatin1Char('|') + hostOf(b));
+        QSignalSpy done(&probe, &TCheckHost::finished);
+        QVERIFY(done.wait(10000));
+        QCOMPARE(probe.UseHost, hostOf(b));
+        QVERIFY(probe.hostAnswered());
+    }
+
     void noneAnswersKeepsLast() {
         ScriptedServer b;
         QVERIFY(b.listen()); // answers 404 to everything
