@@ -343,7 +343,9 @@ class TestMainWindow : public QObject {
         QCOMPARE(l->edtpwd->text(), rePwd ? QStringLiteral("demo123456") : QString());
         QCOMPARE(l->chkpwd->isChecked(), rePwd);
         QVERIFY(!l->chkauto->isChecked());
-        QVERIFY(m->page(TfmMain::Records)); // the pages stay for the next login
+        // The pages belong to the account: the next user starts without them.
+        QVERIFY(!m->page(TfmMain::Records));
+        QCOMPARE(m->pageControl()->count(), 0);
         // The automatic login reaches client.cfg only at the next login.
         tUserInfo saved;
         TSysInfo sys;
@@ -353,6 +355,51 @@ class TestMainWindow : public QObject {
         // Closing the login window now ends the program.
         l->close();
         QCOMPARE(env.quitCount, 1);
+    }
+
+    void logoutWithRentedNumbers_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("loggedOut");
+        QTest::newRow("keep the numbers: stay logged in") << 2 << false;
+        QTest::newRow("release them: log out") << 1 << true;
+    }
+    void logoutWithRentedNumbers() {
+        QFETCH(int, answer);
+        QFETCH(bool, loggedOut);
+        Env env;
+        env.acceptLogins();
+        env.server.route("/webservice.asmx/DisposeNum",
+                         qvtest::ScriptedResponse::d(QStringLiteral(R"({"code":0,"money":"1","lockmoney":"0"})")));
+        auto m = env.makeMain();
+        Env::login(*m, QStringLiteral("demo001"), QStringLiteral("demo123456"));
+        auto *page = qobject_cast<tfrmcode *>(m->OpenPage(TfmMain::CodePage));
+        QVERIFY(page);
+        page->AddFrame(QStringLiteral("13800000001"), false);
+        env.prompts.clear();
+        env.prompts.topAnswers.enqueue(answer);
+        QTest::mouseClick(findIn<QPushButton>(m.get(), QStringLiteral("btnLogout")), Qt::LeftButton);
+        QCOMPARE(env.prompts.entries.first().text, QStringLiteral("释放号码会同时停止任务，是否释放所有号码？"));
+        QCOMPARE(m->isVisible(), !loggedOut);
+        QCOMPARE(bool(m->page(TfmMain::CodePage)), !loggedOut);
+        QCOMPARE(env.server.requestsTo("/webservice.asmx/DisposeNum").size(), loggedOut ? 1 : 0);
+    }
+
+    void sessionGoneOffersLogIn() {
+        Env env;
+        env.acceptLogins();
+        auto m = env.makeMain();
+        Env::login(*m, QStringLiteral("demo001"), QStringLiteral("demo123456"));
+        env.server.route("/webservice.asmx/GetPros_User", qvtest::ScriptedResponse::d(QStringLiteral("0")));
+        env.server.route("/webservice.asmx/GetProvince", qvtest::ScriptedResponse::d(QStringLiteral("0")));
+        env.prompts.clear();
+        env.prompts.topAnswers.enqueue(1);
+        m->OpenPage(TfmMain::CodePage); // two calls meet the marker: one question
+        QTRY_VERIFY(!m->isVisible());
+        int asked = 0;
+        for (const auto &e : env.prompts.entries)
+            if (e.text.contains(QStringLiteral("重新登录"))) ++asked;
+        QCOMPARE(asked, 1);
+        QVERIFY(m->loginWindow() && m->loginWindow()->isVisible());
     }
 
     void codePageSpinner_data() {
