@@ -14,6 +14,7 @@
 
 namespace {
 
+using testfiles::markedText;
 using testfiles::readBytes;
 using testfiles::writeBytes;
 
@@ -152,6 +153,62 @@ class TestClientConfig : public QObject {
         QCOMPARE(user.UserName, QStringLiteral("bob")); // the rest still loads
         QCOMPARE(user.rePwd, true);
         QCOMPARE(sys.GetCodeTime(), 8);
+    }
+
+    void markedFileRoundTrip_data() {
+        QTest::addColumn<QStringConverter::Encoding>("encoding");
+        QTest::newRow("UTF-8 mark") << QStringConverter::Utf8;
+        QTest::newRow("UTF-16LE mark") << QStringConverter::Utf16LE;
+    }
+
+    // A client.cfg that an editor saved with a byte-order mark keeps the user's settings through load and
+    // save.
+    void markedFileRoundTrip() {
+        QFETCH(QStringConverter::Encoding, encoding);
+        const QString text = QStringLiteral("[config]\r\n"
+                                            "user=张三\r\n"
+                                            "pwd=601E9BF39E95AE88\r\n" // 密码123
+                                            "repwd=1\r\n"
+                                            "autologin=1\r\n"
+                                            "wintop=1\r\n"
+                                            "autogetcode=0\r\n"
+                                            "getkey=验证码，code\r\n"
+                                            "codetime=7\r\n"
+                                            "codetype=1\r\n"
+                                            "first=1\r\n");
+        const QByteArray before = markedText(text, encoding);
+        writeBytes(cfg(), before);
+        tUserInfo user;
+        TSysInfo sys;
+        const auto r = qv::config::LoadPara(dir(), user, sys);
+        QVERIFY(!r.firstRun);
+        QVERIFY(!r.passwordDropped);
+        QCOMPARE(user.UserName, QStringLiteral("张三"));
+        QCOMPARE(user.PassWord, QStringLiteral("密码123"));
+        QCOMPARE(user.rePwd, true);
+        QCOMPARE(user.autoLogin, true);
+        QCOMPARE(sys.WinTop, true);
+        QCOMPARE(sys.AutoGetCode, false);
+        QCOMPARE(sys.GetKey(), QStringLiteral("验证码，code"));
+        QCOMPARE(sys.GetCodeTime(), 7);
+        QCOMPARE(sys.CodeType, qint8(1));
+
+        // Saving the same settings leaves the file as it was, mark and encoding included.
+        QCOMPARE(qv::config::SavePara(dir(), user, sys), QString());
+        QCOMPARE(readBytes(cfg()), before);
+
+        // A changed setting lands in place, in the file's encoding.
+        user.UserName = QStringLiteral("李四");
+        QCOMPARE(qv::config::SavePara(dir(), user, sys), QString());
+        QString changed = text;
+        changed.replace(QStringLiteral("user=张三"), QStringLiteral("user=李四"));
+        QCOMPARE(readBytes(cfg()), markedText(changed, encoding));
+        tUserInfo u2;
+        TSysInfo s2;
+        qv::config::LoadPara(dir(), u2, s2);
+        QCOMPARE(u2.UserName, QStringLiteral("李四"));
+        QCOMPARE(u2.PassWord, QStringLiteral("密码123"));
+        QCOMPARE(s2.GetKey(), QStringLiteral("验证码，code"));
     }
 
     void passwordLowercaseAndOddDigit() {
