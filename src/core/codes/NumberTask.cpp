@@ -212,7 +212,8 @@ void TMobTask::askRecords() {
 void TMobTask::DoRecordReply(const QString &reply) {
     const QJsonValue outer = codejson::parse(reply);
     if (!outer.isObject()) return; // asked again after the next poll
-    const QJsonValue inner = codejson::parse(codejson::textReading(outer.toObject().value(QLatin1String("d"))));
+    const QJsonValue inner =
+        codejson::parse(codejson::textReading(outer.toObject().value(QLatin1String("d"))));
     if (!inner.isObject()) return;
     m_needRecords = false;
     TMoneyList list;

@@ -1,9 +1,9 @@
 #pragma once
 // The life of one rented number without its window: SMS polling, the 5-minute end, sending one SMS and
 // following its delivery state. The number task frame shows this state and forwards its clicks here.
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
-#include <QDateTime>
 #include <QString>
 #include <QStringList>
 

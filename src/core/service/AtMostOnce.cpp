@@ -42,14 +42,15 @@ namespace qv::net {
 
 bool isAtMostOnce(const QString &method) {
     static const QSet<QString> methods = {
-        QStringLiteral("GetMobileNum"), QStringLiteral("SendSms"),      QStringLiteral("DisposeNum"),
-        QStringLiteral("BlackList"),    QStringLiteral("Recharge"),     QStringLiteral("PayToUsers"),
+        QStringLiteral("GetMobileNum"), QStringLiteral("SendSms"),   QStringLiteral("DisposeNum"),
+        QStringLiteral("BlackList"),    QStringLiteral("Recharge"),  QStringLiteral("PayToUsers"),
         QStringLiteral("Add_WithDraw"), QStringLiteral("AddToCost"),
     };
     return methods.contains(method);
 }
 
-QNetworkReply *post(QNetworkAccessManager *nam, QNetworkRequest req, const QByteArray &body, bool atMostOnce) {
+QNetworkReply *post(QNetworkAccessManager *nam, QNetworkRequest req, const QByteArray &body,
+                    bool atMostOnce) {
     // HTTP/2 replays requests of a connection the server has gone away from; these calls stay on HTTP/1.1.
     req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     if (!atMostOnce) return nam->post(req, body);

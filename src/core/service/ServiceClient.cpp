@@ -4,11 +4,11 @@
 #include "core/service/WaitStep.h"
 
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
@@ -251,8 +251,9 @@ void TCode::releaseLateNumbers(const QStringList &numbers) {
     auto state = std::make_shared<State>();
     state->pending = int(numbers.size());
     for (const QString &n : numbers) {
-        const QNetworkRequest req = backgroundRequest(
-            fHost + QLatin1String("webservice.asmx/") + CodeCmdName(CodeCmdType::DisposeNum), m_replyTimeoutMs);
+        const QNetworkRequest req = backgroundRequest(fHost + QLatin1String("webservice.asmx/") +
+                                                          CodeCmdName(CodeCmdType::DisposeNum),
+                                                      m_replyTimeoutMs);
         QNetworkReply *r =
             qv::net::post(Myhttp, req, codejson::object({{"mobile", n}}).toUtf8(), /*atMostOnce=*/true);
         connect(r, &QNetworkReply::finished, this, [this, r, n, state] {
@@ -266,7 +267,8 @@ void TCode::releaseLateNumbers(const QStringList &numbers) {
                 state->lockMoney = codejson::textReading(d.value(QLatin1String("lockmoney")));
             }
             if (--state->pending > 0) return;
-            if (!state->released.isEmpty()) emit lateRentReleased(state->released, state->money, state->lockMoney);
+            if (!state->released.isEmpty())
+                emit lateRentReleased(state->released, state->money, state->lockMoney);
             if (state->lost) emit rentOutcomeUnknown();
         });
     }

@@ -84,7 +84,6 @@ inline constexpr int CodeCmdTypeCount = 58;
 extern const std::array<const char *, CodeCmdTypeCount> CodeCmdTypeNames;
 QString CodeCmdName(CodeCmdType c);
 
-
 // ---------------------------------------------------------------------------------------------------------
 // The service client. One per program (qv::app().code). Every typed call posts one JSON body to
 // mHost + "webservice.asmx/" + command, waits through the installed wait step, and leaves its reason in
@@ -102,7 +101,7 @@ class TCode : public QObject {
   public:
     static constexpr int ConnectTimeoutMs = 5000;
     static constexpr qint64 MaxReplyBytes = 16 * 1024 * 1024; // a longer reply counts as no reply
-    static constexpr int ReplyTimeoutMs = 30000;             // a call without a reply this long fails
+    static constexpr int ReplyTimeoutMs = 30000;              // a call without a reply this long fails
     static QString defaultErrText(); // "网络连接超时或服务器忙，请重新再试！"
 
     // How the last call ended: with a readable reply (the service's verdict), without one (network, status,

@@ -130,7 +130,8 @@ tfrmcode::tfrmcode(QWidget *parent) : QWidget(parent) {
     }
     // A cancelled rent whose end nobody saw: its numbers may be rented without a frame.
     if (TCode *code = qv::app().code)
-        connect(code, &TCode::rentOutcomeUnknown, this, &tfrmcode::checkUnaccountedRentals, Qt::QueuedConnection);
+        connect(code, &TCode::rentOutcomeUnknown, this, &tfrmcode::checkUnaccountedRentals,
+                Qt::QueuedConnection);
 }
 
 tfrmcode::~tfrmcode() {
@@ -500,10 +501,11 @@ void tfrmcode::checkUnaccountedRentals() {
     for (Tframemob *f : frames())
         if (!f->task()->firstSmsShown()) waiting << f->cost;
     if (qv::codepage::lockedBeyondTasks(info.LockMoney, waiting))
-        qv::prompts().topMsgBox(QStringLiteral("没有收到获取号码的结果，帐户中可能有已租用但没有显示在这里的号码"
-                                               "（锁定金额 %1 元）。点击“释放所有”可释放帐户的全部号码。")
-                                    .arg(info.LockMoney),
-                                kCaption, 2);
+        qv::prompts().topMsgBox(
+            QStringLiteral("没有收到获取号码的结果，帐户中可能有已租用但没有显示在这里的号码"
+                           "（锁定金额 %1 元）。点击“释放所有”可释放帐户的全部号码。")
+                .arg(info.LockMoney),
+            kCaption, 2);
 }
 
 Tframemob *tfrmcode::AddFrame(const QString &number, bool block) {
@@ -617,7 +619,8 @@ bool tfrmcode::releaseAll(bool tellSuccess) {
     if (!self) return false;
     if (!r.IsDispoe) {
         // Nothing was released: every frame stays, its number still rented.
-        if (const QString msg = code->failureText(); !msg.isEmpty()) qv::prompts().topMsgBox(msg, kCaption, 1);
+        if (const QString msg = code->failureText(); !msg.isEmpty())
+            qv::prompts().topMsgBox(msg, kCaption, 1);
         return false;
     }
     ClearFrames();

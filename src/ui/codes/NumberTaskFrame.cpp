@@ -263,7 +263,8 @@ void Tframemob::showMemo() {
     // to the SMS's first line.
     QScrollBar *bar = Memo1->verticalScrollBar();
     bar->setValue(bar->maximum());
-    QTextCursor c(Memo1->document()->findBlockByNumber(m_task->smsTexts().isEmpty() ? 0 : m_task->lastSmsLine()));
+    QTextCursor c(
+        Memo1->document()->findBlockByNumber(m_task->smsTexts().isEmpty() ? 0 : m_task->lastSmsLine()));
     Memo1->setTextCursor(c);
     Memo1->ensureCursorVisible();
 }

@@ -163,8 +163,8 @@ class TfmMain : public QMainWindow {
     void setTrayShown(bool on);
     void runPageStep(int kind, QWidget *w);
     void codePageStep(QWidget *w);
-    bool closeTab(int index);  // false when the page refused to close
-    bool closeAllPages();      // false when a page refused to close
+    bool closeTab(int index); // false when the page refused to close
+    bool closeAllPages();     // false when a page refused to close
     void endSession();
     bool askExit(); // the exit question; true unless the answer is Cancel
     // Hook: the version check of the update starts here once the probe has settled the host.
