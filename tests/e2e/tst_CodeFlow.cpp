@@ -192,12 +192,14 @@ void TestCodeFlow::closedConnectionSendsOnce() {
     QVERIFY2(got.RetMob != "-1", qPrintable(code.CodeErrMsg));
     code.GetUserInfos(); // the connection is reused from here on
     bool ok = false;
-    sim.control("POST", "_sim/fault", QStringLiteral(R"({"method":"%1","mode":"close"})").arg(method).toUtf8(), &ok);
+    sim.control("POST", "_sim/fault",
+                QStringLiteral(R"({"method":"%1","mode":"close"})").arg(method).toUtf8(), &ok);
     QVERIFY(ok);
     sim.control("POST", "_sim/log/clear", {}, &ok);
     QVERIFY(ok);
     if (method == "GetMobileNum") {
-        QCOMPARE(code.GetMobNum(tGetMobParam{"0", "1008", "0", "", "0", "0", "0", "0", "1"}).RetMob, QString("-1"));
+        QCOMPARE(code.GetMobNum(tGetMobParam{"0", "1008", "0", "", "0", "0", "0", "0", "1"}).RetMob,
+                 QString("-1"));
     } else if (method == "DisposeNum") {
         QVERIFY(!code.RelaseMob(got.RetMob).IsDispoe);
     } else if (method == "BlackList") {

@@ -3,14 +3,14 @@
 #include "RecordingPlatform.h"
 #include "RecordingPrompts.h"
 #include "ScriptedServer.h"
-#include "core/codes/NumberTask.h"
-#include "ui/codes/CodePage.h"
-#include "ui/codes/SingleNumberDialog.h"
-#include "ui/codes/NumberTaskFrame.h"
 #include "core/codes/ExtractionSettings.h"
+#include "core/codes/NumberTask.h"
 #include "core/service/ServiceClient.h"
 #include "core/service/WaitStep.h"
 #include "core/shell/AppGlobals.h"
+#include "ui/codes/CodePage.h"
+#include "ui/codes/NumberTaskFrame.h"
+#include "ui/codes/SingleNumberDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -587,8 +587,8 @@ void TestCodePage::closingWithNumbersAsks() {
     pick(1);
     QTest::mouseClick(page->btnget, Qt::LeftButton);
     QCOMPARE(page->frames().size(), 2);
-    server->route(kDispose, releaseWorks ? ScriptedResponse::d(jsonText(QJsonObject{
-                                               {"code", 0}, {"money", "9"}, {"lockmoney", "0"}}))
+    server->route(kDispose, releaseWorks ? ScriptedResponse::d(jsonText(
+                                               QJsonObject{{"code", 0}, {"money", "9"}, {"lockmoney", "0"}}))
                                          : ScriptedResponse::withStatus(500));
     prompts->clear();
     prompts->topAnswers.enqueue(answer);
@@ -631,7 +631,8 @@ void TestCodePage::rentWithoutReplyChecksTheAccount() {
 
 void TestCodePage::cancelledRentIsSilent() {
     server->route(kGetMob, ScriptedResponse::delayed(300, rentReply("13800000009")));
-    server->route(kDispose, ScriptedResponse::d(jsonText(QJsonObject{{"code", 0}, {"money", "9"}, {"lockmoney", "0"}})));
+    server->route(kDispose, ScriptedResponse::d(
+                                jsonText(QJsonObject{{"code", 0}, {"money", "9"}, {"lockmoney", "0"}})));
     pick(1);
     code->headlessWait()->setCancelAfter(50);
     prompts->clear();

@@ -2,11 +2,11 @@
 #include "FakeClock.h"
 #include "RecordingPrompts.h"
 #include "ScriptedServer.h"
-#include "core/codes/NumberTask.h"
-#include "ui/codes/NumberTaskFrame.h"
 #include "core/codes/ExtractionSettings.h"
+#include "core/codes/NumberTask.h"
 #include "core/service/ServiceClient.h"
 #include "core/shell/AppGlobals.h"
+#include "ui/codes/NumberTaskFrame.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -441,8 +441,10 @@ void TestNumberTaskFrame::lostSmsFoundInRecords() {
     QFETCH(bool, block);
     server->route(kGetMsg, ScriptedResponse::closeWithoutReply());
     const QJsonArray rows{
-        QJsonObject{{"Mob", kNumber}, {"SMS", QStringLiteral("您的验证码是135790")}, {"AddTime", "/Date(0)/"}},
-        QJsonObject{{"Mob", "13900000000"}, {"SMS", QStringLiteral("别的号码 111111")}, {"AddTime", "/Date(0)/"}}};
+        QJsonObject{
+            {"Mob", kNumber}, {"SMS", QStringLiteral("您的验证码是135790")}, {"AddTime", "/Date(0)/"}},
+        QJsonObject{
+            {"Mob", "13900000000"}, {"SMS", QStringLiteral("别的号码 111111")}, {"AddTime", "/Date(0)/"}}};
     server->route(kRecords, inner({{"total", 2}, {"data", rows}}));
     Tframemob *f = makeFrame(0, block);
     tick(f);
@@ -713,8 +715,8 @@ void TestNumberTaskFrame::releaseAndBlacklist_data() {
                                      << QStringLiteral("该号码已不在您的帐户中，已移除！") << true;
     QTest::newRow("release refused") << false << QJsonValue(QStringLiteral("{\"code\":-2}"))
                                      << QStringLiteral("释放号码失败！") << false;
-    QTest::newRow("release, session gone") << false << QJsonValue(QStringLiteral("0"))
-                                           << QStringLiteral("用户没有登陆！") << false;
+    QTest::newRow("release, session gone")
+        << false << QJsonValue(QStringLiteral("0")) << QStringLiteral("用户没有登陆！") << false;
     QTest::newRow("blacklisted") << true << QJsonValue(1) << QStringLiteral("拉黑成功！") << true;
     QTest::newRow("already blacklisted")
         << true << QJsonValue(2) << QStringLiteral("该号码已经加入黑名单！") << false;

@@ -28,8 +28,9 @@ class TestLoginWindow : public QObject {
         QCOMPARE(l->findChild<QLabel *>(QStringLiteral("Label1"))->text(), QStringLiteral("用户名："));
         QCOMPARE(l->findChild<QLabel *>(QStringLiteral("Label2"))->text(), QStringLiteral("密   码："));
         QCOMPARE(l->edtpwd->echoMode(), QLineEdit::Password);
-        QCOMPARE(QChar(l->edtpwd->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, l->edtpwd)),
-                 QChar(u'*'));
+        QCOMPARE(
+            QChar(l->edtpwd->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, l->edtpwd)),
+            QChar(u'*'));
         QCOMPARE(l->chkpwd->text(), QStringLiteral("记住密码"));
         QCOMPARE(l->chkauto->text(), QStringLiteral("自动登陆"));
         QCOMPARE(l->btnlogin->text(), QStringLiteral("登陆"));
@@ -185,10 +186,10 @@ class TestLoginWindow : public QObject {
         QTest::addColumn<QString>("message");
         // Only the service's own answer is a verdict on the name and password.
         QTest::newRow("refused") << qvtest::ScriptedResponse::d(0) << QStringLiteral("用户名或密码错误！");
-        QTest::newRow("server error") << qvtest::ScriptedResponse::withStatus(500, "<html>oops</html>")
-                                      << TCode::defaultErrText();
-        QTest::newRow("connection closed") << qvtest::ScriptedResponse::closeWithoutReply()
-                                           << TCode::defaultErrText();
+        QTest::newRow("server error")
+            << qvtest::ScriptedResponse::withStatus(500, "<html>oops</html>") << TCode::defaultErrText();
+        QTest::newRow("connection closed")
+            << qvtest::ScriptedResponse::closeWithoutReply() << TCode::defaultErrText();
     }
     void refusedLogin() {
         QFETCH(qvtest::ScriptedResponse, reply);

@@ -368,8 +368,8 @@ class TestMainWindow : public QObject {
         QFETCH(bool, loggedOut);
         Env env;
         env.acceptLogins();
-        env.server.route("/webservice.asmx/DisposeNum",
-                         qvtest::ScriptedResponse::d(QStringLiteral(R"({"code":0,"money":"1","lockmoney":"0"})")));
+        env.server.route("/webservice.asmx/DisposeNum", qvtest::ScriptedResponse::d(QStringLiteral(
+                                                            R"({"code":0,"money":"1","lockmoney":"0"})")));
         auto m = env.makeMain();
         Env::login(*m, QStringLiteral("demo001"), QStringLiteral("demo123456"));
         auto *page = qobject_cast<tfrmcode *>(m->OpenPage(TfmMain::CodePage));
@@ -378,7 +378,8 @@ class TestMainWindow : public QObject {
         env.prompts.clear();
         env.prompts.topAnswers.enqueue(answer);
         QTest::mouseClick(findIn<QPushButton>(m.get(), QStringLiteral("btnLogout")), Qt::LeftButton);
-        QCOMPARE(env.prompts.entries.first().text, QStringLiteral("释放号码会同时停止任务，是否释放所有号码？"));
+        QCOMPARE(env.prompts.entries.first().text,
+                 QStringLiteral("释放号码会同时停止任务，是否释放所有号码？"));
         QCOMPARE(m->isVisible(), !loggedOut);
         QCOMPARE(bool(m->page(TfmMain::CodePage)), !loggedOut);
         QCOMPARE(env.server.requestsTo("/webservice.asmx/DisposeNum").size(), loggedOut ? 1 : 0);

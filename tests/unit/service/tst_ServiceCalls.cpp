@@ -114,9 +114,9 @@ void TestServiceCalls::addRows(const CallDef &def, const QList<Case> &cases) {
     }
     // Whatever the call, a failed transfer or a page that is no JSON gives its default text.
     QTest::addRow("%s no reply", def.name) << def.call << QByteArray("/webservice.asmx/") + def.path
-                                            << def.body << noReply() << false << def.defaultText;
+                                           << def.body << noReply() << false << def.defaultText;
     QTest::addRow("%s html 200", def.name) << def.call << QByteArray("/webservice.asmx/") + def.path
-                                            << def.body << htmlOk() << false << def.defaultText;
+                                           << def.body << htmlOk() << false << def.defaultText;
 }
 
 void TestServiceCalls::boolCalls_data() {

@@ -353,7 +353,8 @@ void TestServiceClient::howTheCallEnded_data() {
     QTest::addColumn<QString>("text");
     const int answered = int(TCode::CallEnd::Answered), none = int(TCode::CallEnd::NoReply),
               cancelled = int(TCode::CallEnd::Cancelled);
-    QTest::newRow("name taken") << ScriptedResponse::d(0) << false << answered << QStringLiteral("用户已存在！");
+    QTest::newRow("name taken") << ScriptedResponse::d(0) << false << answered
+                                << QStringLiteral("用户已存在！");
     QTest::newRow("server error") << ScriptedResponse::withStatus(500, "<html>x</html>") << false << none
                                   << TCode::defaultErrText();
     QTest::newRow("html page") << ScriptedResponse::ok("<html>busy</html>", "text/html") << false << none
@@ -460,11 +461,13 @@ void TestServiceClient::cancelledRentReleasedWhenLate_data() {
     QTest::addColumn<ScriptedResponse>("late");
     QTest::addColumn<QStringList>("released");
     QTest::addColumn<bool>("unknown");
-    QTest::newRow("two numbers") << ScriptedResponse::delayed(
-                                        400, ScriptedResponse::d(QStringLiteral(
-                                                 R"({"code":0,"data":"13800000001;13800000002","money":"9","lockmoney":"1"})")))
-                                 << QStringList{"13800000001", "13800000002"} << false;
-    QTest::newRow("refused") << ScriptedResponse::delayed(400, ScriptedResponse::d(QStringLiteral(R"({"code":-4})")))
+    QTest::newRow("two numbers")
+        << ScriptedResponse::delayed(
+               400, ScriptedResponse::d(QStringLiteral(
+                        R"({"code":0,"data":"13800000001;13800000002","money":"9","lockmoney":"1"})")))
+        << QStringList{"13800000001", "13800000002"} << false;
+    QTest::newRow("refused") << ScriptedResponse::delayed(
+                                    400, ScriptedResponse::d(QStringLiteral(R"({"code":-4})")))
                              << QStringList{} << false;
     QTest::newRow("reply lost") << ScriptedResponse::delayed(400, ScriptedResponse::withStatus(500))
                                 << QStringList{} << true;
@@ -503,8 +506,8 @@ void TestServiceClient::cancelledRentReleasedWhenLate() {
 }
 
 void TestServiceClient::backgroundUserInfo() {
-    server->route(kUserInfo, ScriptedResponse::delayed(
-                                 100, ScriptedResponse::d(QStringLiteral(R"({"Money":"3","LockMoney":"1"})"))));
+    server->route(kUserInfo, ScriptedResponse::delayed(100, ScriptedResponse::d(QStringLiteral(
+                                                                R"({"Money":"3","LockMoney":"1"})"))));
     QSignalSpy arrived(code, &TCode::userInfoArrived);
     code->refreshUserInfo();
     code->refreshUserInfo(); // served by one more request after the first

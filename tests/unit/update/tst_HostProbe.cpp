@@ -56,7 +56,8 @@ class TestHostProbe : public QObject {
         ScriptedServer a, b;
         QVERIFY(a.listen());
         QVERIFY(b.listen());
-        a.route("/check.txt", ScriptedResponse::ok("OK\r\n" + QByteArray(4 * 1024 * 1024, 'x'), "text/plain"));
+        a.route("/check.txt",
+                ScriptedResponse::ok("OK\r\n" + QByteArray(4 * 1024 * 1024, 'x'), "text/plain"));
         b.route("/check.txt", ScriptedResponse::ok("OK", "text/plain"));
         TCheckHost probe(hostOf(a) + QLatin1Char('|') + hostOf(b));
         QSignalSpy done(&probe, &TCheckHost::finished);
