@@ -256,7 +256,7 @@ void TCode::releaseLateNumbers(const QStringList &numbers) {
                                                       m_replyTimeoutMs);
         QNetworkReply *r =
             qv::net::post(Myhttp, req, codejson::object({{"mobile", n}}).toUtf8(), /*atMostOnce=*/true);
-        connect(r, &QNetworkReply::finished, this, [this, r, n, state] {
+        connect(r, &QNetworkReply::finished, this, [this, r, n, numbers, state] {
             r->deleteLater();
             QJsonObject d;
             if (!backgroundInner(r, &d)) {
@@ -267,6 +267,11 @@ void TCode::releaseLateNumbers(const QStringList &numbers) {
                 state->lockMoney = codejson::textReading(d.value(QLatin1String("lockmoney")));
             }
             if (--state->pending > 0) return;
+            // In the order the service rented them, whichever release answered first.
+            QStringList inOrder;
+            for (const QString &m : numbers)
+                if (state->released.contains(m)) inOrder << m;
+            state->released = inOrder;
             if (!state->released.isEmpty())
                 emit lateRentReleased(state->released, state->money, state->lockMoney);
             if (state->lost) emit rentOutcomeUnknown();

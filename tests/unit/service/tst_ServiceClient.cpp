@@ -493,6 +493,7 @@ void TestServiceClient::cancelledRentReleasedWhenLate() {
     QStringList bodies;
     for (const auto &r : server->requestsTo(release))
         bodies << r.bodyText();
+    bodies.sort(); // the releases run side by side
     QStringList expected;
     for (const QString &n : released)
         expected << QStringLiteral("{\"mobile\":\"%1\"}").arg(n);
