@@ -1,5 +1,6 @@
 // The typed calls of TCode: account and funds, numbers, projects and docking.
 #include "core/platform/TextUtil.h"
+#include "core/service/ReplyText.h"
 #include "core/service/ServiceClient.h"
 
 #include <QDateTime>
@@ -7,6 +8,7 @@
 #include <QJsonObject>
 #include <QLocale>
 
+using codejson::innerObject;
 using codejson::intReading;
 using codejson::textReading;
 using qv::trimBlanks;
@@ -21,14 +23,6 @@ QString text(const QJsonObject &o, const char *name) {
 int integer(const QJsonObject &o, const char *name) {
     return intReading(member(o, name));
 }
-
-// The "d" text of a reply parsed as an object; false when it holds something else.
-bool innerObject(const QJsonObject &rep, QJsonObject *inner) {
-    const QJsonValue v = codejson::parse(text(rep, "d"));
-    if (!v.isObject()) return false;
-    *inner = v.toObject();
-    return true;
-}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -37,13 +31,10 @@ bool innerObject(const QJsonObject &rep, QJsonObject *inner) {
 bool TCode::Login(const QString &Uname, const QString &pwd) {
     CodeErrMsg = QStringLiteral("用户登陆失败！");
     QJsonObject rep;
-    if (!call(CodeCmdType::CheckLogin, codejson::object({{"name", Uname}, {"pwd", pwd}, {"Sign", "0"}}),
-              &rep))
-        return false;
+    if (!call(CodeCmdType::CheckLogin, tLoginParam{Uname, pwd}.toJson(), &rep)) return false;
     CodeErrMsg = QStringLiteral("用户名或密码错误！");
     if (integer(rep, "d") != 1) return false;
-    // Several Set-Cookie headers come joined by line feeds; the first is the session's.
-    aCookie = QString::fromUtf8(m_lastSetCookie.split('\n').value(0));
+    aCookie = qv::firstSetCookie(m_lastSetCookie);
     return true;
 }
 

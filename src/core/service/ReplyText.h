@@ -1,0 +1,16 @@
+#pragma once
+// The text of an HTTP reply as both the service client and the poster read it: charset and session cookie.
+#include <QByteArray>
+#include <QString>
+
+namespace qv {
+
+// The body by the charset its content type declares; UTF-8 when it names none or one we do not know. Bytes
+// that do not decode become U+FFFD, so one broken byte never costs the rest of the text: the JSON reading
+// decides whether what is left is a reply.
+QString decodeReplyText(const QByteArray &body, const QByteArray &contentType);
+
+// The first of the reply's Set-Cookie lines (several arrive joined by line feeds); it is the session's.
+QString firstSetCookie(const QByteArray &setCookie);
+
+} // namespace qv
