@@ -181,16 +181,22 @@ bool TCode::OnLinePay(const tPayParam &aParam) {
     }
 }
 
-tListRecord TCode::GetAddMoney(CodeCmdType aCmd, const TGetAdjParam &aParam) {
+template <class R>
+tListRecord TCode::listCall(CodeCmdType cmd, const QString &body, std::shared_ptr<QList<R>> &list,
+                            int (*fill)(const QJsonValue &, QList<R> &)) {
     tListRecord r;
-    if (!MoneyList) MoneyList = std::make_shared<TMoneyList>();
-    MoneyList->clear();
+    if (!list) list = std::make_shared<QList<R>>();
+    list->clear();
     CodeErrMsg = defaultErrText();
     QJsonObject d;
-    if (!listReply(aCmd, aParam.toJson(), &d)) return r;
-    r.Count = fillMoneyList(d, *MoneyList);
-    if (r.Count > 0) r.Data = MoneyList;
+    if (!listReply(cmd, body, &d)) return r;
+    r.Count = fill(d, *list);
+    if (r.Count > 0) r.Data = list;
     return r;
+}
+
+tListRecord TCode::GetAddMoney(CodeCmdType aCmd, const TGetAdjParam &aParam) {
+    return listCall(aCmd, aParam.toJson(), MoneyList, fillMoneyList);
 }
 
 bool TCode::fMoneytoCost(const QString &fMoney) {
@@ -335,15 +341,7 @@ tListRecord TCode::GetArea(const QString &aPno, int itype) {
 }
 
 tListRecord TCode::GetFavList(const tFavParam &pparam) {
-    tListRecord r;
-    if (!publist) publist = std::make_shared<tProList>();
-    publist->clear();
-    CodeErrMsg = defaultErrText();
-    QJsonObject d;
-    if (!listReply(CodeCmdType::GetPros_User, pparam.toJson(), &d)) return r;
-    r.Count = fillProList(d, *publist);
-    if (r.Count > 0) r.Data = publist;
-    return r;
+    return listCall(CodeCmdType::GetPros_User, pparam.toJson(), publist, fillProList);
 }
 
 bool TCode::AddPJ(const TAddProParam &ProParam) {
@@ -383,27 +381,11 @@ bool TCode::DelPro(const QString &pid) {
 }
 
 tListRecord TCode::GetAdjList(const TGetAdjParam &aParam) {
-    tListRecord r;
-    if (!AdjList) AdjList = std::make_shared<TAdjList>();
-    AdjList->clear();
-    CodeErrMsg = defaultErrText();
-    QJsonObject d;
-    if (!listReply(CodeCmdType::GetAdjPros, aParam.toJson(), &d)) return r;
-    r.Count = fillAdjList(d, *AdjList);
-    if (r.Count > 0) r.Data = AdjList;
-    return r;
+    return listCall(CodeCmdType::GetAdjPros, aParam.toJson(), AdjList, fillAdjList);
 }
 
 tListRecord TCode::GetMyAdjList(const TGetAdjParam &aParam) {
-    tListRecord r;
-    if (!AdjList) AdjList = std::make_shared<TAdjList>();
-    AdjList->clear();
-    CodeErrMsg = defaultErrText();
-    QJsonObject d;
-    if (!listReply(CodeCmdType::GetMyAdj, aParam.toJson(), &d)) return r;
-    r.Count = fillAdjList(d, *AdjList);
-    if (r.Count > 0) r.Data = AdjList;
-    return r;
+    return listCall(CodeCmdType::GetMyAdj, aParam.toJson(), AdjList, fillAdjList);
 }
 
 bool TCode::AddAdj(const QString &pid) {
