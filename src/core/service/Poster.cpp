@@ -139,9 +139,7 @@ void TGetHttp::onReplyFinished() {
     reply->deleteLater();
 
     // Only a complete answer with a success status counts; anything else leaves the text as it was.
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool ok = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
-    if (!ok) {
+    if (!qv::replySucceeded(reply)) {
         finish();
         return;
     }

@@ -1,9 +1,15 @@
 #include "core/service/ReplyText.h"
 
 #include <QList>
+#include <QNetworkReply>
 #include <QStringDecoder>
 
 namespace qv {
+
+bool replySucceeded(QNetworkReply *reply) {
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
+}
 
 QString decodeReplyText(const QByteArray &body, const QByteArray &contentType) {
     QByteArray charset = "UTF-8";

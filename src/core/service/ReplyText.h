@@ -1,9 +1,14 @@
 #pragma once
-// The text of an HTTP reply as both the service client and the poster read it: charset and session cookie.
+// HTTP replies as the service client, the poster and the host probe read them: success, charset and cookie.
 #include <QByteArray>
 #include <QString>
 
+class QNetworkReply;
+
 namespace qv {
+
+// A finished reply counts only when it ended without error and with a success status (2xx).
+bool replySucceeded(QNetworkReply *reply);
 
 // The body by the charset its content type declares; UTF-8 when it names none or one we do not know. Bytes
 // that do not decode become U+FFFD, so one broken byte never costs the rest of the text: the JSON reading

@@ -102,8 +102,7 @@ void TCode::onFinished(QNetworkReply *r, quint64 seq) {
     if (seq != m_current) return; // the late end of a cancelled call: neither its reply nor its end count
     m_connectTimer->stop();
 
-    const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (r->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
+    if (qv::replySucceeded(r)) {
         const QByteArray body = r->readAll();
         if (body.size() <= MaxReplyBytes) {
             recvBuf = qv::decodeReplyText(body, r->header(QNetworkRequest::ContentTypeHeader).toByteArray());

@@ -1,12 +1,12 @@
 #include "core/shell/MainWindowLogic.h"
 #include "core/platform/TextUtil.h"
 #include "core/service/ServiceClient.h"
+#include "core/shell/ShellHelpers.h"
 
 namespace qv::shell {
 
 QString exeAppName(const QString &exeFileName) {
-    const qsizetype dot = exeFileName.lastIndexOf(QLatin1Char('.'));
-    const QString name = dot < 0 ? exeFileName : exeFileName.left(dot);
+    const QString name = CutAtLast(exeFileName, QLatin1Char('.'));
     return name.isEmpty() ? QStringLiteral("Quorvane") : name;
 }
 

@@ -177,8 +177,7 @@ void TfmMain::FormCreate(const Options &o) {
     m_plugin = std::make_unique<TPlugin>(quintptr(winId()));
     a.plugin = m_plugin.get();
 
-    MyExeAppName = CutAtLast(GetAppFileName(), QLatin1Char('.'));
-    if (MyExeAppName.isEmpty()) MyExeAppName = QStringLiteral("Quorvane");
+    MyExeAppName = qv::shell::exeAppName(GetAppFileName());
     a.appName = MyExeAppName;
     const QString title = qv::shell::mainTitle(MyExeAppName);
     setWindowTitle(title);
