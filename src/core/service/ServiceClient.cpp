@@ -1,6 +1,7 @@
 // TCode: the request step, the wait step and the reading of the reply envelope.
 #include "core/service/ServiceClient.h"
 #include "core/service/AtMostOnce.h"
+#include "core/service/ReplyText.h"
 #include "core/service/WaitStep.h"
 
 #include <QJsonObject>
@@ -9,7 +10,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
 
@@ -123,25 +123,6 @@ void TCode::startRequest(CodeCmdType cmd, const QString &body) {
     emit requestStarted(PostUrl);
 }
 
-namespace {
-// The body by the charset its content type declares; UTF-8 when it names none or one we do not know. Bytes
-// that do not decode become U+FFFD: the JSON reading decides whether what is left is a reply.
-QString decodeReply(const QByteArray &body, const QByteArray &contentType) {
-    QByteArray charset = "UTF-8";
-    for (const QByteArray &part : contentType.split(';')) {
-        const QByteArray p = part.trimmed();
-        if (p.toLower().startsWith("charset=")) {
-            QByteArray v = p.mid(8).trimmed();
-            if (v.size() >= 2 && v.startsWith('"') && v.endsWith('"')) v = v.mid(1, v.size() - 2);
-            if (!v.isEmpty()) charset = v;
-        }
-    }
-    QStringDecoder dec(charset.constData());
-    if (!dec.isValid()) dec = QStringDecoder(QStringDecoder::Utf8);
-    return dec.decode(body);
-}
-} // namespace
-
 void TCode::onFinished(QNetworkReply *r, quint64 seq) {
     r->deleteLater();
     if (m_active == r) m_active = nullptr;
@@ -152,11 +133,10 @@ void TCode::onFinished(QNetworkReply *r, quint64 seq) {
     }
     m_connectTimer->stop();
 
-    const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (r->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
+    if (qv::replySucceeded(r)) {
         const QByteArray body = r->readAll();
         if (body.size() <= MaxReplyBytes) {
-            recvBuf = decodeReply(body, r->header(QNetworkRequest::ContentTypeHeader).toByteArray());
+            recvBuf = qv::decodeReplyText(body, r->header(QNetworkRequest::ContentTypeHeader).toByteArray());
             m_lastSetCookie = r->rawHeader("Set-Cookie");
         }
     }
@@ -190,11 +170,8 @@ bool TCode::Get(CodeCmdType pGetCmd, const QString &pSendData) {
 }
 
 bool TCode::call(CodeCmdType cmd, const QString &body, QJsonObject *reply) {
-    if (!Get(cmd, body) || recvBuf.isEmpty()) return false;
-    const QJsonValue v = codejson::parse(recvBuf);
-    if (!v.isObject()) return false;
+    if (!Get(cmd, body) || !codejson::parseObject(recvBuf, reply)) return false;
     m_lastEnd = CallEnd::Answered;
-    *reply = v.toObject();
     return true;
 }
 
@@ -210,19 +187,15 @@ QNetworkRequest backgroundRequest(const QString &url, int timeoutMs) {
 
 // The inner object of a finished background reply; false when there is none.
 bool backgroundInner(QNetworkReply *r, QJsonObject *inner, QString *dText = nullptr) {
-    const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (r->error() != QNetworkReply::NoError || status < 200 || status >= 300) return false;
+    if (!qv::replySucceeded(r)) return false;
     const QByteArray body = r->read(TCode::MaxReplyBytes + 1);
     if (body.size() > TCode::MaxReplyBytes) return false;
     const QJsonValue outer =
-        codejson::parse(decodeReply(body, r->header(QNetworkRequest::ContentTypeHeader).toByteArray()));
+        codejson::parse(qv::decodeReplyText(body, r->header(QNetworkRequest::ContentTypeHeader).toByteArray()));
     if (!outer.isObject()) return false;
     const QString d = codejson::textReading(outer.toObject().value(QLatin1String("d")));
     if (dText) *dText = d;
-    const QJsonValue v = codejson::parse(d);
-    if (!v.isObject()) return false;
-    *inner = v.toObject();
-    return true;
+    return codejson::parseObject(d, inner);
 }
 } // namespace
 
@@ -305,15 +278,11 @@ void TCode::refreshUserInfo() {
 bool TCode::listReply(CodeCmdType cmd, const QString &body, QJsonObject *inner) {
     QJsonObject rep;
     if (!call(cmd, body, &rep)) return false;
-    const QString d = codejson::textReading(rep.value(QLatin1String("d")));
-    if (d == QLatin1String("0")) {
+    if (codejson::textReading(rep.value(QLatin1String("d"))) == QLatin1String("0")) {
         noSession(QStringLiteral("用户没有登陆！"));
         return false;
     }
-    const QJsonValue v = codejson::parse(d);
-    if (!v.isObject()) return false;
-    *inner = v.toObject();
-    return true;
+    return codejson::innerObject(rep, inner);
 }
 
 bool TCode::intCall(CodeCmdType cmd, const QString &body, std::initializer_list<std::pair<int, QString>> msgs,

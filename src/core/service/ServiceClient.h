@@ -213,6 +213,10 @@ class TCode : public QObject {
     void noSession(const QString &text);
     // A list reply: the object in "d"; "用户没有登陆！" when "d" is "0".
     bool listReply(CodeCmdType cmd, const QString &body, QJsonObject *inner);
+    // A paged list call: the client's own list of that kind (made on first use) is cleared and refilled.
+    template <class R>
+    tListRecord listCall(CodeCmdType cmd, const QString &body, std::shared_ptr<QList<R>> &list,
+                         int (*fill)(const QJsonValue &, QList<R> &));
     // A call whose integer reading of "d" is 1 on success; other codes map to texts, the rest to `other`
     // (a null text keeps the default).
     bool intCall(CodeCmdType cmd, const QString &body, std::initializer_list<std::pair<int, QString>> msgs,

@@ -1,4 +1,5 @@
 #include "core/update/HostProbe.h"
+#include "core/service/ReplyText.h"
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -82,8 +83,7 @@ void TCheckHost::onReplyFinished(QNetworkReply *reply) {
     m_connectTimer->stop();
     m_requestTimer->stop();
 
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
+    if (qv::replySucceeded(reply)) {
         if (m_body.size() + reply->bytesAvailable() > MaxReplyBytes) {
             m_body.clear();
             QTimer::singleShot(0, this, &TCheckHost::tryNext);
