@@ -46,12 +46,14 @@ CREATE TABLE IF NOT EXISTS history(id INTEGER PRIMARY KEY, user TEXT COLLATE NOC
   exam_ms INT, credit INT, pid INT, mob TEXT, price INT, info TEXT);
 CREATE INDEX IF NOT EXISTS history_user ON history(user, kind, t_ms);
 CREATE TABLE IF NOT EXISTS mails(id INTEGER PRIMARY KEY, user TEXT, email TEXT, t_ms INT);
+CREATE TABLE IF NOT EXISTS applications(id INTEGER PRIMARY KEY, user TEXT, pid INT, pro_name TEXT, pro_address TEXT,
+  pro_msg TEXT, pro_info TEXT, pro_count TEXT, protype TEXT, recvdata TEXT, cost TEXT, t_ms INT);
 CREATE TABLE IF NOT EXISTS meta(k TEXT PRIMARY KEY, v TEXT);
 )SQL";
 
-const char *kTables[] = {"users",       "projects", "favs",      "provinces", "cities", "pool",
-                         "rentals",     "inbox",    "blacklist", "sent",      "orders", "adj",
-                         "adj_members", "history",  "mails",     "meta"};
+const char *kTables[] = {"users",       "projects", "favs",      "provinces", "cities",      "pool",
+                         "rentals",     "inbox",    "blacklist", "sent",      "orders",      "adj",
+                         "adj_members", "history",  "mails",     "meta",      "applications"};
 
 const std::vector<std::string> kProjectNames = {
     "云购商城",   "快付钱包",   "优选外卖", "乐行出行",   "星河视频",   "邻里社区",   "青橙阅读",
