@@ -5,10 +5,8 @@
 #include "ui/widgets/Marks.h"
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QFocusEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -63,6 +61,7 @@ void TFmAddPro::buildUi() {
     plLeft->setObjectName(QStringLiteral("plLeft"));
     plLeft->setFixedWidth(kFieldLeft + kFieldWidth + 40);
     plLeft->setMinimumHeight(480);
+    m_marks = qv::EntryMarks(plLeft);
     gbLay->addWidget(plLeft);
 
     auto label = [this](const QString &name, const QString &text) {
@@ -229,10 +228,8 @@ void TFmAddPro::LayoutByType() {
         w->setVisible(m_form.contVisible);
 
     // A memo that comes or goes starts without a mark: its verdict is reset and it has not been left yet.
-    if (mobWas != m_form.mobVisible)
-        if (QLabel *m = m_marks.value(mmMob)) m->hide();
-    if (contWas != m_form.contVisible)
-        if (QLabel *m = m_marks.value(mmCont)) m->hide();
+    if (mobWas != m_form.mobVisible) m_marks.hide(mmMob);
+    if (contWas != m_form.contVisible) m_marks.hide(mmCont);
 
     // The rows move up into the places of the hidden ones.
     const int contTop = m_form.mobVisible ? kTypeRowsTop + kMemoStep : kTypeRowsTop;
@@ -242,8 +239,7 @@ void TFmAddPro::LayoutByType() {
     lbInfo->move(lbInfo->x(), infoTop);
     mmInfo->move(mmInfo->x(), infoTop);
     btnAddPro->move(kFieldLeft + kFieldWidth - btnAddPro->width(), infoTop + kMemoStep);
-    for (QWidget *f : {static_cast<QWidget *>(mmMob), static_cast<QWidget *>(mmCont)})
-        if (QLabel *m = m_marks.value(f)) m->move(f->x() + f->width() + 10, f->y() + 2);
+    m_marks.follow(mmCont);
 
     syncTags();
 }
@@ -254,23 +250,11 @@ void TFmAddPro::CbbTypeChange() {
 
 void TFmAddPro::SetMark(QWidget *field, bool valid) {
     field->setProperty("Tag", valid ? 0 : 1);
-    QLabel *m = m_marks.value(field);
-    if (!m) {
-        m = new QLabel(plLeft);
-        m->setObjectName(field->objectName() + QStringLiteral("Mark"));
-        m->resize(16, 16);
-        m_marks.insert(field, m);
-    }
-    m->move(field->x() + field->width() + 10, field->y() + 2);
-    m->setPixmap(qv::markPixmap(valid ? 1 : 0));
-    m->setProperty("markIndex", valid ? 1 : 0);
-    m->show();
+    m_marks.set(field, valid);
 }
 
 int TFmAddPro::markOf(const QWidget *field) const {
-    const QLabel *m = m_marks.value(field);
-    if (!m || !m->isVisibleTo(plLeft)) return -1;
-    return m->property("markIndex").toInt();
+    return m_marks.markOf(field);
 }
 
 void TFmAddPro::readEntries() {
@@ -300,22 +284,12 @@ void TFmAddPro::checkField(QWidget *field) {
 
 bool TFmAddPro::eventFilter(QObject *watched, QEvent *event) {
     auto *w = qobject_cast<QWidget *>(watched);
-    if (event->type() == QEvent::KeyPress &&
-        (qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractSpinBox *>(w))) {
+    if (qv::isPlainEnter(event) && (qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractSpinBox *>(w))) {
         // Enter in a one-line field goes on to the next one, so that the field is checked.
-        const auto *ke = static_cast<QKeyEvent *>(event);
-        if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) &&
-            (ke->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            focusNextChild();
-            return true;
-        }
+        focusNextChild();
+        return true;
     }
-    if (event->type() == QEvent::FocusOut && w && !m_done) {
-        const auto *fe = static_cast<QFocusEvent *>(event);
-        // Leaving the field, not the window: a box or the wait window coming up is no leave.
-        if (fe->reason() != Qt::ActiveWindowFocusReason && fe->reason() != Qt::PopupFocusReason)
-            checkField(w);
-    }
+    if (w && !m_done && qv::isFieldLeave(event)) checkField(w);
     return QWidget::eventFilter(watched, event);
 }
 

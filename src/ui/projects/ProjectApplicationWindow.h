@@ -1,7 +1,7 @@
 #pragma once
 // TFmAddPro: the project application window ("添加项目").
 #include "core/projects/ProjectApplication.h"
-#include <QHash>
+#include "ui/widgets/Marks.h"
 #include <QWidget>
 
 class QComboBox;
@@ -73,6 +73,6 @@ class TFmAddPro : public QWidget {
     QWidget *fieldOf(TAddProForm::Field f) const;
 
     TAddProForm m_form;
-    QHash<const QWidget *, QLabel *> m_marks;
+    qv::EntryMarks m_marks{nullptr};
     bool m_done = false; // the application went through; the window is on its way out
 };
