@@ -3,6 +3,7 @@
 #include "core/shell/AppGlobals.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/widgets/LinkLabel.h"
+#include "ui/widgets/WidgetHelpers.h"
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -31,7 +32,7 @@ Tframepro::Tframepro(QWidget *parent) : QWidget(parent) {
     buildUi();
 
     if (TfmMain *m = TfmMain::instance())
-        connect(this, &Tframepro::openAddProject, m, &TfmMain::RzGroup2Items2Click);
+        connect(this, &Tframepro::openAddProject, m, [m] { m->OpenPage(TfmMain::AddProject); });
 }
 
 void Tframepro::buildUi() {
@@ -102,9 +103,7 @@ void Tframepro::buildUi() {
     lblsumpage->setObjectName(QStringLiteral("lblsumpage"));
     lblsumpage->setFixedWidth(202);
     lblsumpage->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QPalette sp = lblsumpage->palette();
-    sp.setColor(QPalette::WindowText, QColor(0, 0, 255));
-    lblsumpage->setPalette(sp);
+    qv::setTextColour(lblsumpage, QColor(0, 0, 255));
     auto link = [this](const QString &name, const QString &text) {
         auto *l = new qv::LinkLabel(text, Panel2);
         l->setObjectName(name);

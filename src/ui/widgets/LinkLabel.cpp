@@ -1,4 +1,5 @@
 #include "ui/widgets/LinkLabel.h"
+#include "ui/widgets/WidgetHelpers.h"
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -14,9 +15,7 @@ LinkLabel::LinkLabel(const QString &text, QWidget *parent) : QLabel(text, parent
 }
 
 void LinkLabel::restyle() {
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, isEnabled() ? QColor(0, 0, 255) : QColor(128, 128, 128));
-    setPalette(p);
+    setTextColour(this, isEnabled() ? QColor(0, 0, 255) : QColor(128, 128, 128));
     setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
