@@ -56,10 +56,12 @@ bool WidgetPrompts::question(const QString &text, const QString &caption) {
     return box.exec() == QMessageBox::Yes;
 }
 
-QString WidgetPrompts::inputBox(const QString &caption, const QString &prompt, const QString &defaultText) {
+QString WidgetPrompts::inputBox(const QString &caption, const QString &prompt, const QString &defaultText,
+                                bool *accepted) {
     bool ok = false;
     const QString r = QInputDialog::getText(QApplication::activeWindow(), caption, prompt, QLineEdit::Normal,
                                             defaultText, &ok);
+    if (accepted) *accepted = ok;
     return ok ? r : defaultText;
 }
 
