@@ -120,4 +120,18 @@ QString regEmailTip(const QString &email) {
            QStringLiteral("* 邮箱必须输入，它是忘记密码时找回密码的重要方式");
 }
 
+void takeAccountFigures(tUserInfo &user, const tUserInfo &info) {
+    user.VipLevel = info.VipLevel;
+    user.VipJiFeng = info.VipJiFeng;
+    user.Money = info.Money;
+    user.LockMoney = info.LockMoney;
+    user.MaxMobNum = info.MaxMobNum;
+    user.QQNum = info.QQNum;
+    user.Email = info.Email;
+    user.MobNum = info.MobNum;
+    user.UserType = info.UserType;
+    user.UserStatu = info.UserStatu;
+    user.fMoney = info.fMoney;
+}
+
 } // namespace qv::shell

@@ -1,4 +1,5 @@
 #include "ui/shell/PasswordRecoveryDialog.h"
+#include "ui/shell/DialogPlacement.h"
 #include "ui/shell/MainWindow.h"
 #include "core/shell/MainWindowLogic.h"
 #include "core/platform/Prompts.h"
@@ -63,9 +64,5 @@ void Tfrmforget::rzbtn1Click() {
 }
 
 int Tfrmforget::execCentred() {
-    if (TfmMain *m = TfmMain::instance()) {
-        const QRect g = m->frameGeometry();
-        move(g.center() - QPoint(width() / 2, height() / 2));
-    }
-    return exec();
+    return qv::execCentredOnMain(this);
 }
