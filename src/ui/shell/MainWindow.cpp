@@ -7,6 +7,8 @@
 #include "ui/codes/CodePage.h"
 #include "ui/codes/SingleNumberDialog.h"
 #include "ui/codes/ExtractionSettingsPage.h"
+#include "ui/funds/RechargeWindow.h"
+#include "ui/funds/UserManagementWindow.h"
 #include "core/codes/ExtractionSettings.h"
 #include "ui/shell/LoginWindow.h"
 #include "core/platform/AppSettings.h"
@@ -53,6 +55,10 @@ QWidget *builtInPage(int kind, QWidget *parent) {
         return new tfrmcode(parent);
     case TfmMain::Params:
         return new Tfmpara(parent);
+    case TfmMain::Recharge:
+        return new TFmPay(parent);
+    case TfmMain::UserManage:
+        return new TFmChangePwd(parent);
     default:
         return nullptr;
     }
@@ -356,18 +362,7 @@ void TfmMain::FormShow() {
     auto &a = qv::app();
     a.sessionCookie = m_code->aCookie;
     showNoticePopup(a.rootUrl + QStringLiteral("info\\client.html"));
-    const tUserInfo info = m_code->GetUserInfos();
-    m_user->VipLevel = info.VipLevel;
-    m_user->VipJiFeng = info.VipJiFeng;
-    m_user->Money = info.Money;
-    m_user->LockMoney = info.LockMoney;
-    m_user->MaxMobNum = info.MaxMobNum;
-    m_user->QQNum = info.QQNum;
-    m_user->Email = info.Email;
-    m_user->MobNum = info.MobNum;
-    m_user->UserType = info.UserType;
-    m_user->UserStatu = info.UserStatu;
-    m_user->fMoney = info.fMoney;
+    qv::shell::takeAccountFigures(*m_user, m_code->GetUserInfos());
     FreshUser();
 }
 
