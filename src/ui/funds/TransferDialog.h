@@ -1,16 +1,13 @@
 #pragma once
 // TfmToUser: the transfer dialog ("余额互转"), moving account balance to another user.
-#include <QDialog>
+#include "ui/funds/SafePasswordDialog.h"
 
 class QDoubleSpinBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 
 // The transfer dialog: one instance for the whole run, created hidden at start-up and owned by the program.
 // "提交" closes it with the result 4388 once the safe password and the receiving user are given. The user
-// and the amount stay between uses; the safe password does not (see takeSafePwd).
-class TfmToUser : public QDialog {
+// and the amount stay between uses; the safe password does not (takeSafePwd).
+class TfmToUser : public SafePasswordDialog {
     Q_OBJECT
   public:
     explicit TfmToUser(QWidget *owner = nullptr);
@@ -25,9 +22,6 @@ class TfmToUser : public QDialog {
     QLineEdit *rzdtPwd = nullptr;            // safe password
     QLabel *rzlbl6 = nullptr;
     QPushButton *rzbtn1 = nullptr; // 提交
-
-    // The safe password typed, which leaves the dialog with it: it never waits in the hidden dialog.
-    QString takeSafePwd();
 
   public slots:
     void rzbtn1Click();

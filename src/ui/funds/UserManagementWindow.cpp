@@ -280,14 +280,19 @@ void TFmChangePwd::rzbtnChangeClick() {
     const bool ok = code->ChangeUserInfo(
         qv::funds::changeInfo(rzdtQQ->text(), rzdtEmail->text(), rzdtMob->text(), rzdtSafePwd->text()));
     const QString msg = code->CodeErrMsg;
-    if (!self) return;
+    if (self) finishChange(ok, msg, qv::funds::contactChangedText());
+}
+
+void TFmChangePwd::finishChange(bool ok, const QString &error, const QString &doneText, bool messageFirst) {
     if (!ok) {
-        qv::prompts().plainBox(msg);
+        qv::prompts().plainBox(error);
         return;
     }
-    tsUserInfoShow();
+    QPointer<TFmChangePwd> self(this);
+    if (messageFirst) qv::prompts().plainBox(doneText);
     if (!self) return;
-    qv::prompts().plainBox(qv::funds::contactChangedText());
+    tsUserInfoShow();
+    if (self && !messageFirst) qv::prompts().plainBox(doneText);
 }
 
 void TFmChangePwd::focusAndSelect(QLineEdit *e) {
@@ -349,13 +354,7 @@ void TFmChangePwd::RzButton2Click() {
     const bool ok =
         code->PayToUser(qv::funds::transferParam(dlg->rzdtUser->text(), dlg->rznmrcdtMoney->value(), pwd));
     const QString msg = code->CodeErrMsg;
-    if (!self) return;
-    if (!ok) {
-        qv::prompts().plainBox(msg);
-        return;
-    }
-    qv::prompts().plainBox(qv::funds::transferDoneText());
-    if (self) tsUserInfoShow();
+    if (self) finishChange(ok, msg, qv::funds::transferDoneText(), true);
 }
 
 void TFmChangePwd::RzButton3Click() {
@@ -375,13 +374,7 @@ void TFmChangePwd::RzButton3Click() {
     const bool ok = code->GetMyMoney(
         qv::funds::withdrawParam(user->UserName, dlg->rznmrcdtMoney->value(), dlg->rzdtAlipay->text(), pwd));
     const QString msg = code->CodeErrMsg;
-    if (!self) return;
-    if (!ok) {
-        qv::prompts().plainBox(msg);
-        return;
-    }
-    tsUserInfoShow();
-    if (self) qv::prompts().plainBox(qv::funds::withdrawDoneText());
+    if (self) finishChange(ok, msg, qv::funds::withdrawDoneText());
 }
 
 void TFmChangePwd::RzButton4Click() {
@@ -404,11 +397,5 @@ void TFmChangePwd::RzButton4Click() {
     QPointer<TFmChangePwd> self(this);
     const bool ok = code->fMoneytoCost(qv::funds::conversionAmount(text));
     const QString msg = code->CodeErrMsg;
-    if (!self) return;
-    if (!ok) {
-        qv::prompts().plainBox(msg);
-        return;
-    }
-    tsUserInfoShow();
-    if (self) qv::prompts().plainBox(qv::funds::conversionDoneText());
+    if (self) finishChange(ok, msg, qv::funds::conversionDoneText());
 }

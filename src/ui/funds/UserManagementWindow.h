@@ -73,6 +73,9 @@ class TFmChangePwd : public QWidget {
     QWidget *buildChangePwdTab();
     void scheduleRefresh();
     void focusAndSelect(QLineEdit *e);
+    // The end of a change at the service: its refusal, or the refresh and the success message (the message
+    // first where the action shows it first).
+    void finishChange(bool ok, const QString &error, const QString &doneText, bool messageFirst = false);
     // A gate's message (the commission below the limit, or no number at all); true when it stopped.
     bool stoppedByGate(const QString &message, const QString &fMoney);
 

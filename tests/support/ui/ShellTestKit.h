@@ -12,6 +12,7 @@
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/LoginWindow.h"
 #include <QApplication>
+#include <QDialog>
 #include <QCheckBox>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,7 +20,9 @@
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 namespace shelltest {
@@ -104,6 +107,15 @@ struct Env {
         l->btnlogin->click();
     }
 };
+
+// Runs f on the modal dialog once its loop runs (a dialog shown with exec() blocks the test); f must end it.
+inline void onModal(const std::function<void(QDialog *)> &f) {
+    QTimer::singleShot(0, [f] {
+        QDialog *d = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((d = qobject_cast<QDialog *>(QApplication::activeModalWidget())), 5000);
+        f(d);
+    });
+}
 
 template <typename T> T *findIn(QWidget *w, const QString &name) {
     T *c = w->findChild<T *>(name);

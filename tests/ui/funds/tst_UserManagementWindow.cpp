@@ -27,6 +27,7 @@
 
 using qvtest::ScriptedResponse;
 using qvtest::ScriptedServer;
+using shelltest::onModal;
 
 namespace {
 
@@ -41,15 +42,6 @@ ScriptedResponse userInfo(const QString &kcredit, const QString &email = "demo@q
     o["KCredit"] = kcredit;
     o["EMail"] = email;
     return ScriptedResponse::d(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
-}
-
-// Runs f on the modal dialog once its loop runs; f must end the dialog.
-void onModal(const std::function<void(QDialog *)> &f) {
-    QTimer::singleShot(0, [f] {
-        QDialog *d = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((d = qobject_cast<QDialog *>(QApplication::activeModalWidget())), 5000);
-        f(d);
-    });
 }
 
 } // namespace
