@@ -108,6 +108,28 @@ struct Env {
     }
 };
 
+// A page tested without the main window: a scripted service, recorded prompts, and a service client and a
+// user record (demo001) installed as the program's.
+struct PageEnv {
+    qvtest::ScriptedServer server;
+    RecordingPrompts prompts;
+    TCode code;
+    tUserInfo user;
+
+    PageEnv() {
+        QVERIFY(server.listen());
+        code.setmHost(server.baseUrl());
+        user.UserName = QStringLiteral("demo001");
+        user.PassWord = QStringLiteral("demo123456");
+        qv::app().code = &code;
+        qv::app().user = &user;
+    }
+    ~PageEnv() {
+        if (qv::app().code == &code) qv::app().code = nullptr;
+        if (qv::app().user == &user) qv::app().user = nullptr;
+    }
+};
+
 // Runs f on the modal dialog once its loop runs (a dialog shown with exec() blocks the test); f must end it.
 inline void onModal(const std::function<void(QDialog *)> &f) {
     QTimer::singleShot(0, [f] {

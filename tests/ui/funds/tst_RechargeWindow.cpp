@@ -76,27 +76,21 @@ class TestRechargeWindow : public QObject {
         return l;
     }
 
-    std::unique_ptr<ScriptedServer> server;
-    std::unique_ptr<RecordingPrompts> prompts;
-    std::unique_ptr<TCode> code;
-    std::unique_ptr<tUserInfo> user;
+    std::unique_ptr<shelltest::PageEnv> env;
+    ScriptedServer *server = nullptr;
+    RecordingPrompts *prompts = nullptr;
+    tUserInfo *user = nullptr;
     std::unique_ptr<TFmPay> page;
 };
 
 void TestRechargeWindow::init() {
-    server = std::make_unique<ScriptedServer>();
-    QVERIFY(server->listen());
+    env = std::make_unique<shelltest::PageEnv>();
+    server = &env->server;
+    prompts = &env->prompts;
+    user = &env->user;
     server->route(kPayInfo, payees());
     server->route(kUserInfo, ScriptedResponse::d(jsonText(shelltest::demoUserInfo("110"))));
-    prompts = std::make_unique<RecordingPrompts>();
-    code = std::make_unique<TCode>();
-    code->setmHost(server->baseUrl());
-    user = std::make_unique<tUserInfo>();
-    user->UserName = "demo001";
-    user->PassWord = "demo123456";
     user->Money = "100";
-    qv::app().code = code.get();
-    qv::app().user = user.get();
     page = std::make_unique<TFmPay>();
     page->resize(700, 400);
     page->show();
@@ -104,12 +98,7 @@ void TestRechargeWindow::init() {
 
 void TestRechargeWindow::cleanup() {
     page.reset();
-    qv::app().code = nullptr;
-    qv::app().user = nullptr;
-    code.reset();
-    user.reset();
-    prompts.reset();
-    server.reset();
+    env.reset();
 }
 
 void TestRechargeWindow::openingChoosesAlipay() {

@@ -74,25 +74,19 @@ class TestUserManagementWindow : public QObject {
     QString lastBody(const QByteArray &path) const { return server->requestsTo(path).last().bodyText(); }
     void refreshWith(const ScriptedResponse &info);
 
-    std::unique_ptr<ScriptedServer> server;
-    std::unique_ptr<RecordingPrompts> prompts;
-    std::unique_ptr<TCode> code;
-    std::unique_ptr<tUserInfo> user;
+    std::unique_ptr<shelltest::PageEnv> env;
+    ScriptedServer *server = nullptr;
+    RecordingPrompts *prompts = nullptr;
+    tUserInfo *user = nullptr;
     std::unique_ptr<TFmChangePwd> page;
 };
 
 void TestUserManagementWindow::init() {
-    server = std::make_unique<ScriptedServer>();
-    QVERIFY(server->listen());
+    env = std::make_unique<shelltest::PageEnv>();
+    server = &env->server;
+    prompts = &env->prompts;
+    user = &env->user;
     server->route(kUserInfo, userInfo("150.5"));
-    prompts = std::make_unique<RecordingPrompts>();
-    code = std::make_unique<TCode>();
-    code->setmHost(server->baseUrl());
-    user = std::make_unique<tUserInfo>();
-    user->UserName = "demo001";
-    user->PassWord = "demo123456";
-    qv::app().code = code.get();
-    qv::app().user = user.get();
     page = std::make_unique<TFmChangePwd>();
     page->resize(800, 500);
     page->show();
@@ -103,12 +97,7 @@ void TestUserManagementWindow::cleanup() {
     page.reset();
     delete TfmToUser::instance();
     delete TfmGetMoney::instance();
-    qv::app().code = nullptr;
-    qv::app().user = nullptr;
-    code.reset();
-    user.reset();
-    prompts.reset();
-    server.reset();
+    env.reset();
 }
 
 void TestUserManagementWindow::refreshWith(const ScriptedResponse &info) {
