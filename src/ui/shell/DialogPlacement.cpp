@@ -1,14 +1,12 @@
 #include "ui/shell/DialogPlacement.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/widgets/WidgetHelpers.h"
 #include <QDialog>
 
 namespace qv {
 
 int execCentredOnMain(QDialog *dialog) {
-    if (TfmMain *m = TfmMain::instance()) {
-        const QRect g = m->frameGeometry();
-        dialog->move(g.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
-    }
+    if (TfmMain *m = TfmMain::instance()) centreIn(dialog, m->frameGeometry());
     return dialog->exec();
 }
 

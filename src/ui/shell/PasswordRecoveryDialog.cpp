@@ -1,8 +1,7 @@
 #include "ui/shell/PasswordRecoveryDialog.h"
 #include "ui/shell/DialogPlacement.h"
-#include "ui/shell/MainWindow.h"
-#include "core/shell/MainWindowLogic.h"
 #include "core/platform/Prompts.h"
+#include "core/shell/MainWindowLogic.h"
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
