@@ -1,6 +1,7 @@
 #include "core/shell/MainWindowLogic.h"
 #include "core/platform/TextUtil.h"
 #include "core/service/ServiceClient.h"
+#include "core/shell/AppGlobals.h"
 #include "core/shell/ShellHelpers.h"
 
 namespace qv::shell {
@@ -12,6 +13,11 @@ QString exeAppName(const QString &exeFileName) {
 
 QString mainTitle(const QString &appName) {
     return appName + QStringLiteral(" V") + QStringLiteral("1.0");
+}
+
+QString applicationTitle() {
+    const QString name = qv::app().appName;
+    return mainTitle(name.isEmpty() ? QStringLiteral("Quorvane") : name);
 }
 
 QString userLine(const QString &userName) {

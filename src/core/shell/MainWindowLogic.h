@@ -12,6 +12,9 @@ namespace qv::shell {
 QString exeAppName(const QString &exeFileName);
 // The main window title for a program name: "<name> V1.0".
 QString mainTitle(const QString &appName);
+// The application title of the running program (the caption of plain message boxes): mainTitle of the
+// program name in qv::app(), "Quorvane" while it has none.
+QString applicationTitle();
 
 // The lines of the user panel.
 QString userLine(const QString &userName);

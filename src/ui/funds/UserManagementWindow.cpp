@@ -44,10 +44,6 @@ QPushButton *namedButton(const QString &text, const char *name, QWidget *parent)
     return b;
 }
 
-QString appTitle() {
-    return qv::shell::mainTitle(qv::app().appName.isEmpty() ? QStringLiteral("Quorvane") : qv::app().appName);
-}
-
 } // namespace
 
 TFmChangePwd::TFmChangePwd(QWidget *parent) : QWidget(parent) {
@@ -333,7 +329,7 @@ void TFmChangePwd::RzButton1Click() {
 bool TFmChangePwd::stoppedByGate(const QString &message, const QString &fMoney) {
     if (message.isEmpty()) return false;
     if (qv::funds::gateIsConversionError(fMoney))
-        qv::prompts().topMsgBox(message, appTitle(), 3);
+        qv::prompts().topMsgBox(message, qv::shell::applicationTitle(), 3);
     else
         qv::prompts().plainBox(message);
     return true;
