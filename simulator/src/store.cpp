@@ -143,6 +143,9 @@ void loadDemo(Db &db) {
     user("demo002", 0, 50, 0, 5, "普通会员", 5, "13812345678", "10002", 0);
     user("dealer001", 1, 5000, 15000, 100, "金牌卡商", 10, "18612345678", "10003", 0);
     user("demo003", 0, 1000, 0, 12, "普通会员", 5, "13712345678", "10004", 1);
+    // Commission balances on both sides of the client's 100 limit, one of them fractional.
+    user("dealer002", 1, 2000, 15050, 30, "银牌卡商", 10, "18612345679", "10005", 0);
+    user("dealer003", 1, 800, 9999, 15, "普通卡商", 5, "18612345670", "10006", 0);
 
     for (int i = 0; i < static_cast<int>(kProjectNames.size()); ++i) {
         int pid = 1001 + i;

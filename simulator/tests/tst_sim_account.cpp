@@ -214,6 +214,22 @@ SIM_TEST(transferRules) {
     CHECK_EQ(pay(a, "demo002", "10.5"), json(1));
     CHECK_EQ(figure(s, a, "Money"), std::string("89.5"));
     CHECK_EQ(figure(s, s.login("demo002"), "Money"), std::string("11"));
+    // Amounts travel as plain decimal text: a display form with group separators is no amount.
+    CHECK_EQ(pay(a, "demo002", "1,000"), json(-5));
+}
+
+SIM_TEST(commissionOnBothSidesOfTheLimit) {
+    Sim &s = shared();
+    std::string d2 = s.login("dealer002");
+    std::string d3 = s.login("dealer003");
+    CHECK_EQ(figure(s, d2, "KCredit"), std::string("150.5"));
+    CHECK_EQ(figure(s, d3, "KCredit"), std::string("99.99"));
+    CHECK_EQ(s.call("AddToCost", {{"Money", "1,000"}}, d2).d, json(-1));
+    CHECK_EQ(s.call("AddToCost", {{"Money", "100"}}, d2).d, json(1));
+    CHECK_EQ(figure(s, d2, "KCredit"), std::string("50.5"));
+    CHECK_EQ(figure(s, d2, "Money"), std::string("120"));
+    CHECK_EQ(s.call("AddToCost", {{"Money", "99.99"}}, d3).d, json(1));
+    CHECK_EQ(figure(s, d3, "KCredit"), std::string("0"));
 }
 
 SIM_MAIN

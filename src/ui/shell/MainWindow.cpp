@@ -14,6 +14,8 @@
 #include "ui/codes/CodePage.h"
 #include "ui/codes/ExtractionSettingsPage.h"
 #include "ui/codes/SingleNumberDialog.h"
+#include "ui/funds/RechargeWindow.h"
+#include "ui/funds/UserManagementWindow.h"
 #include "ui/projects/ProjectApplicationWindow.h"
 #include "ui/projects/ProjectListPage.h"
 #include "ui/service/WaitWindow.h"
@@ -106,9 +108,11 @@ const QList<TfmMain::PageRow> &TfmMain::pageTable() {
          }},
         {Params,      "RzGroup3", "RzGroup3Items0", QStringLiteral("参数设置"),
          [](QWidget *parent) { return new Tfmpara(parent); }, {}},
-        {Recharge,    "RzGroup3", "RzGroup3Items1", QStringLiteral("在线充值"), {},
+        {Recharge,    "RzGroup3", "RzGroup3Items1", QStringLiteral("在线充值"),
+         [](QWidget *parent) { return new TFmPay(parent); },
          [](TfmMain *, QWidget *w) { invokeIfPresent(w, "GetPayInfos()", "GetPayInfos"); }},
-        {UserManage,  "RzGroup3", "RzGroup3Items4", QStringLiteral("用户管理"), {}, {}},
+        {UserManage,  "RzGroup3", "RzGroup3Items4", QStringLiteral("用户管理"),
+         [](QWidget *parent) { return new TFmChangePwd(parent); }, {}},
     };
     // clang-format on
     return table;
@@ -369,18 +373,7 @@ void TfmMain::FormShow() {
     auto &a = qv::app();
     a.sessionCookie = m_code->aCookie;
     showNoticePopup(a.rootUrl + QStringLiteral("info\\client.html"));
-    const tUserInfo info = m_code->GetUserInfos();
-    m_user->VipLevel = info.VipLevel;
-    m_user->VipJiFeng = info.VipJiFeng;
-    m_user->Money = info.Money;
-    m_user->LockMoney = info.LockMoney;
-    m_user->MaxMobNum = info.MaxMobNum;
-    m_user->QQNum = info.QQNum;
-    m_user->Email = info.Email;
-    m_user->MobNum = info.MobNum;
-    m_user->UserType = info.UserType;
-    m_user->UserStatu = info.UserStatu;
-    m_user->fMoney = info.fMoney;
+    qv::shell::takeAccountFigures(*m_user, m_code->GetUserInfos());
     FreshUser();
 }
 
