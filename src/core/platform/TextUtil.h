@@ -1,6 +1,8 @@
 #pragma once
 // Small text rules shared by the settings file, the service client and the pages.
 #include <QChar>
+#include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -15,5 +17,9 @@ QString trimBlanks(const QString &s);
 // closing quote it runs to the end), two delimiters in a row give an empty item, a delimiter at the end gives
 // an empty last item. The text ends at a NUL character, as the 8-bit list always did.
 QStringList splitDelimited(const QString &text, QChar delimiter);
+
+// A date-time as the user reads it: the locale's short date, a blank and its long time (without any zone
+// name); the time is left out when it is exactly midnight. The date-time is taken as it is, never converted.
+QString dateTimeText(const QDateTime &dt, const QLocale &locale = QLocale::system());
 
 } // namespace qv
