@@ -7,6 +7,8 @@
 #include "ui/codes/CodePage.h"
 #include "ui/codes/SingleNumberDialog.h"
 #include "ui/codes/ExtractionSettingsPage.h"
+#include "ui/funds/RecordListPage.h"
+#include "ui/funds/RecordsWindow.h"
 #include "core/codes/ExtractionSettings.h"
 #include "ui/shell/LoginWindow.h"
 #include "core/platform/AppSettings.h"
@@ -53,6 +55,10 @@ QWidget *builtInPage(int kind, QWidget *parent) {
         return new tfrmcode(parent);
     case TfmMain::Params:
         return new Tfmpara(parent);
+    case TfmMain::SmsList:
+        return new TFmList(parent);
+    case TfmMain::Records:
+        return new TfmMoneRecord(parent);
     default:
         return nullptr;
     }
