@@ -1,12 +1,11 @@
 // The records against quorvane-sim: rent a number, receive its SMS, find it in "短信记录" and its charge in
 // "消费记录"; page through the demo history; filter the SMS records by date and keyword; export a list.
 #include "RecordingPrompts.h"
+#include "SimClient.h"
 #include "SimHarness.h"
-#include "core/codes/ExtractionSettings.h"
 #include "core/funds/RecordExport.h"
 #include "core/funds/RecordListKinds.h"
 #include "core/service/ServiceClient.h"
-#include "core/shell/AppGlobals.h"
 #include "ui/codes/CodePage.h"
 #include "ui/codes/NumberTaskFrame.h"
 #include "ui/funds/RecordListPage.h"
@@ -49,9 +48,7 @@ class TestRecordsFlow : public QObject {
 
     SimHarness sim;
     std::unique_ptr<RecordingPrompts> prompts;
-    std::unique_ptr<TCode> code;
-    std::unique_ptr<TSysInfo> sys;
-    std::unique_ptr<tUserInfo> user;
+    std::unique_ptr<SimClient> client;
 };
 
 void TestRecordsFlow::initTestCase() {
@@ -63,40 +60,17 @@ void TestRecordsFlow::initTestCase() {
 void TestRecordsFlow::init() {
     QVERIFY(sim.reset());
     prompts = std::make_unique<RecordingPrompts>();
-    code = std::make_unique<TCode>();
-    code->setmHost(sim.rootUrl());
-    sys = std::make_unique<TSysInfo>();
-    sys->setGetCodeTime(1);
-    sys->AutoGetCode = true;
-    sys->CodeType = 0;
-    sys->setGetKey(TSysInfo::defaultGetKey());
-    user = std::make_unique<tUserInfo>();
-    qv::app().code = code.get();
-    qv::app().sysInfo = sys.get();
-    qv::app().user = user.get();
-    qv::app().rootUrl = sim.rootUrl();
+    client = std::make_unique<SimClient>(sim.rootUrl());
 }
 
 void TestRecordsFlow::cleanup() {
     TFmList::setFileChooser(nullptr);
-    qv::app().code = nullptr;
-    qv::app().sysInfo = nullptr;
-    qv::app().user = nullptr;
-    qv::app().rootUrl.clear();
-    qv::app().sessionCookie.clear();
-    user.reset();
-    sys.reset();
-    code.reset();
+    client.reset();
     prompts.reset();
 }
 
 void TestRecordsFlow::login() {
-    QVERIFY2(code->Login("demo001", "demo123456"), qPrintable(code->CodeErrMsg));
-    qv::app().sessionCookie = code->aCookie;
-    const tUserInfo info = code->GetUserInfos();
-    user->UserName = "demo001";
-    user->Money = info.Money;
-    user->MaxMobNum = info.MaxMobNum;
+    QVERIFY2(client->login("demo001", "demo123456"), qPrintable(client->code->CodeErrMsg));
 }
 
 void TestRecordsFlow::receivedSmsInBothLists() {
