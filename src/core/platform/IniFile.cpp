@@ -22,6 +22,60 @@ QString oneLine(const QString &s) {
     return r;
 }
 
+using Encoding = IniFile::Encoding;
+
+qsizetype unitSize(Encoding e) {
+    return e == Encoding::Utf16LE || e == Encoding::Utf16BE ? 2 : 1;
+}
+
+// The code unit at byte offset i; for the 8-bit encodings CR, LF and '=' never occur inside a character.
+char16_t unitAt(const QByteArray &bytes, qsizetype i, Encoding e) {
+    const auto b = [&](qsizetype k) { return char16_t(uchar(bytes[k])); };
+    switch (e) {
+    case Encoding::Utf16LE:
+        return char16_t(b(i) | b(i + 1) << 8);
+    case Encoding::Utf16BE:
+        return char16_t(b(i) << 8 | b(i + 1));
+    default:
+        return b(i);
+    }
+}
+
+QString decode(const QByteArray &bytes, Encoding e) {
+    switch (e) {
+    case Encoding::Gbk:
+        return fromGbk(bytes);
+    case Encoding::Utf8:
+        return QString::fromUtf8(bytes);
+    default: {
+        // Code unit by code unit, so that even a lone surrogate comes back as it was.
+        QString s;
+        s.reserve(bytes.size() / 2);
+        for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+            s += QChar(unitAt(bytes, i, e));
+        return s;
+    }
+    }
+}
+
+QByteArray encode(const QString &text, Encoding e) {
+    switch (e) {
+    case Encoding::Gbk:
+        return toGbk(text);
+    case Encoding::Utf8:
+        return text.toUtf8();
+    default: {
+        QByteArray out;
+        out.reserve(text.size() * 2);
+        for (QChar c : text) {
+            const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xff);
+            out.append(e == Encoding::Utf16LE ? lo : hi).append(e == Encoding::Utf16LE ? hi : lo);
+        }
+        return out;
+    }
+    }
+}
+
 } // namespace
 
 IniFile::IniFile(const QString &fileName) : m_fileName(fileName) {}
@@ -30,10 +84,11 @@ QString IniFile::writeErrorText(const QString &fileName) {
     return QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(fileName));
 }
 
-IniFile::Line IniFile::parse(const QByteArray &raw) {
+IniFile::Line IniFile::parse(const QByteArray &raw, Encoding encoding) {
     Line line;
     line.raw = raw;
-    const QString text = trimBlanks(fromGbk(raw));
+    line.text = trimBlanks(decode(raw, encoding));
+    const QString &text = line.text;
     if (text.startsWith(QLatin1Char('['))) {
         const qsizetype close = text.indexOf(QLatin1Char(']'));
         line.isSection = true;
@@ -56,52 +111,75 @@ IniFile::Line IniFile::parse(const QByteArray &raw) {
     return line;
 }
 
-QList<IniFile::Line> IniFile::load() const {
-    QList<Line> lines;
+IniFile::Content IniFile::load() const {
+    Content c;
     QFile f(m_fileName);
-    if (!f.open(QIODevice::ReadOnly)) return lines;
-    const QByteArray all = f.readAll();
-    if (all.isEmpty()) return lines;
-    const QList<QByteArray> raws = all.split('\n');
-    for (qsizetype i = 0; i < raws.size(); ++i) {
-        QByteArray raw = raws[i];
-        if (i == raws.size() - 1 && raw.isEmpty()) break; // the text after the last line end
-        if (raw.endsWith('\r')) raw.chop(1);
-        lines << parse(raw);
+    if (!f.open(QIODevice::ReadOnly)) {
+        // A file that is there but cannot be read must not be replaced by one holding only the written key.
+        c.writable = !f.exists();
+        return c;
     }
-    return lines;
+    const QByteArray all = f.readAll();
+    if (all.startsWith(QByteArray("\xff\xfe\x00\x00", 4)) ||
+        all.startsWith(QByteArray("\x00\x00\xfe\xff", 4))) {
+        // UTF-32: nothing here reads it, and a rewrite as UTF-16 would ruin it.
+        c.writable = false;
+        return c;
+    }
+    if (all.startsWith("\xef\xbb\xbf")) {
+        c.encoding = Encoding::Utf8;
+        c.mark = all.left(3);
+    } else if (all.startsWith("\xff\xfe")) {
+        c.encoding = Encoding::Utf16LE;
+        c.mark = all.left(2);
+    } else if (all.startsWith("\xfe\xff")) {
+        c.encoding = Encoding::Utf16BE;
+        c.mark = all.left(2);
+    }
+    const qsizetype w = unitSize(c.encoding);
+    // A dangling last byte of a UTF-16 text would be lost by a rewrite.
+    if ((all.size() - c.mark.size()) % w != 0) c.writable = false;
+    const qsizetype end = all.size() - (all.size() - c.mark.size()) % w;
+    qsizetype lineStart = c.mark.size();
+    for (qsizetype i = lineStart; i < end; i += w) {
+        const char16_t u = unitAt(all, i, c.encoding);
+        if (u != u'\r' && u != u'\n') continue;
+        c.lines << parse(all.mid(lineStart, i - lineStart), c.encoding);
+        if (u == u'\r' && i + w < end && unitAt(all, i + w, c.encoding) == u'\n') i += w;
+        lineStart = i + w;
+    }
+    if (lineStart < end) c.lines << parse(all.mid(lineStart, end - lineStart), c.encoding);
+    return c;
 }
 
 qsizetype IniFile::find(const QList<Line> &lines, const QString &section, const QString &key,
                         qsizetype *sectionEnd) {
-    qsizetype found = -1;
     if (sectionEnd) *sectionEnd = -1;
-    bool inSection = false;
-    bool firstSection = true;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const Line &l = lines[i];
-        if (l.isSection) {
-            if (inSection) firstSection = false;
-            inSection = sameName(l.section, section);
-            if (inSection && firstSection && sectionEnd && *sectionEnd < 0) *sectionEnd = i + 1;
-            continue;
-        }
-        if (!inSection) continue;
-        if (firstSection && sectionEnd && !trimBlanks(QString::fromLatin1(l.raw)).isEmpty())
-            *sectionEnd = i + 1;
-        if (found < 0 && l.isKey && sameName(l.key, key)) found = i;
+    const QString sectionName = trimBlanks(section);
+    const QString keyName = trimBlanks(key);
+    qsizetype i = 0;
+    while (i < lines.size() && !(lines[i].isSection && sameName(lines[i].section, sectionName)))
+        ++i;
+    if (i == lines.size()) return -1;
+    // Later sections of the same name are not looked at, as the Windows calls ignore them too.
+    qsizetype end = ++i;
+    qsizetype found = -1;
+    for (; i < lines.size() && !lines[i].isSection; ++i) {
+        if (!lines[i].text.isEmpty()) end = i + 1;
+        if (found < 0 && lines[i].isKey && sameName(lines[i].key, keyName)) found = i;
     }
+    if (sectionEnd) *sectionEnd = end;
     return found;
 }
 
 QString IniFile::readString(const QString &section, const QString &key, const QString &def) const {
-    const QList<Line> lines = load();
+    const QList<Line> lines = load().lines;
     const qsizetype i = find(lines, section, key, nullptr);
     return i < 0 ? def : lines[i].value;
 }
 
 bool IniFile::keyExists(const QString &section, const QString &key) const {
-    return find(load(), section, key, nullptr) >= 0;
+    return find(load().lines, section, key, nullptr) >= 0;
 }
 
 bool IniFile::parseInteger(const QString &text, int *value) {
@@ -135,7 +213,7 @@ bool IniFile::parseInteger(const QString &text, int *value) {
 
 int IniFile::readInteger(const QString &section, const QString &key, int def) const {
     int v = def;
-    const QList<Line> lines = load();
+    const QList<Line> lines = load().lines;
     const qsizetype i = find(lines, section, key, nullptr);
     if (i < 0 || !parseInteger(lines[i].value, &v)) return def;
     return v;
@@ -147,32 +225,38 @@ bool IniFile::readBool(const QString &section, const QString &key, bool def) con
 
 bool IniFile::writeString(const QString &section, const QString &key, const QString &value) {
     m_error.clear();
-    // A file that exists but cannot be read must not be replaced by one holding only this key.
-    if (QFile::exists(m_fileName)) {
-        QFile probe(m_fileName);
-        if (!probe.open(QIODevice::ReadOnly)) {
-            m_error = writeErrorText(m_fileName);
-            return false;
-        }
+    Content c = load();
+    if (!c.writable) {
+        m_error = writeErrorText(m_fileName);
+        return false;
     }
-    QList<Line> lines = load();
-    const QByteArray newRaw = toGbk(trimBlanks(key)) + '=' + toGbk(oneLine(value));
+    const Encoding enc = c.encoding;
+    QList<Line> &lines = c.lines;
+    const QByteArray newValue = encode(oneLine(value), enc);
     qsizetype sectionEnd = -1;
     const qsizetype at = find(lines, section, key, &sectionEnd);
     if (at >= 0) {
         // Keep the key as it is spelt in the file; only the value changes.
         const QByteArray &old = lines[at].raw;
-        const qsizetype eq = old.indexOf('=');
-        lines[at] = parse(old.left(eq + 1) + toGbk(oneLine(value)));
-    } else if (sectionEnd >= 0) {
-        lines.insert(sectionEnd, parse(newRaw));
+        const qsizetype w = unitSize(enc);
+        qsizetype eq = 0;
+        while (eq < old.size() && unitAt(old, eq, enc) != u'=')
+            eq += w;
+        lines[at] = parse(old.left(eq + w) + newValue, enc);
     } else {
-        lines << parse('[' + toGbk(trimBlanks(section)) + ']') << parse(newRaw);
+        const QByteArray newRaw = encode(trimBlanks(key) + QLatin1Char('='), enc) + newValue;
+        if (sectionEnd >= 0) {
+            lines.insert(sectionEnd, parse(newRaw, enc));
+        } else {
+            lines << parse(encode(QLatin1Char('[') + trimBlanks(section) + QLatin1Char(']'), enc), enc)
+                  << parse(newRaw, enc);
+        }
     }
 
-    QByteArray out;
+    const QByteArray lineEnd = encode(QStringLiteral("\r\n"), enc);
+    QByteArray out = c.mark;
     for (const Line &l : lines)
-        out += l.raw + "\r\n";
+        out += l.raw + lineEnd;
     QSaveFile f(m_fileName);
     // A writable file in a directory that is not writable is still written, as the Windows calls would.
     f.setDirectWriteFallback(true);

@@ -8,7 +8,8 @@ struct tUserInfo;
 
 // client.cfg: the last user name, the enciphered password (only when the user asked to remember it), the
 // login options and the code-extraction settings, in the section "config" of a GBK INI file beside the
-// executable. The password cipher's key is the program setting AppSettings::cipherKey.
+// executable (a file an editor saved with a UTF-8 or UTF-16 mark stays in that encoding; see IniFile). The
+// password cipher's key is the program setting AppSettings::cipherKey.
 namespace qv::config {
 
 QString fileName();                   // "client.cfg"

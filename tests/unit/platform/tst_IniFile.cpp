@@ -1,4 +1,5 @@
 #include "TestFiles.h"
+#include "core/platform/GbkCodec.h"
 #include "core/platform/IniFile.h"
 #include <QDir>
 #include <QFile>
@@ -7,8 +8,38 @@
 
 namespace {
 
+using testfiles::markedText;
 using testfiles::readBytes;
 using testfiles::writeBytes;
+
+// One look-up or write: a section and key, spelt as passed in, and the value read or written.
+struct Access {
+    QString section;
+    QString key;
+    QString value;
+};
+using Accesses = QList<Access>;
+
+QByteArray gbk(const char16_t *text) {
+    return qv::toGbk(QString::fromUtf16(text));
+}
+
+QByteArray utf8Marked(const char16_t *text) {
+    return markedText(QString::fromUtf16(text), QStringConverter::Utf8);
+}
+QByteArray utf16LeMarked(const char16_t *text) {
+    return markedText(QString::fromUtf16(text), QStringConverter::Utf16LE);
+}
+QByteArray utf16BeMarked(const char16_t *text) {
+    return markedText(QString::fromUtf16(text), QStringConverter::Utf16BE);
+}
+
+// In UTF-16, 上 (U+4E0A), 不 (U+4E0D) and 丽 (U+4E3D) each hold a byte that reads as LF, CR or '=' on its
+// own.
+const char16_t kUtf16Before[] = u"[config]\r\nuser=上不丽\r\n丽=上\r\n";
+const char16_t kUtf16After[] = u"[config]\r\nuser=李四\r\n丽=新\r\npwd=AB\r\n";
+const Accesses kUtf16Reads{{"config", "user", "上不丽"}, {"config", "丽", "上"}};
+const Accesses kUtf16Writes{{"config", "丽", "新"}, {"config", "user", "李四"}, {"config", "pwd", "AB"}};
 
 // A file as Windows writes it: GBK text, CR LF line ends.
 const QByteArray kWindowsFile =
@@ -22,6 +53,8 @@ const QByteArray kWindowsFile =
     "Key=Value\r\n";
 
 } // namespace
+
+Q_DECLARE_METATYPE(Access)
 
 class TestIniFile : public QObject {
     Q_OBJECT
@@ -127,6 +160,98 @@ class TestIniFile : public QObject {
             "[extra]\r\n"
             "n=1\r\n";
         QCOMPARE(readBytes(path()), expected);
+    }
+
+    // Files that another editor re-saved or damaged: each starts from its bytes, checks the reads, makes the
+    // writes and compares the bytes written (or, for a file that a rewrite would damage, that nothing is).
+    void otherEditorsFiles_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<Accesses>("reads"); // "-" for a key that is not there
+        QTest::addColumn<Accesses>("writes");
+        QTest::addColumn<bool>("rewritable");
+        QTest::addColumn<QByteArray>("after");
+
+        QTest::newRow("GBK, CR LF: as Windows writes it")
+            << gbk(u"[config]\r\nuser=张三\r\n") << Accesses{{"config", "user", "张三"}}
+            << Accesses{{"config", "user", "李四"}, {"config", "pwd", "AB"}} << true
+            << gbk(u"[config]\r\nuser=李四\r\npwd=AB\r\n");
+
+        QTest::newRow("UTF-8 mark") << utf8Marked(u"[config]\r\nuser=张三\r\nrepwd=1\r\n")
+                                    << Accesses{{"config", "user", "张三"}, {"config", "repwd", "1"}}
+                                    << Accesses{{"config", "user", "李四"}, {"config", "getkey", "验证码"}}
+                                    << true
+                                    << utf8Marked(u"[config]\r\nuser=李四\r\nrepwd=1\r\ngetkey=验证码\r\n");
+        QTest::newRow("UTF-8 mark, new section")
+            << utf8Marked(u"[other]\r\nx=1\r\n") << Accesses{{"other", "x", "1"}, {"config", "user", "-"}}
+            << Accesses{{"config", "user", "张三"}} << true
+            << utf8Marked(u"[other]\r\nx=1\r\n[config]\r\nuser=张三\r\n");
+        QTest::newRow("UTF-8 mark alone")
+            << QByteArray("\xef\xbb\xbf") << Accesses{{"config", "user", "-"}}
+            << Accesses{{"config", "user", "张三"}} << true << utf8Marked(u"[config]\r\nuser=张三\r\n");
+
+        QTest::newRow("UTF-16LE mark") << utf16LeMarked(kUtf16Before) << kUtf16Reads << kUtf16Writes << true
+                                       << utf16LeMarked(kUtf16After);
+        QTest::newRow("UTF-16BE mark") << utf16BeMarked(kUtf16Before) << kUtf16Reads << kUtf16Writes << true
+                                       << utf16BeMarked(kUtf16After);
+        QTest::newRow("UTF-16LE mark, LF line ends")
+            << utf16LeMarked(u"[config]\nuser=a\n") << Accesses{{"config", "user", "a"}}
+            << Accesses{{"config", "user", "b"}} << true << utf16LeMarked(u"[config]\r\nuser=b\r\n");
+        const QByteArray cut = utf16LeMarked(u"[config]\r\nuser=a\r\n") + '[';
+        QTest::newRow("UTF-16LE cut inside a character: never rewritten")
+            << cut << Accesses{{"config", "user", "a"}} << Accesses{{"config", "user", "b"}} << false << cut;
+        const QByteArray utf32 =
+            markedText(QStringLiteral("[config]\r\nuser=a\r\n"), QStringConverter::Utf32LE);
+        QTest::newRow("UTF-32LE mark: never rewritten")
+            << utf32 << Accesses{{"config", "user", "-"}} << Accesses{{"config", "user", "b"}} << false
+            << utf32;
+
+        QTest::newRow("repeated section, key only in the later one")
+            << QByteArray("[config]\r\nuser=a\r\n\r\n[other]\r\nx=1\r\n[CONFIG]\r\npwd=OLD\r\n")
+            << Accesses{{"config", "user", "a"}, {"config", "pwd", "-"}} << Accesses{{"config", "pwd", "NEW"}}
+            << true
+            << QByteArray("[config]\r\nuser=a\r\npwd=NEW\r\n\r\n[other]\r\nx=1\r\n[CONFIG]\r\npwd=OLD\r\n");
+        QTest::newRow("repeated section, key in both")
+            << QByteArray("[config]\r\nuser=a\r\n[config]\r\nuser=b\r\n") << Accesses{{"config", "user", "a"}}
+            << Accesses{{"config", "user", "c"}} << true
+            << QByteArray("[config]\r\nuser=c\r\n[config]\r\nuser=b\r\n");
+
+        QTest::newRow("CR-only line ends")
+            << QByteArray("[config]\ruser=bob\rcodetime=5\r")
+            << Accesses{{"config", "user", "bob"}, {"config", "codetime", "5"}}
+            << Accesses{{"config", "codetime", "6"}, {"config", "pwd", "AB"}} << true
+            << QByteArray("[config]\r\nuser=bob\r\ncodetime=6\r\npwd=AB\r\n");
+        QTest::newRow("mixed line ends, none after the last line")
+            << QByteArray("[config]\r\na=1\nb=2\rc=3")
+            << Accesses{{"config", "a", "1"}, {"config", "b", "2"}, {"config", "c", "3"}}
+            << Accesses{{"config", "c", "4"}} << true << QByteArray("[config]\r\na=1\r\nb=2\r\nc=4\r\n");
+
+        QTest::newRow("blanks around names passed in")
+            << QByteArray("[config]\r\nuser=a\r\n") << Accesses{{" config ", "\tuser ", "a"}}
+            << Accesses{{" CONFIG", "user  ", "b"}, {" config ", " pwd ", "AB"}} << true
+            << QByteArray("[config]\r\nuser=b\r\npwd=AB\r\n");
+        QTest::newRow("blanks around names of a new section")
+            << QByteArray() << Accesses{{" new ", " k ", "-"}} << Accesses{{" new ", " k ", "v"}} << true
+            << QByteArray("[new]\r\nk=v\r\n");
+    }
+
+    void otherEditorsFiles() {
+        QFETCH(QByteArray, before);
+        QFETCH(Accesses, reads);
+        QFETCH(Accesses, writes);
+        QFETCH(bool, rewritable);
+        QFETCH(QByteArray, after);
+        writeBytes(path(), before);
+        qv::IniFile ini(path());
+        for (const Access &r : reads)
+            QCOMPARE(ini.readString(r.section, r.key, "-"), r.value);
+        for (const Access &w : writes) {
+            QCOMPARE(ini.writeString(w.section, w.key, w.value), rewritable);
+            QCOMPARE(ini.errorString(), rewritable ? QString() : qv::IniFile::writeErrorText(path()));
+        }
+        QCOMPARE(readBytes(path()), after);
+        if (!rewritable) return;
+        for (const Access &w : writes)
+            QCOMPARE(ini.readString(w.section, w.key, "-"), w.value);
     }
 
     void writeKeepsUndecodableBytes() {

@@ -14,6 +14,7 @@
 
 namespace {
 
+using testfiles::markedText;
 using testfiles::readBytes;
 using testfiles::writeBytes;
 
@@ -74,38 +75,6 @@ class TestClientConfig : public QObject {
         QCOMPARE(links, 1);
     }
 
-    void readsWindowsFile() {
-        // As an earlier client left it on Windows: GBK, CR LF, the password under the default key.
-        writeBytes(cfg(), "[config]\r\n"
-                          "user=\xd5\xc5\xc8\xfd\r\n" // 张三
-                          "pwd=601E9BF39E95AE88\r\n"  // 密码123
-                          "repwd=1\r\n"
-                          "autologin=1\r\n"
-                          "wintop=1\r\n"
-                          "autogetcode=0\r\n"
-                          "getkey=\xd1\xe9\xd6\xa4\xc2\xeb\xa3\xac"
-                          "code\r\n" // 验证码，code
-                          "codetime=0\r\n"
-                          "codetype=1\r\n"
-                          "first=1\r\n");
-        tUserInfo user;
-        TSysInfo sys;
-        bool linked = false;
-        const auto r = qv::config::LoadPara(dir(), user, sys, [&] { linked = true; });
-        QVERIFY(!r.firstRun);
-        QVERIFY(!linked);
-        QCOMPARE(user.UserName, QStringLiteral("张三"));
-        QCOMPARE(user.PassWord, QStringLiteral("密码123"));
-        QCOMPARE(user.rePwd, true);
-        QCOMPARE(user.autoLogin, true);
-        QCOMPARE(sys.WinTop, true);
-        QCOMPARE(sys.AutoGetCode, false);
-        QCOMPARE(sys.GetKey(), QStringLiteral("验证码，code"));
-        QCOMPARE(sys.SLKey, (QStringList{"验证码", "code"}));
-        QCOMPARE(sys.GetCodeTime(), 1); // the setter's lower bound
-        QCOMPARE(sys.CodeType, qint8(1));
-    }
-
     void valueForms_data() {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("codeTime");
@@ -118,6 +87,8 @@ class TestClientConfig : public QObject {
         QTest::newRow("hex and upper-case keys")
             << QByteArray("CodeTime=0x0A\r\nCODETYPE=0x1\r\nAutoGetCode=0x0\r\nRePwd=2\r\n") << 10 << 1
             << false << true;
+        QTest::newRow("zero time: the lower bound")
+            << QByteArray("codetime=0\r\n") << 1 << 0 << true << false;
         QTest::newRow("negative time") << QByteArray("codetime=-5\r\n") << 1 << 0 << true << false;
         QTest::newRow("code type narrowed to 8 bits")
             << QByteArray("codetype=257\r\n") << 3 << 1 << true << false;
@@ -152,6 +123,70 @@ class TestClientConfig : public QObject {
         QCOMPARE(user.UserName, QStringLiteral("bob")); // the rest still loads
         QCOMPARE(user.rePwd, true);
         QCOMPARE(sys.GetCodeTime(), 8);
+    }
+
+    void savedFileRoundTrip_data() {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("GBK, CR LF: as an earlier client left it on Windows") << QStringLiteral("GBK");
+        QTest::newRow("UTF-8 mark: re-saved by an editor") << QStringLiteral("UTF-8");
+        QTest::newRow("UTF-16LE mark: re-saved by an editor") << QStringLiteral("UTF-16LE");
+    }
+
+    // The user's settings survive load and save whatever encoding the file is in, and the file keeps it.
+    void savedFileRoundTrip() {
+        QFETCH(QString, form);
+        const auto bytes = [&](const QString &text) {
+            if (form == QStringLiteral("UTF-8")) return markedText(text, QStringConverter::Utf8);
+            if (form == QStringLiteral("UTF-16LE")) return markedText(text, QStringConverter::Utf16LE);
+            return qv::toGbk(text);
+        };
+        const QString text = QStringLiteral("[config]\r\n"
+                                            "user=张三\r\n"
+                                            "pwd=601E9BF39E95AE88\r\n" // 密码123 under the default key
+                                            "repwd=1\r\n"
+                                            "autologin=1\r\n"
+                                            "wintop=1\r\n"
+                                            "autogetcode=0\r\n"
+                                            "getkey=验证码，code\r\n"
+                                            "codetime=7\r\n"
+                                            "codetype=1\r\n"
+                                            "first=1\r\n");
+        const QByteArray before = bytes(text);
+        writeBytes(cfg(), before);
+        tUserInfo user;
+        TSysInfo sys;
+        bool linked = false;
+        const auto r = qv::config::LoadPara(dir(), user, sys, [&] { linked = true; });
+        QVERIFY(!r.firstRun);
+        QVERIFY(!linked);
+        QVERIFY(!r.passwordDropped);
+        QCOMPARE(user.UserName, QStringLiteral("张三"));
+        QCOMPARE(user.PassWord, QStringLiteral("密码123"));
+        QCOMPARE(user.rePwd, true);
+        QCOMPARE(user.autoLogin, true);
+        QCOMPARE(sys.WinTop, true);
+        QCOMPARE(sys.AutoGetCode, false);
+        QCOMPARE(sys.GetKey(), QStringLiteral("验证码，code"));
+        QCOMPARE(sys.SLKey, (QStringList{"验证码", "code"}));
+        QCOMPARE(sys.GetCodeTime(), 7);
+        QCOMPARE(sys.CodeType, qint8(1));
+
+        // Saving the same settings leaves the file as it was, encoding and mark included.
+        QCOMPARE(qv::config::SavePara(dir(), user, sys), QString());
+        QCOMPARE(readBytes(cfg()), before);
+
+        // A changed setting lands in place, in the file's encoding.
+        user.UserName = QStringLiteral("李四");
+        QCOMPARE(qv::config::SavePara(dir(), user, sys), QString());
+        QString changed = text;
+        changed.replace(QStringLiteral("user=张三"), QStringLiteral("user=李四"));
+        QCOMPARE(readBytes(cfg()), bytes(changed));
+        tUserInfo u2;
+        TSysInfo s2;
+        qv::config::LoadPara(dir(), u2, s2);
+        QCOMPARE(u2.UserName, QStringLiteral("李四"));
+        QCOMPARE(u2.PassWord, QStringLiteral("密码123"));
+        QCOMPARE(s2.GetKey(), QStringLiteral("验证码，code"));
     }
 
     void passwordLowercaseAndOddDigit() {
