@@ -105,11 +105,11 @@ SIM_TEST(recordListsPageFilterAndDate) {
         size_t total;
     };
     const Kind kinds[] = {
-        {"MySpend", {"SID", "PName", "Price", "AddTime", "Info"}, 12},
-        {"Deposit", {"SID", "OrderNo", "Name", "Money", "AddDate"}, 3},
-        {"CarPer", {"SID", "PName", "Credit", "AddTime", "Mob"}, 2},
-        {"WithDraw", {"SID", "Money", "CreateDate", "AlipayName", "Type", "ExamDate", "Info"}, 3},
-        {"GetMyPer", {"SID", "Credit", "CreateDate"}, 3},
+        {"MySpend", {"SID", "PName", "Price", "AddTime", "Info"}, 40},
+        {"Deposit", {"SID", "OrderNo", "Name", "Money", "AddDate"}, 33},
+        {"CarPer", {"SID", "PName", "Credit", "AddTime", "Mob"}, 35},
+        {"WithDraw", {"SID", "Money", "CreateDate", "AlipayName", "Type", "ExamDate", "Info"}, 33},
+        {"GetMyPer", {"SID", "Credit", "CreateDate"}, 33},
     };
     for (const auto &k : kinds) {
         json r = s.call(k.method, page(), c).inner();
@@ -117,6 +117,17 @@ SIM_TEST(recordListsPageFilterAndDate) {
         for (const auto &e : r["data"])
             for (const char *m : k.members)
                 if (!e.contains(m)) fail(__FILE__, __LINE__, std::string(k.method) + " lacks " + m);
+        // A second page holds the rest; the times carry milliseconds that are not whole seconds.
+        json r2 = s.call(k.method, page("2", "30"), c).inner();
+        CHECK_EQ(r2["data"].size(), k.total - 30);
+        bool fraction = false;
+        for (const auto &e : r["data"]) {
+            const std::string t = e.value("AddTime", e.value("AddDate", e.value("CreateDate", "")));
+            const auto open = t.find('('), close = t.find(')');
+            if (open != std::string::npos && close > open)
+                fraction = fraction || std::stoll(t.substr(open + 1, close - open - 1)) % 1000 != 0;
+        }
+        if (!fraction) fail(__FILE__, __LINE__, std::string(k.method) + ": only whole seconds");
     }
     json wd = s.call("WithDraw", page(), c).inner()["data"];
     // newest first: Type 2, 1, 0; a pending one has no review date

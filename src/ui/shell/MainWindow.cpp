@@ -15,6 +15,8 @@
 #include "ui/codes/ExtractionSettingsPage.h"
 #include "ui/codes/SingleNumberDialog.h"
 #include "ui/funds/RechargeWindow.h"
+#include "ui/funds/RecordListPage.h"
+#include "ui/funds/RecordsWindow.h"
 #include "ui/funds/UserManagementWindow.h"
 #include "ui/projects/ProjectApplicationWindow.h"
 #include "ui/projects/ProjectListPage.h"
@@ -99,8 +101,10 @@ const QList<TfmMain::PageRow> &TfmMain::pageTable() {
         {AddProject,  "RzGroup2", "RzGroup2Items2", QStringLiteral("添加项目"),
          [](QWidget *parent) { return new TFmAddPro(parent); }, {}},
         {Docking,     "RzGroup2", "RzGroup2Items3", QStringLiteral("专属对接"), {}, {}},
-        {Records,     "RzGroup4", "RzGroup4Items0", QStringLiteral("资金记录"), {}, {}},
-        {SmsList,     "RzGroup4", "RzGroup4Items2", QStringLiteral("短信记录"), {},
+        {Records,     "RzGroup4", "RzGroup4Items0", QStringLiteral("资金记录"),
+         [](QWidget *parent) { return new TfmMoneRecord(parent); }, {}},
+        {SmsList,     "RzGroup4", "RzGroup4Items2", QStringLiteral("短信记录"),
+         [](QWidget *parent) { return new TFmList(parent); },
          [](TfmMain *, QWidget *w) {
              w->setWindowTitle(QStringLiteral("短信记录查询"));
              w->setProperty("Tag", 0);
