@@ -46,6 +46,7 @@ class Service {
     json rentals(const std::string &user);
     json account(const std::string &user);
     json mails();
+    json applications(const std::string &user); // project applications received, every member as sent
 
   private:
     struct Ctx {

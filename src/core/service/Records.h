@@ -113,20 +113,6 @@ struct tUserInfo {
     QString LockMoney;
     QString UserStatu;
     bool operator==(const tUserInfo &) const = default;
-    // Takes the account figures of a user information reply; name, password and log-in options stay.
-    void takeFigures(const tUserInfo &o) {
-        VipLevel = o.VipLevel;
-        VipJiFeng = o.VipJiFeng;
-        Money = o.Money;
-        LockMoney = o.LockMoney;
-        MaxMobNum = o.MaxMobNum;
-        QQNum = o.QQNum;
-        Email = o.Email;
-        MobNum = o.MobNum;
-        UserType = o.UserType;
-        UserStatu = o.UserStatu;
-        fMoney = o.fMoney;
-    }
 };
 
 struct tPayInfo {

@@ -131,6 +131,8 @@ class TCode : public QObject {
     // The generic call: request step, then wait step. True when the wait ended with the completion (77);
     // the reply text (possibly empty) is then in recvBuf.
     bool Get(CodeCmdType pGetCmd, const QString &pSendData);
+    // Whether the last call's wait was ended by the user (then its failure is no verdict of the service).
+    bool lastCallCancelled() const { return m_lastEnd == CallEnd::Cancelled; }
 
     // Account and funds.
     bool Login(const QString &Uname, const QString &pwd);

@@ -7,6 +7,7 @@
 #include "core/platform/Prompts.h"
 #include "core/platform/TextUtil.h"
 #include "core/shell/AppGlobals.h"
+#include "core/shell/MainWindowLogic.h"
 #include "core/shell/PluginLoader.h"
 #include "ui/codes/NumberTaskFrame.h"
 #include "ui/codes/SingleNumberDialog.h"
@@ -445,7 +446,7 @@ void tfrmcode::checkUnaccountedRentals() {
     QPointer<tfrmcode> self(this);
     const tUserInfo info = code->GetUserInfos();
     if (!self || code->lastEnd() != TCode::CallEnd::Answered || info.LockMoney.isEmpty()) return;
-    if (tUserInfo *u = qv::app().user) u->takeFigures(info);
+    if (tUserInfo *u = qv::app().user) qv::shell::takeAccountFigures(*u, info);
     emit freshUser();
     QStringList waiting;
     for (Tframemob *f : frames())
