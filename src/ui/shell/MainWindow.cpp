@@ -7,6 +7,7 @@
 #include "ui/codes/CodePage.h"
 #include "ui/codes/SingleNumberDialog.h"
 #include "ui/codes/ExtractionSettingsPage.h"
+#include "ui/projects/DockingWindow.h"
 #include "core/codes/ExtractionSettings.h"
 #include "ui/shell/LoginWindow.h"
 #include "core/platform/AppSettings.h"
@@ -53,6 +54,8 @@ QWidget *builtInPage(int kind, QWidget *parent) {
         return new tfrmcode(parent);
     case TfmMain::Params:
         return new Tfmpara(parent);
+    case TfmMain::Docking:
+        return new TfmAdj(parent);
     default:
         return nullptr;
     }
