@@ -2,8 +2,6 @@
 #include "core/platform/TextUtil.h"
 #include "core/service/ServiceClient.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace qv::codepage {
@@ -107,14 +105,8 @@ QString percentDecode(const QString &reply) {
 
 InnerReply readInnerReply(const QString &reply) {
     InnerReply r;
-    if (reply.isEmpty()) return r;
-    QJsonParseError err{};
-    const QJsonDocument outer = QJsonDocument::fromJson(reply.toUtf8(), &err);
-    if (err.error != QJsonParseError::NoError || !outer.isObject()) return r;
-    const QString dText = textReading(outer.object().value(QLatin1String("d")));
-    const QJsonDocument inner = QJsonDocument::fromJson(dText.toUtf8(), &err);
-    if (err.error != QJsonParseError::NoError || !inner.isObject()) return r;
-    const QJsonObject o = inner.object();
+    QJsonObject outer, o;
+    if (!codejson::parseObject(reply, &outer) || !codejson::innerObject(outer, &o)) return r;
     r.readable = true;
     r.code = intReading(o.value(QLatin1String("code")));
     r.data = textReading(o.value(QLatin1String("data")));
@@ -127,18 +119,15 @@ InnerReply readMsgReply(const QString &reply) {
 }
 
 QString sendSmsBody(const QString &pid, const QString &mob, const QString &recvMob, const QString &msg) {
-    return QStringLiteral("{\"pid\":\"%1\",\"mob\":\"%2\",\"recvmob\":\"%3\",\"msg\":\"%4\"}")
-        .arg(codejson::escape(pid), codejson::escape(mob), codejson::escape(recvMob), codejson::escape(msg));
+    return codejson::object({{"pid", pid}, {"mob", mob}, {"recvmob", recvMob}, {"msg", msg}});
 }
 
 QString sendStatBody(const QString &pid, const QString &mob) {
-    return QStringLiteral("{\"pid\":\"%1\",\"mob\":\"%2\"}")
-        .arg(codejson::escape(pid), codejson::escape(mob));
+    return codejson::object({{"pid", pid}, {"mob", mob}});
 }
 
 QString getMsgBody(const QString &pid, const QString &mob) {
-    return QStringLiteral("{\"o\":\"1\",\"pid\":\"%1\",\"mobienum\":\"%2\"}")
-        .arg(codejson::escape(pid), codejson::escape(mob));
+    return tGetMsgParam{QStringLiteral("1"), pid, mob}.toJson();
 }
 
 QString sendReplyNotice(int code) {
@@ -191,9 +180,7 @@ QStringList recvMobItems(const QString &recvMob) {
 }
 
 QString clampCountText(const QString &text, int maximum) {
-    bool ok = false;
-    int v = text.trimmed().toInt(&ok);
-    if (!ok) v = 0;
+    const int v = parseInt(text, IntText::Trimmed).value_or(0);
     if (v > maximum) return QString::number(maximum);
     if (v <= 0) return QStringLiteral("1");
     return text;

@@ -8,7 +8,7 @@
 namespace qv::codepage {
 
 // Reply members are read with codejson::intReading / codejson::textReading and body values escaped with
-// codejson::escape (service/CodeUntil.h), exactly as the service client does.
+// codejson::escape (core/service/Records.h), exactly as the service client does.
 
 // Decodes an SMS poll reply before it is parsed: "%XX" gives a byte, "%uXXXX" a UTF-16 unit written as UTF-8,
 // an escape with non-hexadecimal digits gives nothing; the bytes are read as UTF-8. Characters outside ASCII

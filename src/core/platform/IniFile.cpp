@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
-#include <limits>
 
 namespace qv {
 
@@ -182,41 +181,10 @@ bool IniFile::keyExists(const QString &section, const QString &key) const {
     return find(load().lines, section, key, nullptr) >= 0;
 }
 
-bool IniFile::parseInteger(const QString &text, int *value) {
-    const QString t = trimBlanks(text);
-    bool ok = false;
-    qint64 v = 0;
-    if (t.size() > 2 && t[0] == QLatin1Char('0') && (t[1] == QLatin1Char('x') || t[1] == QLatin1Char('X'))) {
-        const QString digits = t.mid(2);
-        if (digits.size() > 8) return false;
-        for (QChar c : digits) {
-            const char16_t u = c.unicode();
-            if (!((u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F')))
-                return false;
-        }
-        // Eight hexadecimal digits are a 32-bit pattern: 0xFFFFFFFF reads as -1.
-        v = qint32(quint32(digits.toUInt(&ok, 16)));
-    } else {
-        qsizetype i = 0;
-        if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))) ++i;
-        if (i == t.size()) return false;
-        for (qsizetype k = i; k < t.size(); ++k)
-            if (t[k].unicode() < '0' || t[k].unicode() > '9') return false;
-        v = t.toLongLong(&ok, 10);
-        if (ok && (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max()))
-            ok = false;
-    }
-    if (!ok) return false;
-    if (value) *value = int(v);
-    return true;
-}
-
 int IniFile::readInteger(const QString &section, const QString &key, int def) const {
-    int v = def;
     const QList<Line> lines = load().lines;
     const qsizetype i = find(lines, section, key, nullptr);
-    if (i < 0 || !parseInteger(lines[i].value, &v)) return def;
-    return v;
+    return i < 0 ? def : parseInt(lines[i].value, IntText::Settings).value_or(def);
 }
 
 bool IniFile::readBool(const QString &section, const QString &key, bool def) const {

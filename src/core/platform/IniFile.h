@@ -43,8 +43,6 @@ class IniFile {
 
     QString errorString() const { return m_error; }
 
-    // The integer reading of a value text; false for a text of the wrong form.
-    static bool parseInteger(const QString &text, int *value);
     static QString writeErrorText(const QString &fileName);
 
   private:

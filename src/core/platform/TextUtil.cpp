@@ -63,4 +63,29 @@ QStringList splitDelimited(const QString &text, QChar delimiter) {
     return items;
 }
 
+std::optional<int> parseInt(const QString &text, IntText form) {
+    const QString t = form == IntText::Exact     ? text
+                      : form == IntText::Trimmed ? text.trimmed()
+                                                 : trimBlanks(text);
+    bool ok = false;
+    if (form == IntText::Settings && t.size() > 2 && t[0] == QLatin1Char('0') &&
+        (t[1] == QLatin1Char('x') || t[1] == QLatin1Char('X'))) {
+        const QString digits = t.mid(2);
+        if (digits.size() > 8) return std::nullopt;
+        for (const QChar c : digits) {
+            const char16_t u = c.unicode();
+            if (!((u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F')))
+                return std::nullopt;
+        }
+        const uint bits = digits.toUInt(&ok, 16);
+        return ok ? std::optional<int>(qint32(quint32(bits))) : std::nullopt;
+    }
+    const qsizetype start = (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) ? 1 : 0;
+    if (t.size() <= start) return std::nullopt;
+    for (qsizetype i = start; i < t.size(); ++i)
+        if (t[i] < QLatin1Char('0') || t[i] > QLatin1Char('9')) return std::nullopt;
+    const int v = t.toInt(&ok, 10);
+    return ok ? std::optional<int>(v) : std::nullopt;
+}
+
 } // namespace qv

@@ -3,6 +3,7 @@
 #include <QChar>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace qv {
 
@@ -15,5 +16,16 @@ QString trimBlanks(const QString &s);
 // closing quote it runs to the end), two delimiters in a row give an empty item, a delimiter at the end gives
 // an empty last item. The text ends at a NUL character, as the 8-bit list always did.
 QStringList splitDelimited(const QString &text, QChar delimiter);
+
+// How an integer text may be written. Every form is an optional sign and decimal digits with nothing else
+// inside, within 32 bits; the forms differ in what may stand around the number.
+enum class IntText {
+    Exact,    // nothing (a JSON string member)
+    Trimmed,  // white space (QString::trimmed): edits and the account figures
+    Settings, // blanks and control characters (trimBlanks); also "0x" with up to eight hexadecimal digits,
+              // read as a 32-bit pattern (0xFFFFFFFF is -1): the settings file
+};
+// The integer a text holds, or nothing when it is written otherwise or lies outside 32 bits.
+std::optional<int> parseInt(const QString &text, IntText form);
 
 } // namespace qv

@@ -1,4 +1,5 @@
 #include "core/service/Poster.h"
+#include "core/service/ReplyText.h"
 #include "core/service/ServiceClient.h"
 
 #include <QCoreApplication>
@@ -9,7 +10,6 @@
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QStringDecoder>
 #include <QTimer>
 
 namespace {
@@ -21,28 +21,6 @@ class NoCookieJar : public QNetworkCookieJar {
     QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
     bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
 };
-
-// The body text by the charset the reply declares; UTF-8 when it declares none or one we do not know.
-QString decodeBody(const QByteArray &body, const QByteArray &contentType) {
-    QByteArray charset;
-    const QList<QByteArray> parts = contentType.split(';');
-    for (const QByteArray &p : parts) {
-        const QByteArray t = p.trimmed();
-        if (t.toLower().startsWith("charset=")) {
-            charset = t.mid(8).trimmed();
-            if (charset.size() >= 2 && charset.startsWith('"') && charset.endsWith('"'))
-                charset = charset.mid(1, charset.size() - 2);
-        }
-    }
-    if (!charset.isEmpty()) {
-        QStringDecoder dec(charset.constData());
-        if (dec.isValid()) {
-            QString text = dec.decode(body);
-            if (!dec.hasError()) return text;
-        }
-    }
-    return QString::fromUtf8(body);
-}
 
 // "name=value; name2=value2" from the Set-Cookie lines of a reply, as a cookie store would send them back.
 QString cookieHeaderFrom(const QByteArray &setCookie) {
@@ -57,8 +35,8 @@ QString cookieHeaderFrom(const QByteArray &setCookie) {
 
 // The log-in succeeded: "d" reads as the integer 1, as the service client reads the same reply.
 bool loginAccepted(const QString &reply) {
-    const QJsonValue doc = codejson::parse(reply);
-    return doc.isObject() && codejson::intReading(doc.toObject().value(QLatin1String("d"))) == 1;
+    QJsonObject doc;
+    return codejson::parseObject(reply, &doc) && codejson::intReading(doc.value(QLatin1String("d"))) == 1;
 }
 
 QPointer<QNetworkAccessManager> g_shared;
@@ -120,9 +98,7 @@ void TGetHttp::run() {
         send(_surl, nullptr, QString());
     } else if (Post == 2 && myInfo.cookies.isEmpty()) {
         m_stage = Stage::Login;
-        const QString body = QStringLiteral("{\"name\":\"%1\",\"pwd\":\"%2\",\"Sign\":\"0\"}")
-                                 .arg(codejson::escape(myInfo.uName), codejson::escape(myInfo.uPwd));
-        const QByteArray utf8 = body.toUtf8();
+        const QByteArray utf8 = tLoginParam{myInfo.uName, myInfo.uPwd}.toJson().toUtf8();
         send(myInfo.mHost + QLatin1String("WebService.asmx/CheckLogin"), &utf8, QString());
     } else {
         m_stage = Stage::Command;
@@ -163,13 +139,12 @@ void TGetHttp::onReplyFinished() {
     reply->deleteLater();
 
     // Only a complete answer with a success status counts; anything else leaves the text as it was.
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool ok = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
-    if (!ok) {
+    if (!qv::replySucceeded(reply)) {
         finish();
         return;
     }
-    sRtn = decodeBody(reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
+    sRtn = qv::decodeReplyText(reply->readAll(),
+                               reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
 
     if (m_stage == Stage::Login) {
         if (!loginAccepted(sRtn)) { // refused: the owner finds the log-in reply in sRtn
@@ -177,7 +152,7 @@ void TGetHttp::onReplyFinished() {
             return;
         }
         const QByteArray setCookie = reply->rawHeader("Set-Cookie");
-        Cookies = QString::fromLatin1(setCookie.split('\n').value(0));
+        Cookies = qv::firstSetCookie(setCookie);
         m_stage = Stage::Command;
         // The log-in reply stays in sRtn should the command fail.
         const QByteArray utf8 = _surl.toUtf8();

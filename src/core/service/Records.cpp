@@ -1,5 +1,6 @@
 // Records, their body encoding, the readings of reply members and the filling of result lists.
 #include "core/service/Records.h"
+#include "core/platform/TextUtil.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -80,17 +81,8 @@ int intReading(const QJsonValue &v) {
         }
         return fromDouble(v.toDouble());
     }
-    case QJsonValue::String: {
-        const QString s = v.toString();
-        // An optional sign and decimal digits, nothing else.
-        int start = (s.startsWith(QLatin1Char('-')) || s.startsWith(QLatin1Char('+'))) ? 1 : 0;
-        if (s.size() <= start) return 0;
-        for (int i = start; i < s.size(); ++i)
-            if (s[i] < QLatin1Char('0') || s[i] > QLatin1Char('9')) return 0;
-        bool ok = false;
-        const int n = s.toInt(&ok, 10);
-        return ok ? n : 0;
-    }
+    case QJsonValue::String:
+        return qv::parseInt(v.toString(), qv::IntText::Exact).value_or(0);
     default:
         return 0;
     }
@@ -127,6 +119,17 @@ QJsonValue parse(const QString &text) {
     return doc.array().at(0);
 }
 
+bool parseObject(const QString &text, QJsonObject *out) {
+    const QJsonValue v = parse(text);
+    if (!v.isObject()) return false;
+    *out = v.toObject();
+    return true;
+}
+
+bool innerObject(const QJsonObject &reply, QJsonObject *inner) {
+    return parseObject(textReading(reply.value(QLatin1String("d"))), inner);
+}
+
 QString cutDate(const QString &s) {
     const qsizetype p = s.indexOf(QLatin1Char('(')) + 1; // position from 1; 0 when absent
     const qsizetype n = s.size() - 2 - p;
@@ -140,6 +143,10 @@ using codejson::textReading;
 
 // ---------------------------------------------------------------------------------------------------------
 // Request records.
+
+QString tLoginParam::toJson() const {
+    return codejson::object({{"name", name}, {"pwd", pwd}, {"Sign", QStringLiteral("0")}});
+}
 
 QString tGetMobParam::toJson() const {
     return codejson::object({{"o", o},

@@ -1,6 +1,7 @@
 #pragma once
 // The records exchanged with the web service: request records with their JSON body encoding (toJson), result
 // records and the readings that fill them from a reply.
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QString>
@@ -23,6 +24,10 @@ int intReading(const QJsonValue &v);
 QString textReading(const QJsonValue &v);
 // Parses a reply body or an inner "d" text; a value of Undefined type when it is not JSON.
 QJsonValue parse(const QString &text);
+// The text parsed as a JSON object; false, leaving `out` as it was, when it is anything else.
+bool parseObject(const QString &text, QJsonObject *out);
+// A reply's "d" member, itself a JSON text, parsed as an object; false when it holds anything else.
+bool innerObject(const QJsonObject &reply, QJsonObject *inner);
 // The date cutting of history records: the text between the first "(" and the last two characters.
 QString cutDate(const QString &s);
 } // namespace codejson
@@ -160,6 +165,13 @@ TMoneyRecord readMoneyRecord(const QJsonValue &e); // with the history rules (st
 // ---------------------------------------------------------------------------------------------------------
 // Request records. toJson gives the body: every field in declaration order as a string member.
 
+// The log-in: the service client's Login and the poster's log-in-first mode send the same body.
+struct tLoginParam {
+    QString name;
+    QString pwd;
+    QString toJson() const; // {"name":"…","pwd":"…","Sign":"0"}
+};
+
 struct tGetMobParam {
     QString o;
     QString pid;
@@ -276,4 +288,3 @@ struct tPayUserParam {
     QString SafePwd;
     QString toJson() const;
 };
-

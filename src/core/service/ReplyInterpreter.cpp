@@ -1,15 +1,12 @@
 #include "core/service/ReplyInterpreter.h"
+#include "core/service/Records.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 
 bool TGetRecord::Get(GetCmd fCmd, const QString &retStr, QString &Error) const {
     Error = QStringLiteral("服务器忙或网络连接超时！");
-    if (retStr.isEmpty()) return false;
-    QJsonParseError err;
-    const QJsonDocument doc = QJsonDocument::fromJson(retStr.toUtf8(), &err);
-    if (err.error != QJsonParseError::NoError || !doc.isObject()) return false;
-    const QJsonObject o = doc.object();
+    QJsonObject o;
+    if (!codejson::parseObject(retStr, &o)) return false;
     const auto it = o.constFind(QLatin1String("d"));
     if (it == o.constEnd()) return false;
 

@@ -1,5 +1,6 @@
 // The typed calls of TCode: account and funds, numbers, projects and docking.
 #include "core/platform/TextUtil.h"
+#include "core/service/ReplyText.h"
 #include "core/service/ServiceClient.h"
 
 #include <QDateTime>
@@ -7,6 +8,7 @@
 #include <QJsonObject>
 #include <QLocale>
 
+using codejson::innerObject;
 using codejson::intReading;
 using codejson::textReading;
 using qv::trimBlanks;
@@ -21,14 +23,6 @@ QString text(const QJsonObject &o, const char *name) {
 int integer(const QJsonObject &o, const char *name) {
     return intReading(member(o, name));
 }
-
-// The "d" text of a reply parsed as an object; false when it holds something else.
-bool innerObject(const QJsonObject &rep, QJsonObject *inner) {
-    const QJsonValue v = codejson::parse(text(rep, "d"));
-    if (!v.isObject()) return false;
-    *inner = v.toObject();
-    return true;
-}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -37,13 +31,10 @@ bool innerObject(const QJsonObject &rep, QJsonObject *inner) {
 bool TCode::Login(const QString &Uname, const QString &pwd) {
     CodeErrMsg = QStringLiteral("用户登陆失败！");
     QJsonObject rep;
-    if (!call(CodeCmdType::CheckLogin, codejson::object({{"name", Uname}, {"pwd", pwd}, {"Sign", "0"}}),
-              &rep))
-        return false;
+    if (!call(CodeCmdType::CheckLogin, tLoginParam{Uname, pwd}.toJson(), &rep)) return false;
     CodeErrMsg = QStringLiteral("用户名或密码错误！");
     if (integer(rep, "d") != 1) return false;
-    // Several Set-Cookie headers come joined by line feeds; the first is the session's.
-    aCookie = QString::fromUtf8(m_lastSetCookie.split('\n').value(0));
+    aCookie = qv::firstSetCookie(m_lastSetCookie);
     return true;
 }
 
@@ -190,16 +181,22 @@ bool TCode::OnLinePay(const tPayParam &aParam) {
     }
 }
 
-tListRecord TCode::GetAddMoney(CodeCmdType aCmd, const TGetAdjParam &aParam) {
+template <class R>
+tListRecord TCode::listCall(CodeCmdType cmd, const QString &body, std::shared_ptr<QList<R>> &list,
+                            int (*fill)(const QJsonValue &, QList<R> &)) {
     tListRecord r;
-    if (!MoneyList) MoneyList = std::make_shared<TMoneyList>();
-    MoneyList->clear();
+    if (!list) list = std::make_shared<QList<R>>();
+    list->clear();
     CodeErrMsg = defaultErrText();
     QJsonObject d;
-    if (!listReply(aCmd, aParam.toJson(), &d)) return r;
-    r.Count = fillMoneyList(d, *MoneyList);
-    if (r.Count > 0) r.Data = MoneyList;
+    if (!listReply(cmd, body, &d)) return r;
+    r.Count = fill(d, *list);
+    if (r.Count > 0) r.Data = list;
     return r;
+}
+
+tListRecord TCode::GetAddMoney(CodeCmdType aCmd, const TGetAdjParam &aParam) {
+    return listCall(aCmd, aParam.toJson(), MoneyList, fillMoneyList);
 }
 
 bool TCode::fMoneytoCost(const QString &fMoney) {
@@ -344,15 +341,7 @@ tListRecord TCode::GetArea(const QString &aPno, int itype) {
 }
 
 tListRecord TCode::GetFavList(const tFavParam &pparam) {
-    tListRecord r;
-    if (!publist) publist = std::make_shared<tProList>();
-    publist->clear();
-    CodeErrMsg = defaultErrText();
-    QJsonObject d;
-    if (!listReply(CodeCmdType::GetPros_User, pparam.toJson(), &d)) return r;
-    r.Count = fillProList(d, *publist);
-    if (r.Count > 0) r.Data = publist;
-    return r;
+    return listCall(CodeCmdType::GetPros_User, pparam.toJson(), publist, fillProList);
 }
 
 bool TCode::AddPJ(const TAddProParam &ProParam) {
@@ -392,27 +381,11 @@ bool TCode::DelPro(const QString &pid) {
 }
 
 tListRecord TCode::GetAdjList(const TGetAdjParam &aParam) {
-    tListRecord r;
-    if (!AdjList) AdjList = std::make_shared<TAdjList>();
-    AdjList->clear();
-    CodeErrMsg = defaultErrText();
-    QJsonObject d;
-    if (!listReply(CodeCmdType::GetAdjPros, aParam.toJson(), &d)) return r;
-    r.Count = fillAdjList(d, *AdjList);
-    if (r.Count > 0) r.Data = AdjList;
-    return r;
+    return listCall(CodeCmdType::GetAdjPros, aParam.toJson(), AdjList, fillAdjList);
 }
 
 tListRecord TCode::GetMyAdjList(const TGetAdjParam &aParam) {
-    tListRecord r;
-    if (!AdjList) AdjList = std::make_shared<TAdjList>();
-    AdjList->clear();
-    CodeErrMsg = defaultErrText();
-    QJsonObject d;
-    if (!listReply(CodeCmdType::GetMyAdj, aParam.toJson(), &d)) return r;
-    r.Count = fillAdjList(d, *AdjList);
-    if (r.Count > 0) r.Data = AdjList;
-    return r;
+    return listCall(CodeCmdType::GetMyAdj, aParam.toJson(), AdjList, fillAdjList);
 }
 
 bool TCode::AddAdj(const QString &pid) {

@@ -1,5 +1,6 @@
 // TCode: the request step, the wait step and the reading of the reply envelope.
 #include "core/service/ServiceClient.h"
+#include "core/service/ReplyText.h"
 #include "core/service/WaitStep.h"
 
 #include <QJsonObject>
@@ -7,7 +8,6 @@
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
 
@@ -96,36 +96,16 @@ void TCode::startRequest(CodeCmdType cmd, const QString &body) {
     emit requestStarted(PostUrl);
 }
 
-namespace {
-// The body by the charset its content type declares; UTF-8 when it names none or one we do not know. Bytes
-// that do not decode become U+FFFD: the JSON reading decides whether what is left is a reply.
-QString decodeReply(const QByteArray &body, const QByteArray &contentType) {
-    QByteArray charset = "UTF-8";
-    for (const QByteArray &part : contentType.split(';')) {
-        const QByteArray p = part.trimmed();
-        if (p.toLower().startsWith("charset=")) {
-            QByteArray v = p.mid(8).trimmed();
-            if (v.size() >= 2 && v.startsWith('"') && v.endsWith('"')) v = v.mid(1, v.size() - 2);
-            if (!v.isEmpty()) charset = v;
-        }
-    }
-    QStringDecoder dec(charset.constData());
-    if (!dec.isValid()) dec = QStringDecoder(QStringDecoder::Utf8);
-    return dec.decode(body);
-}
-} // namespace
-
 void TCode::onFinished(QNetworkReply *r, quint64 seq) {
     r->deleteLater();
     if (m_active == r) m_active = nullptr;
     if (seq != m_current) return; // the late end of a cancelled call: neither its reply nor its end count
     m_connectTimer->stop();
 
-    const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (r->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
+    if (qv::replySucceeded(r)) {
         const QByteArray body = r->readAll();
         if (body.size() <= MaxReplyBytes) {
-            recvBuf = decodeReply(body, r->header(QNetworkRequest::ContentTypeHeader).toByteArray());
+            recvBuf = qv::decodeReplyText(body, r->header(QNetworkRequest::ContentTypeHeader).toByteArray());
             m_lastSetCookie = r->rawHeader("Set-Cookie");
         }
     }
@@ -153,25 +133,17 @@ bool TCode::Get(CodeCmdType pGetCmd, const QString &pSendData) {
 }
 
 bool TCode::call(CodeCmdType cmd, const QString &body, QJsonObject *reply) {
-    if (!Get(cmd, body) || recvBuf.isEmpty()) return false;
-    const QJsonValue v = codejson::parse(recvBuf);
-    if (!v.isObject()) return false;
-    *reply = v.toObject();
-    return true;
+    return Get(cmd, body) && codejson::parseObject(recvBuf, reply);
 }
 
 bool TCode::listReply(CodeCmdType cmd, const QString &body, QJsonObject *inner) {
     QJsonObject rep;
     if (!call(cmd, body, &rep)) return false;
-    const QString d = codejson::textReading(rep.value(QLatin1String("d")));
-    if (d == QLatin1String("0")) {
+    if (codejson::textReading(rep.value(QLatin1String("d"))) == QLatin1String("0")) {
         CodeErrMsg = QStringLiteral("用户没有登陆！");
         return false;
     }
-    const QJsonValue v = codejson::parse(d);
-    if (!v.isObject()) return false;
-    *inner = v.toObject();
-    return true;
+    return codejson::innerObject(rep, inner);
 }
 
 bool TCode::intCall(CodeCmdType cmd, const QString &body, std::initializer_list<std::pair<int, QString>> msgs,

@@ -82,7 +82,6 @@ inline constexpr int CodeCmdTypeCount = 58;
 extern const std::array<const char *, CodeCmdTypeCount> CodeCmdTypeNames;
 QString CodeCmdName(CodeCmdType c);
 
-
 // ---------------------------------------------------------------------------------------------------------
 // The service client. One per program (qv::app().code). Every typed call posts one JSON body to
 // mHost + "webservice.asmx/" + command, waits through the installed wait step, and leaves its reason in
@@ -175,6 +174,10 @@ class TCode : public QObject {
     void dropActive();
     // A list reply: the object in "d"; "用户没有登陆！" when "d" is "0".
     bool listReply(CodeCmdType cmd, const QString &body, QJsonObject *inner);
+    // A paged list call: the client's own list of that kind (made on first use) is cleared and refilled.
+    template <class R>
+    tListRecord listCall(CodeCmdType cmd, const QString &body, std::shared_ptr<QList<R>> &list,
+                         int (*fill)(const QJsonValue &, QList<R> &));
     // A call whose integer reading of "d" is 1 on success; other codes map to texts, the rest to `other`
     // (a null text keeps the default).
     bool intCall(CodeCmdType cmd, const QString &body, std::initializer_list<std::pair<int, QString>> msgs,

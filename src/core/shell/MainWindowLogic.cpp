@@ -1,35 +1,17 @@
 #include "core/shell/MainWindowLogic.h"
+#include "core/platform/TextUtil.h"
 #include "core/service/ServiceClient.h"
+#include "core/shell/ShellHelpers.h"
 
 namespace qv::shell {
 
 QString exeAppName(const QString &exeFileName) {
-    const qsizetype dot = exeFileName.lastIndexOf(QLatin1Char('.'));
-    const QString name = dot < 0 ? exeFileName : exeFileName.left(dot);
+    const QString name = CutAtLast(exeFileName, QLatin1Char('.'));
     return name.isEmpty() ? QStringLiteral("Quorvane") : name;
 }
 
 QString mainTitle(const QString &appName) {
     return appName + QStringLiteral(" V") + QStringLiteral("1.0");
-}
-
-int plainInt(const QString &text, bool *ok) {
-    bool good = false;
-    int v = 0;
-    // Only an optional sign and decimal digits: "12.50", "1e3" and blanks inside do not count.
-    static const auto isPlain = [](const QString &t) {
-        const QString s = t.trimmed();
-        if (s.isEmpty()) return false;
-        qsizetype i = (s[0] == QLatin1Char('-') || s[0] == QLatin1Char('+')) ? 1 : 0;
-        if (i == s.size()) return false;
-        for (; i < s.size(); ++i)
-            if (s[i] < QLatin1Char('0') || s[i] > QLatin1Char('9')) return false;
-        return true;
-    };
-    if (isPlain(text)) v = text.trimmed().toInt(&good);
-    if (!good) v = 0;
-    if (ok) *ok = good;
-    return v;
 }
 
 QString userLine(const QString &userName) {
@@ -52,12 +34,13 @@ QString vipLine(const QString &vipLevel) {
 }
 
 unsigned moneyColour(const QString &money) {
-    return plainInt(money) < 2 ? Red : Green;
+    return parseInt(money, IntText::Trimmed).value_or(0) < 2 ? Red : Green;
 }
 
 int codePageMaxNumbers(const QString &maxMobNum, bool *ok) {
-    const int v = plainInt(maxMobNum, ok);
-    return v > 10 ? 10 : v;
+    const std::optional<int> v = parseInt(maxMobNum, IntText::Trimmed);
+    if (ok) *ok = v.has_value();
+    return qMin(v.value_or(0), 10);
 }
 
 QString notAnIntegerText(const QString &text) {

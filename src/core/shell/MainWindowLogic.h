@@ -11,10 +11,6 @@ QString exeAppName(const QString &exeFileName);
 // The main window title for a program name: "<name> V1.0".
 QString mainTitle(const QString &appName);
 
-// Reads a service figure as a whole number the way the panel and the limits do: a plain decimal integer
-// (optional sign) gives its value; anything else, "12.50" and the empty text included, gives 0.
-int plainInt(const QString &text, bool *ok = nullptr);
-
 // The lines of the user panel.
 QString userLine(const QString &userName);
 QString moneyLine(const QString &money);
@@ -22,12 +18,13 @@ QString lockMoneyLine(const QString &lockMoney);
 QString pointsLine(const QString &points);
 QString maxNumLine(const QString &maxMobNum);
 QString vipLine(const QString &vipLevel);
-// Colours as 0xRRGGBB. The balance is red below 2 (not a plain integer counts as 0), else green.
+// Colours as 0xRRGGBB. The balance is red below 2 (not an integer, "12.50" included, counts as 0), else
+// green.
 unsigned moneyColour(const QString &money);
 constexpr unsigned Red = 0xFF0000, Green = 0x008000, Blue = 0x0000FF;
 
-// The number spinner's maximum on the code page: MaxMobNum as a whole number, but at most 10. ok is false
-// when the text is not an integer (the caller reports the conversion error).
+// The number spinner's maximum on the code page: MaxMobNum as a whole number (qv::IntText::Trimmed), but at
+// most 10. ok is false when the text is not an integer (the caller reports the conversion error).
 int codePageMaxNumbers(const QString &maxMobNum, bool *ok);
 // The conversion error shown when MaxMobNum is not an integer.
 QString notAnIntegerText(const QString &text);

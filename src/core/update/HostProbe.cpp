@@ -1,4 +1,5 @@
 #include "core/update/HostProbe.h"
+#include "core/service/ReplyText.h"
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -71,8 +72,7 @@ void TCheckHost::onReplyFinished(QNetworkReply *reply) {
     m_connectTimer->stop();
     m_requestTimer->stop();
 
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
+    if (qv::replySucceeded(reply)) {
         const QString body = QString::fromUtf8(reply->readAll());
         static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
         SLData = body.split(lineBreak);

@@ -1,16 +1,17 @@
 #include "ui/codes/CodePage.h"
 
 #include "core/codes/CodePageLogic.h"
-#include "core/codes/NumberTask.h"
 #include "core/codes/ExtractionSettings.h"
-#include "ui/codes/SingleNumberDialog.h"
-#include "ui/codes/NumberTaskFrame.h"
+#include "core/codes/NumberTask.h"
 #include "core/platform/Platform.h"
 #include "core/platform/Prompts.h"
+#include "core/platform/TextUtil.h"
 #include "core/shell/AppGlobals.h"
 #include "core/shell/PluginLoader.h"
-#include "ui/shell/MainWindow.h"
+#include "ui/codes/NumberTaskFrame.h"
+#include "ui/codes/SingleNumberDialog.h"
 #include "ui/shell/LoginWindow.h" // FrmMain.h returns its login window through a QPointer
+#include "ui/shell/MainWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,7 +19,6 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -26,7 +26,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
-#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -60,53 +59,6 @@ bool checkProjectIndex(int i, int listed) {
 
 // ---------------------------------------------------------------------------------------------------------
 
-TUpDown::TUpDown(QLineEdit *associate, QWidget *parent) : QWidget(parent), m_edit(associate) {
-    auto *l = new QVBoxLayout(this);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(0);
-    m_up = new QToolButton(this);
-    m_up->setObjectName(QStringLiteral("upnumUp"));
-    m_up->setArrowType(Qt::UpArrow);
-    m_up->setAutoRepeat(true);
-    m_up->setFixedSize(16, 12);
-    m_down = new QToolButton(this);
-    m_down->setObjectName(QStringLiteral("upnumDown"));
-    m_down->setArrowType(Qt::DownArrow);
-    m_down->setAutoRepeat(true);
-    m_down->setFixedSize(16, 12);
-    l->addWidget(m_up);
-    l->addWidget(m_down);
-    connect(m_up, &QToolButton::clicked, this, &TUpDown::stepUp);
-    connect(m_down, &QToolButton::clicked, this, &TUpDown::stepDown);
-}
-
-void TUpDown::setMinimum(int v) {
-    m_min = v;
-    if (m_max < m_min) m_max = m_min;
-}
-
-void TUpDown::setMaximum(int v) {
-    m_max = qMax(v, m_min);
-}
-
-int TUpDown::position() const {
-    bool ok = false;
-    const int v = m_edit->text().trimmed().toInt(&ok);
-    return qBound(m_min, ok ? v : m_min, m_max);
-}
-
-void TUpDown::setPosition(int v) {
-    m_edit->setText(QString::number(qBound(m_min, v, m_max)));
-}
-void TUpDown::stepUp() {
-    setPosition(position() + 1);
-}
-void TUpDown::stepDown() {
-    setPosition(position() - 1);
-}
-
-// ---------------------------------------------------------------------------------------------------------
-
 tfrmcode *tfrmcode::instance() {
     return g_codePage;
 }
@@ -122,8 +74,8 @@ tfrmcode::tfrmcode(QWidget *parent) : QWidget(parent) {
     // The main window redraws its panel and opens its pages on the page's requests.
     if (TfmMain *m = TfmMain::instance()) {
         connect(this, &tfrmcode::freshUser, m, &TfmMain::FreshUser);
-        connect(this, &tfrmcode::openRecharge, m, &TfmMain::RzGroup3Items1Click);
-        connect(this, &tfrmcode::openAddProject, m, &TfmMain::RzGroup2Items2Click);
+        connect(this, &tfrmcode::openRecharge, m, [m] { m->OpenPage(TfmMain::Recharge); });
+        connect(this, &tfrmcode::openAddProject, m, [m] { m->OpenPage(TfmMain::AddProject); });
     }
 }
 
@@ -412,9 +364,7 @@ void tfrmcode::GetArea(int apno, int atype) {
 void tfrmcode::cbb1Change() {
     const int i = cbb1->currentIndex() - 1;
     if (i < 0 || i >= provinces.size()) return; // "不限" again: the cities stay as they are
-    bool ok = false;
-    const int id = provinces.at(i).ID.trimmed().toInt(&ok);
-    if (ok) GetArea(id, 1);
+    if (const std::optional<int> id = qv::parseInt(provinces.at(i).ID, qv::IntText::Trimmed)) GetArea(*id, 1);
 }
 
 void tfrmcode::edtnumExit() {
@@ -432,7 +382,7 @@ void tfrmcode::FetchMobs(const QString &number) {
     if (const int k = cbb1->currentIndex() - 1; k >= 0 && k < provinces.size()) pr = provinces.at(k).ID;
     QString cy = QStringLiteral("0");
     if (const int k = cbb2->currentIndex() - 1; k >= 0 && k < cities.size()) cy = cities.at(k).ID;
-    int size = edtnum->text().trimmed().toInt();
+    int size = qv::parseInt(edtnum->text(), qv::IntText::Trimmed).value_or(0);
     if (size < 1) size = 1;
     if (!number.trimmed().isEmpty()) size = 1;
 
@@ -474,7 +424,7 @@ Tframemob *tfrmcode::AddFrame(const QString &number, bool block) {
     hideWebUrl(false);
     ++iMaxID;
     auto *f = new Tframemob(m_taskHost);
-    const int type = cuProinfo.Protype.trimmed().toInt();
+    const int type = qv::parseInt(cuProinfo.Protype, qv::IntText::Trimmed).value_or(0);
     f->HideSend(quint8(type));
     if (type > 0) f->SetRecvMob(cuProinfo.RecvMob);
     // Newest on top.
@@ -592,24 +542,9 @@ void tfrmcode::btnfreeClick() {
 // ---------------------------------------------------------------------------------------------------------
 
 bool tfrmcode::eventFilter(QObject *watched, QEvent *event) {
+    // Keys in the count edit are the up-down control's (digits, Up and Down).
     if (watched == edtnum) {
-        if (event->type() == QEvent::KeyPress) {
-            auto *ke = static_cast<QKeyEvent *>(event);
-            if (ke->key() == Qt::Key_Up || ke->key() == Qt::Key_Down) {
-                ke->key() == Qt::Key_Up ? upnum->stepUp() : upnum->stepDown();
-                return true;
-            }
-            // Only digits are typed in; Backspace, Ctrl+V and the other control keys pass. Delete types DEL
-            // (127) on some systems and must pass as well.
-            const QString text = ke->text();
-            if (!text.isEmpty() && text.at(0).unicode() >= 0x20 && text.at(0).unicode() != 0x7f &&
-                !(ke->modifiers() & Qt::ControlModifier)) {
-                for (const QChar c : text)
-                    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return true;
-            }
-        } else if (event->type() == QEvent::FocusOut) {
-            edtnumExit();
-        }
+        if (event->type() == QEvent::FocusOut) edtnumExit();
     } else if (watched == sbbox->viewport() && event->type() == QEvent::Wheel) {
         wheelEvent(static_cast<QWheelEvent *>(event));
         return event->isAccepted();

@@ -2,6 +2,7 @@
 // The code page "获取验证码": choose a project, narrow the numbers by operator and area, rent numbers; each
 // rented number becomes a number task frame in the task area.
 #include "core/service/ServiceClient.h"
+#include "ui/widgets/UpDown.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -16,34 +17,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
-class QToolButton;
 class QVBoxLayout;
 class TFrmGetOne;
 class Tframemob;
-
-// The up-down control bound to an edit: steps the edit's number between a minimum and a maximum.
-class TUpDown : public QWidget {
-    Q_OBJECT
-  public:
-    TUpDown(QLineEdit *associate, QWidget *parent = nullptr);
-    int minimum() const { return m_min; }
-    int maximum() const { return m_max; }
-    void setMinimum(int v);
-    void setMaximum(int v);
-    int position() const; // the edit's number, kept between minimum and maximum
-    void setPosition(int v);
-
-  public slots:
-    void stepUp();
-    void stepDown();
-
-  private:
-    QLineEdit *m_edit;
-    QToolButton *m_up;
-    QToolButton *m_down;
-    int m_min = 1;
-    int m_max = 10;
-};
 
 class tfrmcode : public QWidget {
     Q_OBJECT

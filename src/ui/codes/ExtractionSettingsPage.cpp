@@ -1,13 +1,13 @@
 #include "ui/codes/ExtractionSettingsPage.h"
-#include "ui/codes/ExtractionTestDialog.h"
 #include "core/codes/ExtractionSettings.h"
 #include "core/platform/Prompts.h"
 #include "core/platform/TextUtil.h"
 #include "core/shell/AppGlobals.h"
 #include "core/shell/ClientConfig.h"
+#include "ui/codes/ExtractionTestDialog.h"
+#include "ui/widgets/UpDown.h"
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace {
@@ -24,12 +23,6 @@ namespace {
 const QString kKeyMissing = QStringLiteral("关键词不能为空！");
 const QString kTitleDigits = QStringLiteral("提取以下关键词附近的数字");
 const QString kTitleDigitsLetters = QStringLiteral("提取以下关键词附近的数字或字母");
-
-// The up-down control with the polling edit as its text field, so both keep one value between 1 and 99.
-class UpDownSpin : public QSpinBox {
-  public:
-    UpDownSpin(QLineEdit *edit, QWidget *parent) : QSpinBox(parent) { setLineEdit(edit); }
-};
 
 } // namespace
 
@@ -43,21 +36,20 @@ Tfmpara::Tfmpara(QWidget *parent) : QWidget(parent) {
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     Label1 = new QLabel(QStringLiteral("自动获取验证码间隔时间："), GroupBox1);
     Label1->setObjectName(QStringLiteral("Label1"));
-    edttime = new QLineEdit;
+    edttime = new QLineEdit(GroupBox1);
     edttime->setObjectName(QStringLiteral("edttime"));
-    UpDown1 = new UpDownSpin(edttime, GroupBox1);
+    edttime->setMaxLength(2);
+    edttime->setFixedWidth(36);
+    // The value is kept between 1 and 99 when it is read: "0" saves as 1.
+    UpDown1 = new TUpDown(edttime, GroupBox1);
     UpDown1->setObjectName(QStringLiteral("UpDown1"));
     UpDown1->setRange(1, 99);
-    UpDown1->setValue(1);
-    UpDown1->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue); // "0" becomes 1, not the old value
-    edttime->setMaxLength(2);
-    // Keys reach the text either directly or through the up-down control, which forwards them.
-    edttime->installEventFilter(this);
-    UpDown1->installEventFilter(this);
+    UpDown1->setPosition(1);
     Label4 = new QLabel(QStringLiteral("(秒)"), GroupBox1);
     Label4->setObjectName(QStringLiteral("Label4"));
     auto *g1 = new QHBoxLayout(GroupBox1);
     g1->addWidget(Label1);
+    g1->addWidget(edttime);
     g1->addWidget(UpDown1);
     g1->addWidget(Label4);
     g1->addStretch(1);
@@ -131,7 +123,7 @@ Tfmpara::Tfmpara(QWidget *parent) : QWidget(parent) {
 void Tfmpara::showSettings() {
     const TSysInfo *sys = qv::app().sysInfo;
     if (!sys) return;
-    UpDown1->setValue(sys->GetCodeTime()); // the control keeps it between 1 and 99
+    UpDown1->setPosition(sys->GetCodeTime()); // the control keeps it between 1 and 99
     chkcode->setChecked(sys->AutoGetCode);
     if (sys->CodeType == 0) {
         rbnum->setChecked(true);
@@ -141,22 +133,6 @@ void Tfmpara::showSettings() {
         rbnzClick();
     }
     edtselkey->setText(sys->GetKey());
-}
-
-bool Tfmpara::edttimeKeyPress(QKeyEvent *event) {
-    if (event->key() == Qt::Key_Backspace) return false;
-    const QString text = event->text();
-    if (text.isEmpty()) return false; // navigation and other keys that type nothing
-    const char16_t c = text.at(0).unicode();
-    if (c >= u'0' && c <= u'9') return false;
-    // Shortcuts such as copy and undo type control characters; every other typed character is discarded.
-    return c >= 32 && c != 127;
-}
-
-bool Tfmpara::eventFilter(QObject *watched, QEvent *event) {
-    if ((watched == edttime || watched == UpDown1) && event->type() == QEvent::KeyPress)
-        return edttimeKeyPress(static_cast<QKeyEvent *>(event));
-    return QWidget::eventFilter(watched, event);
 }
 
 void Tfmpara::keyPressEvent(QKeyEvent *event) {
@@ -187,8 +163,7 @@ void Tfmpara::Button1Click() {
     }
     TSysInfo *sys = qv::app().sysInfo;
     if (sys) {
-        UpDown1->interpretText();
-        sys->setGetCodeTime(UpDown1->value());
+        sys->setGetCodeTime(UpDown1->position());
         sys->AutoGetCode = chkcode->isChecked();
         sys->CodeType = rbnum->isChecked() ? 0 : 1;
         sys->setGetKey(edtselkey->text());
@@ -201,7 +176,6 @@ void Tfmpara::Button1Click() {
             return;
         }
     }
-    m_modalResult = 1;
     close();
 }
 
@@ -227,9 +201,4 @@ void Tfmpara::Button3Click() {
     test->KeyStr = keys;
     test->KeyType = rbnum->isChecked() ? 0 : 1;
     test->show();
-}
-
-void Tfmpara::closeEvent(QCloseEvent *event) {
-    emit closed(m_modalResult);
-    QWidget::closeEvent(event);
 }

@@ -8,15 +8,15 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QSpinBox;
+class TUpDown;
 class Tfmsmstest;
 
 // "参数设置": the page on which the user edits the code-extraction settings; docked by the main window as a
 // tab of kind Tag (3). It opens showing the settings in effect; "保  存" puts the edited settings into the
 // settings object and writes them to client.cfg at once, then closes the page.
 //
-// Closing (either button, or close() from the tab) frees the page: the tab goes with it, closed() tells the
-// main window, and a QPointer to the page becomes empty.
+// Closing (either button, or close() from the tab) frees the page: the tab goes with it, and a QPointer to
+// the page becomes empty.
 class Tfmpara : public QWidget {
     Q_OBJECT
   public:
@@ -24,31 +24,22 @@ class Tfmpara : public QWidget {
 
     explicit Tfmpara(QWidget *parent = nullptr);
 
-    // 1 (OK) after a successful save, 0 otherwise.
-    int modalResult() const { return m_modalResult; }
-
     void Button1Click(); // 保  存
     void Button2Click(); // 关  闭
     void Button3Click(); // 测试设置
     void rbnumClick();
     void rbnzClick();
 
-  signals:
-    void closed(int modalResult);
-
   protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
 
   private:
     void showSettings();
-    bool edttimeKeyPress(QKeyEvent *event); // true: the key is discarded
 
     QGroupBox *GroupBox1 = nullptr;
     QLabel *Label1 = nullptr;
     QLineEdit *edttime = nullptr;
-    QSpinBox *UpDown1 = nullptr;
+    TUpDown *UpDown1 = nullptr;
     QLabel *Label4 = nullptr;
     QGroupBox *GroupBox2 = nullptr;
     QCheckBox *chkcode = nullptr;
@@ -61,6 +52,4 @@ class Tfmpara : public QWidget {
     QPushButton *Button3 = nullptr;
     QPushButton *Button1 = nullptr;
     QPushButton *Button2 = nullptr;
-
-    int m_modalResult = 0;
 };

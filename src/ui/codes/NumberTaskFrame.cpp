@@ -1,11 +1,12 @@
 #include "ui/codes/NumberTaskFrame.h"
 
 #include "core/codes/CodePageLogic.h"
-#include "core/codes/NumberTask.h"
 #include "core/codes/ExtractionSettings.h"
+#include "core/codes/NumberTask.h"
 #include "core/platform/Prompts.h"
 #include "core/service/ServiceClient.h"
 #include "core/shell/AppGlobals.h"
+#include "ui/widgets/WidgetHelpers.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -41,13 +42,6 @@ QLabel *makeLabel(const QString &name, const QString &text, QWidget *parent) {
     auto *l = new QLabel(text, parent);
     l->setObjectName(name);
     return l;
-}
-
-void setTextColour(QWidget *w, const QColor &c) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Text, c);
-    p.setColor(QPalette::WindowText, c);
-    w->setPalette(p);
 }
 
 } // namespace
@@ -142,7 +136,7 @@ Tframemob::Tframemob(QWidget *parent) : QFrame(parent) {
     m_codeLayout->setContentsMargins(4, 0, 4, 0);
     m_codeLayout->setSpacing(0);
     lbltip = makeLabel(QStringLiteral("lbltip"), QString(), pnlcode);
-    setTextColour(lbltip, QColor(128, 0, 0));
+    qv::setTextColour(lbltip, QColor(128, 0, 0));
     lbltip->setCursor(Qt::PointingHandCursor);
     m_codeLayout->addWidget(lbltip);
     m_codeLayout->addStretch(1);
@@ -261,7 +255,7 @@ void Tframemob::AddCode(const QString &code) {
     l->setObjectName(QStringLiteral("lblcode%1").arg(m_codeLabels.size() + 1));
     l->setToolTip(QStringLiteral("点击复制"));
     l->setCursor(Qt::PointingHandCursor);
-    setTextColour(l, Qt::blue);
+    qv::setTextColour(l, Qt::blue);
     l->installEventFilter(this);
     // Codes line up left to right in the order they arrive, before the trailing stretch.
     m_codeLayout->insertWidget(m_codeLayout->count() - 1, l);
@@ -302,7 +296,7 @@ void Tframemob::lblgetClick() {
 void Tframemob::codeLabelClick(QLabel *label) {
     const QString code = label->text().trimmed();
     QGuiApplication::clipboard()->setText(code);
-    setTextColour(label, Qt::red);
+    qv::setTextColour(label, Qt::red);
     qv::prompts().showInfo(code + QStringLiteral(" 验证码已复制"), true, kCopyNoticeTime);
 }
 
@@ -312,7 +306,7 @@ void Tframemob::pnlcodeClick() {
 
 void Tframemob::edtmobClick() {
     QGuiApplication::clipboard()->setText(edtmob->text());
-    setTextColour(edtmob, Qt::red);
+    qv::setTextColour(edtmob, Qt::red);
     qv::prompts().showInfo(edtmob->text() + QStringLiteral(" 号码已复制"), true, kCopyNoticeTime);
 }
 

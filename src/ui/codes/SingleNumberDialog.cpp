@@ -1,4 +1,5 @@
 #include "ui/codes/SingleNumberDialog.h"
+#include "ui/widgets/WidgetHelpers.h"
 
 #include "core/platform/Prompts.h"
 
@@ -40,11 +41,7 @@ TFrmGetOne::TFrmGetOne(QWidget *parent) : QDialog(parent) {
 
 void TFrmGetOne::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
-    if (QWidget *p = parentWidget()) {
-        // Centred on the main window.
-        const QWidget *top = p->window();
-        move(top->geometry().center() - rect().center());
-    }
+    if (QWidget *p = parentWidget()) qv::centreIn(this, p->window()->geometry()); // on the main window
     FormActivate();
 }
 

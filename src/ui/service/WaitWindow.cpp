@@ -1,14 +1,13 @@
 #include "ui/service/WaitWindow.h"
 #include "core/service/ServiceClient.h"
+#include "ui/widgets/WidgetHelpers.h"
 
 #include <QEvent>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QScreen>
 #include <QTimer>
 #include <cmath>
 
@@ -80,18 +79,13 @@ Tfmwait::Tfmwait(QWidget *parent)
     QFont lf = Label1->font();
     lf.setUnderline(true);
     Label1->setFont(lf);
-    QPalette pal = Label1->palette();
-    pal.setColor(QPalette::WindowText, Qt::blue);
-    Label1->setPalette(pal);
+    qv::setTextColour(Label1, Qt::blue);
     Label1->setCursor(Qt::PointingHandCursor);
     Label1->adjustSize();
     Label1->installEventFilter(this);
 
     // Centred on the desktop when made; the main window moves it over itself when it shows it.
-    if (const QScreen *s = QGuiApplication::primaryScreen()) {
-        const QRect g = s->availableGeometry();
-        move(g.x() + (g.width() - width()) / 2, g.y() + (g.height() - height()) / 2);
-    }
+    qv::centreOnScreen(this);
     Image1->start();
 }
 
@@ -160,10 +154,7 @@ void uninstall(TCode *code) {
 
 void showOver(const QRect &frame) {
     Tfmwait *w = waitWindow();
-    // Halves truncate towards zero, as integer division does.
-    const int left = frame.left() + (frame.width() - w->width()) / 2;
-    const int top = frame.top() + (frame.height() - w->height()) / 2;
-    w->move(left, top);
+    qv::centreIn(w, frame);
     w->show();
 }
 

@@ -1,15 +1,16 @@
 #include "ui/shell/LoginWindow.h"
-#include "ui/shell/MainWindow.h"
-#include "ui/shell/RegistrationWindow.h"
-#include "core/shell/MainWindowLogic.h"
-#include "ui/shell/PasswordRecoveryDialog.h"
 #include "core/platform/Platform.h"
 #include "core/platform/Prompts.h"
-#include "core/service/ServiceClient.h"
 #include "core/service/Poster.h"
 #include "core/service/ReplyInterpreter.h"
+#include "core/service/ServiceClient.h"
 #include "core/shell/AppGlobals.h"
+#include "core/shell/MainWindowLogic.h"
 #include "ui/shell/LoginBackground.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/PasswordRecoveryDialog.h"
+#include "ui/shell/RegistrationWindow.h"
+#include "ui/widgets/WidgetHelpers.h"
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -24,9 +25,7 @@ namespace {
 QLabel *whiteLabel(const QString &text, QWidget *parent, int x, int y) {
     auto *l = new QLabel(text, parent);
     l->move(x, y);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, Qt::white);
-    l->setPalette(p);
+    qv::setTextColour(l, Qt::white);
     l->adjustSize();
     return l;
 }
@@ -35,9 +34,7 @@ QCheckBox *whiteCheck(const QString &text, const QString &name, QWidget *parent,
     auto *c = new QCheckBox(text, parent);
     c->setObjectName(name);
     c->setGeometry(x, y, w + 8, 19);
-    QPalette p = c->palette();
-    p.setColor(QPalette::WindowText, Qt::white);
-    c->setPalette(p);
+    qv::setTextColour(c, Qt::white);
     return c;
 }
 
@@ -46,11 +43,7 @@ QPushButton *colouredButton(const QString &text, const QString &name, QWidget *p
     auto *b = new QPushButton(text, parent);
     b->setObjectName(name);
     b->setGeometry(r);
-    if (colour.isValid()) {
-        QPalette p = b->palette();
-        p.setColor(QPalette::ButtonText, colour);
-        b->setPalette(p);
-    }
+    if (colour.isValid()) qv::setTextColour(b, colour);
     return b;
 }
 } // namespace

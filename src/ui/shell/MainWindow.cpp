@@ -1,25 +1,26 @@
 #include "ui/shell/MainWindow.h"
-#include "ui/service/WaitWindow.h"
-#include "core/shell/ClientConfig.h"
-#include "core/shell/PluginLoader.h"
-#include "core/shell/MainWindowLogic.h"
-#include "core/shell/ShellHelpers.h"
-#include "ui/codes/CodePage.h"
-#include "ui/codes/SingleNumberDialog.h"
-#include "ui/codes/ExtractionSettingsPage.h"
-#include "ui/projects/DockingWindow.h"
 #include "core/codes/ExtractionSettings.h"
-#include "ui/shell/LoginWindow.h"
 #include "core/platform/AppSettings.h"
 #include "core/platform/GbkCodec.h"
 #include "core/platform/Platform.h"
 #include "core/platform/Prompts.h"
 #include "core/service/ServiceClient.h"
 #include "core/shell/AppGlobals.h"
+#include "core/shell/ClientConfig.h"
+#include "core/shell/MainWindowLogic.h"
+#include "core/shell/PluginLoader.h"
+#include "core/shell/ShellHelpers.h"
 #include "core/update/HostProbe.h"
+#include "ui/codes/CodePage.h"
+#include "ui/codes/ExtractionSettingsPage.h"
+#include "ui/codes/SingleNumberDialog.h"
+#include "ui/projects/DockingWindow.h"
+#include "ui/service/WaitWindow.h"
+#include "ui/shell/LoginWindow.h"
 #include "ui/widgets/AppIcon.h"
 #include "ui/widgets/GroupBar.h"
 #include "ui/widgets/PlaceholderPage.h"
+#include "ui/widgets/WidgetHelpers.h"
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -31,7 +32,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QScreen>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <QTabBar>
@@ -47,20 +47,6 @@ QHash<int, TfmMain::PageFactory> &factories() {
     return f;
 }
 
-// A page window of another part of the program, when this build has it.
-QWidget *builtInPage(int kind, QWidget *parent) {
-    switch (kind) {
-    case TfmMain::CodePage:
-        return new tfrmcode(parent);
-    case TfmMain::Params:
-        return new Tfmpara(parent);
-    case TfmMain::Docking:
-        return new TfmAdj(parent);
-    default:
-        return nullptr;
-    }
-}
-
 QLabel *panelLabel(QWidget *parent, const QString &name, const QString &text, int x, int y) {
     auto *l = new QLabel(text, parent);
     l->setObjectName(name);
@@ -70,17 +56,9 @@ QLabel *panelLabel(QWidget *parent, const QString &name, const QString &text, in
     QFont f(QStringLiteral("Tahoma"));
     f.setPointSize(8);
     l->setFont(f);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, Qt::black);
-    l->setPalette(p);
+    qv::setTextColour(l, Qt::black);
     l->adjustSize();
     return l;
-}
-
-void setTextColour(QLabel *l, const QColor &c) {
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, c);
-    l->setPalette(p);
 }
 
 // Calls a page's method by name when the page has it (pages of later parts provide these).
@@ -91,6 +69,54 @@ bool invokeIfPresent(QObject *o, const char *signature, const char *name,
 }
 
 } // namespace
+
+// --- The page table ------------------------------------------------------------------------------------
+
+// One row per page kind: the navigation item that opens it, its caption, its window (none: a placeholder
+// until the window is built) and the main window's step after docking it.
+struct TfmMain::PageRow {
+    int kind;
+    const char *group; // objectName of the navigation group holding the item
+    const char *item;  // objectName of the item
+    QString caption;   // the item's text and the tab's first title
+    PageFactory make;
+    std::function<void(TfmMain *, QWidget *)> step;
+};
+
+const QList<TfmMain::PageRow> &TfmMain::pageTable() {
+    // Within a group, items stand in the order of their rows.
+    // clang-format off
+    static const QList<PageRow> table = {
+        {CodePage,    "RzGroup2", "RzGroup2Items0", QStringLiteral("获取验证码"),
+         [](QWidget *parent) { return new tfrmcode(parent); },
+         [](TfmMain *m, QWidget *w) { m->codePageStep(w); }},
+        {ProjectList, "RzGroup2", "RzGroup2Items1", QStringLiteral("项目管理"), {},
+         [](TfmMain *, QWidget *w) { invokeIfPresent(w, "showlist()", "showlist"); }},
+        {AddProject,  "RzGroup2", "RzGroup2Items2", QStringLiteral("添加项目"), {}, {}},
+        {Docking,     "RzGroup2", "RzGroup2Items3", QStringLiteral("专属对接"),
+         [](QWidget *parent) { return new TfmAdj(parent); }, {}},
+        {Records,     "RzGroup4", "RzGroup4Items0", QStringLiteral("资金记录"), {}, {}},
+        {SmsList,     "RzGroup4", "RzGroup4Items2", QStringLiteral("短信记录"), {},
+         [](TfmMain *, QWidget *w) {
+             w->setWindowTitle(QStringLiteral("短信记录查询"));
+             w->setProperty("Tag", 0);
+             invokeIfPresent(w, "GetRecord(int)", "GetRecord", Q_ARG(int, 1));
+         }},
+        {Params,      "RzGroup3", "RzGroup3Items0", QStringLiteral("参数设置"),
+         [](QWidget *parent) { return new Tfmpara(parent); }, {}},
+        {Recharge,    "RzGroup3", "RzGroup3Items1", QStringLiteral("在线充值"), {},
+         [](TfmMain *, QWidget *w) { invokeIfPresent(w, "GetPayInfos()", "GetPayInfos"); }},
+        {UserManage,  "RzGroup3", "RzGroup3Items4", QStringLiteral("用户管理"), {}, {}},
+    };
+    // clang-format on
+    return table;
+}
+
+const TfmMain::PageRow *TfmMain::pageRow(int kind) {
+    for (const PageRow &row : pageTable())
+        if (row.kind == kind) return &row;
+    return nullptr;
+}
 
 TfmMain::TfmMain(const Options &options, QWidget *parent) : QMainWindow(parent), m_user(new tUserInfo) {
     g_main = this;
@@ -153,8 +179,7 @@ void TfmMain::FormCreate(const Options &o) {
     m_plugin = std::make_unique<TPlugin>(quintptr(winId()));
     a.plugin = m_plugin.get();
 
-    MyExeAppName = CutAtLast(GetAppFileName(), QLatin1Char('.'));
-    if (MyExeAppName.isEmpty()) MyExeAppName = QStringLiteral("Quorvane");
+    MyExeAppName = qv::shell::exeAppName(GetAppFileName());
     a.appName = MyExeAppName;
     const QString title = qv::shell::mainTitle(MyExeAppName);
     setWindowTitle(title);
@@ -176,10 +201,7 @@ void TfmMain::FormCreate(const Options &o) {
 void TfmMain::buildUi() {
     setObjectName(QStringLiteral("fmMain"));
     resize(1045, 652);
-    if (const QScreen *scr = QGuiApplication::primaryScreen()) {
-        const QRect avail = scr->availableGeometry();
-        move(avail.center() - QPoint(width() / 2, height() / 2));
-    }
+    qv::centreOnScreen(this);
     QFont f(QStringLiteral("Tahoma"));
     f.setPointSize(9);
     setFont(f);
@@ -210,32 +232,21 @@ void TfmMain::buildUi() {
     buildUserPanel(panJf);
     g1->setContent(panJf);
 
-    auto *g2 = RzGroupBar1->addGroup(QStringLiteral("RzGroup2"), QStringLiteral("功能列表"));
-    g2->setCaptionStyle(QColor(0, 0, 128), true);
-    g2->addItem(QStringLiteral("获取验证码"));
-    g2->addItem(QStringLiteral("项目管理"));
-    g2->addItem(QStringLiteral("添加项目"));
-    g2->addItem(QStringLiteral("专属对接"));
-    connect(g2, &qv::GroupBarGroup::itemClicked, this, [this](int i) {
-        static const int kinds[] = {CodePage, ProjectList, AddProject, Docking};
-        OpenPage(kinds[i]);
-    });
-
-    auto *g4 = RzGroupBar1->addGroup(QStringLiteral("RzGroup4"), QStringLiteral("记录查询"));
-    g4->addItem(QStringLiteral("资金记录"));
-    g4->addItem(QStringLiteral("短信记录"), QStringLiteral("RzGroup4Items2"));
-    connect(g4, &qv::GroupBarGroup::itemClicked, this,
-            [this](int i) { OpenPage(i == 0 ? Records : SmsList); });
-
-    auto *g3 = RzGroupBar1->addGroup(QStringLiteral("RzGroup3"), QStringLiteral("系统设置"));
-    g3->setCaptionStyle({}, true);
-    g3->addItem(QStringLiteral("参数设置"));
-    g3->addItem(QStringLiteral("在线充值"));
-    g3->addItem(QStringLiteral("用户管理"), QStringLiteral("RzGroup3Items4"));
-    connect(g3, &qv::GroupBarGroup::itemClicked, this, [this](int i) {
-        static const int kinds[] = {Params, Recharge, UserManage};
-        OpenPage(kinds[i]);
-    });
+    QHash<QString, qv::GroupBarGroup *> groups;
+    groups.insert(QStringLiteral("RzGroup2"),
+                  RzGroupBar1->addGroup(QStringLiteral("RzGroup2"), QStringLiteral("功能列表")));
+    groups.insert(QStringLiteral("RzGroup4"),
+                  RzGroupBar1->addGroup(QStringLiteral("RzGroup4"), QStringLiteral("记录查询")));
+    groups.insert(QStringLiteral("RzGroup3"),
+                  RzGroupBar1->addGroup(QStringLiteral("RzGroup3"), QStringLiteral("系统设置")));
+    groups[QStringLiteral("RzGroup2")]->setCaptionStyle(QColor(0, 0, 128), true);
+    groups[QStringLiteral("RzGroup3")]->setCaptionStyle({}, true);
+    // The items, in the order of the page table.
+    for (const PageRow &row : pageTable()) {
+        QPushButton *item =
+            groups.value(QLatin1String(row.group))->addItem(row.caption, QLatin1String(row.item));
+        connect(item, &QPushButton::clicked, this, [this, kind = row.kind] { OpenPage(kind); });
+    }
 
     RzPageControl1 = new QTabWidget(central);
     RzPageControl1->setObjectName(QStringLiteral("RzPageControl1"));
@@ -275,7 +286,7 @@ void TfmMain::buildUi() {
 void TfmMain::buildUserPanel(QWidget *host) {
     lbUser = panelLabel(host, QStringLiteral("lbUser"), QStringLiteral("用户名:"), 16, 20);
     lbVip = panelLabel(host, QStringLiteral("lbVip"), QStringLiteral("会员等级:"), 16, 42);
-    setTextColour(lbVip, QColor(231, 122, 24));
+    qv::setTextColour(lbVip, QColor(231, 122, 24));
     lbJf = panelLabel(host, QStringLiteral("lbJf"), QString(), 16, 65);
     lbMoney = panelLabel(host, QStringLiteral("lbMoney"), QString(), 16, 87);
     lblockmoney = panelLabel(host, QStringLiteral("lblockmoney"), QString(), 16, 110);
@@ -323,10 +334,7 @@ void TfmMain::setTrayShown(bool on) {
 void TfmMain::ShowLoginWin() {
     if (!m_login) {
         m_login = new Tfmlogin(this);
-        if (const QScreen *scr = QGuiApplication::primaryScreen()) {
-            const QRect avail = scr->availableGeometry();
-            m_login->move(avail.center() - QPoint(m_login->width() / 2, m_login->height() / 2));
-        }
+        qv::centreOnScreen(m_login);
     }
     m_login->setWindowTitle(MyExeAppName + QStringLiteral(" 用户登录"));
     m_login->edtusers->setText(m_user->UserName);
@@ -377,14 +385,14 @@ void TfmMain::FormShow() {
 void TfmMain::FreshUser() {
     namespace s = qv::shell;
     const tUserInfo &u = *m_user;
-    setTextColour(lbUser, QColor::fromRgb(s::Blue));
+    qv::setTextColour(lbUser, QColor::fromRgb(s::Blue));
     lbUser->setText(s::userLine(u.UserName));
     lbUser->adjustSize();
     const int right = lbUser->x() + lbUser->width();
     if (right < panJf->contentsRect().width()) btnLogout->move(right + 5, btnLogout->y());
     btnLogout->show();
 
-    setTextColour(lbMoney, QColor::fromRgb(s::moneyColour(u.Money)));
+    qv::setTextColour(lbMoney, QColor::fromRgb(s::moneyColour(u.Money)));
     lbMoney->setText(s::moneyLine(u.Money));
     lblockmoney->setText(s::lockMoneyLine(u.LockMoney));
     lbJf->setText(s::pointsLine(u.VipJiFeng));
@@ -507,28 +515,8 @@ void TfmMain::MakeDesktopLink() {
 // ---------------------------------------------------------------------------------------------------
 
 QString TfmMain::pageCaption(int kind) {
-    switch (kind) {
-    case CodePage:
-        return QStringLiteral("获取验证码");
-    case ProjectList:
-        return QStringLiteral("项目管理");
-    case Params:
-        return QStringLiteral("参数设置");
-    case Recharge:
-        return QStringLiteral("在线充值");
-    case SmsList:
-        return QStringLiteral("短信记录");
-    case UserManage:
-        return QStringLiteral("用户管理");
-    case AddProject:
-        return QStringLiteral("添加项目");
-    case Docking:
-        return QStringLiteral("专属对接");
-    case Records:
-        return QStringLiteral("资金记录");
-    default:
-        return {};
-    }
+    const PageRow *row = pageRow(kind);
+    return row ? row->caption : QString();
 }
 
 void TfmMain::setPageFactory(int kind, PageFactory factory) {
@@ -539,21 +527,22 @@ void TfmMain::setPageFactory(int kind, PageFactory factory) {
 }
 
 QWidget *TfmMain::page(int kind) const {
-    return kind >= 1 && kind <= 9 ? m_pages[kind].data() : nullptr;
+    return m_pages.value(kind).data();
 }
 
 QWidget *TfmMain::OpenPage(int kind) {
-    if (kind < 1 || kind > 9) return nullptr;
-    if (QWidget *w = m_pages[kind]) {
+    const PageRow *row = pageRow(kind);
+    if (!row) return nullptr;
+    if (QWidget *w = m_pages.value(kind)) {
         RzPageControl1->setCurrentWidget(w);
         return w;
     }
     QWidget *w = nullptr;
     if (const auto f = factories().value(kind)) w = f(RzPageControl1);
-    if (!w) w = builtInPage(kind, RzPageControl1);
-    if (!w) w = new qv::PlaceholderPage(pageCaption(kind), kind, RzPageControl1);
+    if (!w && row->make) w = row->make(RzPageControl1);
+    if (!w) w = new qv::PlaceholderPage(row->caption, kind, RzPageControl1);
     if (!w->property("Tag").isValid()) w->setProperty("Tag", kind);
-    if (w->windowTitle().isEmpty()) w->setWindowTitle(pageCaption(kind));
+    if (w->windowTitle().isEmpty()) w->setWindowTitle(row->caption);
     // A docked window is a plain child of its tab.
     w->setWindowFlags(Qt::Widget);
 
@@ -565,31 +554,10 @@ QWidget *TfmMain::OpenPage(int kind) {
         const int i = RzPageControl1->indexOf(w);
         if (i >= 0) RzPageControl1->setTabText(i, t);
     });
-    m_pages[kind] = w;
+    m_pages.insert(kind, w);
 
-    runPageStep(kind, w);
-    return m_pages[kind];
-}
-
-void TfmMain::runPageStep(int kind, QWidget *w) {
-    switch (kind) {
-    case CodePage:
-        codePageStep(w);
-        break;
-    case ProjectList:
-        invokeIfPresent(w, "showlist()", "showlist");
-        break;
-    case Recharge:
-        invokeIfPresent(w, "GetPayInfos()", "GetPayInfos");
-        break;
-    case SmsList:
-        w->setWindowTitle(QStringLiteral("短信记录查询"));
-        w->setProperty("Tag", 0);
-        invokeIfPresent(w, "GetRecord(int)", "GetRecord", Q_ARG(int, 1));
-        break;
-    default:
-        break;
-    }
+    if (row->step) row->step(this, w);
+    return m_pages.value(kind);
 }
 
 void TfmMain::codePageStep(QWidget *w) {

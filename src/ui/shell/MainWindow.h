@@ -1,6 +1,8 @@
 #pragma once
 // TfmMain: the main window with its group bar, tabbed pages, user panel and tray icon.
 #include "core/update/HostProbe.h"
+#include <QHash>
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -89,20 +91,11 @@ class TfmMain : public QMainWindow {
     // "退出": asks, and ends the program unless the answer is Cancel.
     void N10Click();
 
-    // Navigation items.
-    void RzGroup2Items0Click() { OpenPage(CodePage); }    // 获取验证码
-    void RzGroup2Items1Click() { OpenPage(ProjectList); } // 项目管理
-    void RzGroup2Items2Click() { OpenPage(AddProject); }  // 添加项目
-    void RzGroup2Items3Click() { OpenPage(Docking); }     // 专属对接
-    void RzGroup3Items0Click() { OpenPage(Params); }      // 参数设置
-    void RzGroup3Items1Click() { OpenPage(Recharge); }    // 在线充值
-    void RzGroup3Items4Click() { OpenPage(UserManage); }  // 用户管理
-    void RzGroup4Items0Click() { OpenPage(Records); }     // 资金记录
-    void RzGroup4Items2Click() { OpenPage(SmsList); }     // 短信记录
+    // Opens the page of a kind as a tab, or activates its tab when it is already open (what a navigation
+    // item does). Returns the page; null for a kind without a row in the page table.
+    QWidget *OpenPage(int kind);
 
   public:
-    // Opens the page of a kind as a tab, or activates its tab when it is already open. Returns the page.
-    QWidget *OpenPage(int kind);
     // The open page of a kind, or null.
     QWidget *page(int kind) const;
     // The tab area (objectName "RzPageControl1").
@@ -110,15 +103,16 @@ class TfmMain : public QMainWindow {
     // The caption of a page kind's navigation item.
     static QString pageCaption(int kind);
 
-    // Page windows come from a factory per kind; a window of another part of the program registers its own
-    // here (the parent is the tab area). Kinds without a factory show a placeholder with their caption. The
-    // window carries its title (the tab text, kept up to date) and may carry its kind in the property "Tag".
-    // After docking, the main window runs the kind's step: the code page gets its spinner maximum, projects
-    // and provinces; kind 2 gets "showlist()", kind 4 "GetPayInfos()", kind 5 the title "短信记录查询", Tag 0
-    // and "GetRecord(int)" with 1 — each called when the window has it as a slot or Q_INVOKABLE.
-    // Pages reach the main window through TfmMain::instance() and connect to its public slots themselves
-    // (FreshUser, RzGroup2Items2Click, RzGroup3Items1Click, btnLogoutClick).
+    // Every page kind is one row of the page table (MainWindow.cpp): its navigation item, its caption, its
+    // window and the step after docking. Kinds whose row has no window show a placeholder with their caption.
+    // The window carries its title (the tab text, kept up to date) and may carry its kind in the property
+    // "Tag". After docking, the main window runs the kind's step: the code page gets its spinner maximum,
+    // projects and provinces; kind 2 gets "showlist()", kind 4 "GetPayInfos()", kind 5 the title
+    // "短信记录查询", Tag 0 and "GetRecord(int)" with 1 — each called when the window has it as a slot or
+    // Q_INVOKABLE. Pages reach the main window through TfmMain::instance(), connect to its public slots
+    // themselves (FreshUser, btnLogoutClick) and open other pages with OpenPage(kind).
     using PageFactory = std::function<QWidget *(QWidget *parent)>;
+    // Puts another window in place of a kind's own (tests, plug-ins); an empty factory restores it.
     static void setPageFactory(int kind, PageFactory factory);
 
     // --- Host probe and update notices ------------------------------------------------------------------
@@ -151,13 +145,16 @@ class TfmMain : public QMainWindow {
     void hideEvent(QHideEvent *e) override;
 
   private:
+    struct PageRow;
+    static const QList<PageRow> &pageTable();
+    static const PageRow *pageRow(int kind);
+
     void FormCreate(const Options &o);
     void FormShow();
     void buildUi();
     void buildUserPanel(QWidget *host);
     void buildTray();
     void setTrayShown(bool on);
-    void runPageStep(int kind, QWidget *w);
     void codePageStep(QWidget *w);
     void closeTab(int index);
     void endSession();
@@ -173,7 +170,7 @@ class TfmMain : public QMainWindow {
     std::unique_ptr<TPlugin> m_plugin;
     std::unique_ptr<tUserInfo> m_user;
     QPointer<Tfmlogin> m_login;
-    QPointer<QWidget> m_pages[10];
+    QHash<int, QPointer<QWidget>> m_pages; // the open page of each kind
 
     qv::GroupBar *RzGroupBar1 = nullptr;
     QTabWidget *RzPageControl1 = nullptr;

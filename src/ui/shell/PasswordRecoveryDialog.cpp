@@ -1,7 +1,8 @@
 #include "ui/shell/PasswordRecoveryDialog.h"
-#include "ui/shell/MainWindow.h"
-#include "core/shell/MainWindowLogic.h"
 #include "core/platform/Prompts.h"
+#include "core/shell/MainWindowLogic.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/widgets/WidgetHelpers.h"
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -63,9 +64,6 @@ void Tfrmforget::rzbtn1Click() {
 }
 
 int Tfrmforget::execCentred() {
-    if (TfmMain *m = TfmMain::instance()) {
-        const QRect g = m->frameGeometry();
-        move(g.center() - QPoint(width() / 2, height() / 2));
-    }
+    if (TfmMain *m = TfmMain::instance()) qv::centreIn(this, m->frameGeometry());
     return exec();
 }

@@ -1,10 +1,11 @@
 #include "ui/shell/RegistrationWindow.h"
-#include "ui/shell/MainWindow.h"
-#include "core/shell/MainWindowLogic.h"
 #include "core/platform/Prompts.h"
 #include "core/service/ServiceClient.h"
 #include "core/shell/AppGlobals.h"
+#include "core/shell/MainWindowLogic.h"
+#include "ui/shell/MainWindow.h"
 #include "ui/widgets/Marks.h"
+#include "ui/widgets/WidgetHelpers.h"
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -50,9 +51,7 @@ TfmReg::TfmReg(QWidget *parent) : QDialog(parent) {
     lbTip->setWordWrap(true);
     lbTip->setGeometry(48, 324, 247, 27);
     lbTip->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QPalette tp = lbTip->palette();
-    tp.setColor(QPalette::WindowText, QColor(255, 0, 0));
-    lbTip->setPalette(tp);
+    qv::setTextColour(lbTip, QColor(255, 0, 0));
 
     CbbType = new QComboBox(RzPanel1);
     CbbType->setObjectName(QStringLiteral("CbbType"));
@@ -72,10 +71,7 @@ TfmReg::TfmReg(QWidget *parent) : QDialog(parent) {
     setTabOrder(edtMob, edtEmail);
     setTabOrder(edtEmail, btnOk);
 
-    if (TfmMain *m = TfmMain::instance()) {
-        const QRect g = m->frameGeometry();
-        move(g.center() - QPoint(width() / 2, height() / 2));
-    }
+    if (TfmMain *m = TfmMain::instance()) qv::centreIn(this, m->frameGeometry());
 }
 
 QLineEdit *TfmReg::addField(const QString &label, const QString &name, int top, bool password) {

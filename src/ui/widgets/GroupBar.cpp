@@ -45,8 +45,6 @@ QPushButton *GroupBarGroup::addItem(const QString &text, const QString &name) {
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 3px 6px; }"
                                     "QPushButton:hover { color: #1a56c8; text-decoration: underline; }"));
-    const int index = int(m_items.size());
-    connect(b, &QPushButton::clicked, this, [this, index] { emit itemClicked(index); });
     m_bodyLayout->addWidget(b);
     m_items.append(b);
     return b;

@@ -31,9 +31,6 @@ class GroupBarGroup : public QWidget {
     bool isOpen() const;
     void setOpen(bool open);
 
-  signals:
-    void itemClicked(int index);
-
   private:
     QToolButton *m_caption = nullptr;
     QWidget *m_body = nullptr;

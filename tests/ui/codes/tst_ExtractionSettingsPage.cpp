@@ -1,10 +1,11 @@
 #include "RecordingPlatform.h"
 #include "RecordingPrompts.h"
-#include "ui/codes/ExtractionSettingsPage.h"
-#include "ui/codes/ExtractionTestDialog.h"
 #include "core/codes/ExtractionSettings.h"
 #include "core/platform/IniFile.h"
 #include "core/shell/AppGlobals.h"
+#include "ui/codes/ExtractionSettingsPage.h"
+#include "ui/codes/ExtractionTestDialog.h"
+#include "ui/widgets/UpDown.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -16,8 +17,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSignalSpy>
-#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -90,7 +89,7 @@ class TestExtractionSettingsPage : public QObject {
         QCOMPARE(child<QPushButton>(&page, "Button1")->text(), QStringLiteral("保  存"));
         QCOMPARE(child<QPushButton>(&page, "Button2")->text(), QStringLiteral("关  闭"));
         QCOMPARE(child<QLineEdit>(&page, "edttime")->maxLength(), 2);
-        auto *updown = child<QSpinBox>(&page, "UpDown1");
+        auto *updown = child<TUpDown>(&page, "UpDown1");
         QCOMPARE(updown->minimum(), 1);
         QCOMPARE(updown->maximum(), 99);
     }
@@ -99,7 +98,7 @@ class TestExtractionSettingsPage : public QObject {
         storedSettings();
         Tfmpara page;
         QCOMPARE(child<QLineEdit>(&page, "edttime")->text(), QStringLiteral("7"));
-        QCOMPARE(child<QSpinBox>(&page, "UpDown1")->value(), 7);
+        QCOMPARE(child<TUpDown>(&page, "UpDown1")->position(), 7);
         QVERIFY(child<QCheckBox>(&page, "chkcode")->isChecked());
         QVERIFY(child<QRadioButton>(&page, "rbnz")->isChecked());
         QVERIFY(!child<QRadioButton>(&page, "rbnum")->isChecked());
@@ -132,7 +131,7 @@ class TestExtractionSettingsPage : public QObject {
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         auto *edit = child<QLineEdit>(&page, "edttime");
-        auto *updown = child<QSpinBox>(&page, "UpDown1");
+        auto *updown = child<TUpDown>(&page, "UpDown1");
         edit->setFocus();
         edit->selectAll();
         QTest::keyClicks(edit, QStringLiteral("a- .4x"));
@@ -144,13 +143,13 @@ class TestExtractionSettingsPage : public QObject {
         QTest::keyClick(edit, Qt::Key_Backspace);
         QCOMPARE(edit->text(), QStringLiteral("4"));
         QTest::keyClick(updown, Qt::Key_Up);
-        QCOMPARE(updown->value(), 5);
-        updown->setValue(99);
+        QCOMPARE(updown->position(), 5);
+        updown->setPosition(99);
         QTest::keyClick(updown, Qt::Key_Up);
-        QCOMPARE(updown->value(), 99);
-        updown->setValue(1);
+        QCOMPARE(updown->position(), 99);
+        updown->setPosition(1);
         QTest::keyClick(updown, Qt::Key_Down);
-        QCOMPARE(updown->value(), 1);
+        QCOMPARE(updown->position(), 1);
     }
 
     void zeroTimeSavesTheLowerBound() {
@@ -188,10 +187,9 @@ class TestExtractionSettingsPage : public QObject {
 
     void saveWritesSettingsAndFile() {
         QPointer<Tfmpara> page = new Tfmpara;
-        QSignalSpy closed(page.data(), &Tfmpara::closed);
         page->show();
         QVERIFY(QTest::qWaitForWindowExposed(page));
-        child<QSpinBox>(page, "UpDown1")->setValue(12);
+        child<TUpDown>(page, "UpDown1")->setPosition(12);
         child<QCheckBox>(page, "chkcode")->setChecked(false);
         QTest::mouseClick(child<QRadioButton>(page, "rbnz"), Qt::LeftButton);
         child<QLineEdit>(page, "edtselkey")->setText(QStringLiteral("激活码，code"));
@@ -210,8 +208,6 @@ class TestExtractionSettingsPage : public QObject {
         QCOMPARE(ini.readString("config", "getkey"), QStringLiteral("激活码，code"));
         QVERIFY(!ini.keyExists("config", "pwd")); // the page writes settings only
 
-        QCOMPARE(closed.count(), 1);
-        QCOMPARE(closed.first().first().toInt(), 1);
         QTRY_VERIFY(page.isNull()); // closing frees the page
         QVERIFY(m_prompts->entries.isEmpty());
     }
@@ -233,21 +229,17 @@ class TestExtractionSettingsPage : public QObject {
                  QStringLiteral("Unable to write to ") +
                      QDir::toNativeSeparators(blocker + QStringLiteral("/client.cfg")));
         QVERIFY(page.isVisible());
-        QCOMPARE(page.modalResult(), 0);
         QCOMPARE(m_sys->GetKey(), QStringLiteral("码")); // in effect for this run all the same
     }
 
     void closeButtonKeepsSettings() {
         storedSettings();
         QPointer<Tfmpara> page = new Tfmpara;
-        QSignalSpy closed(page.data(), &Tfmpara::closed);
         page->show();
         QVERIFY(QTest::qWaitForWindowExposed(page));
         child<QLineEdit>(page, "edtselkey")->setText(QStringLiteral("changed"));
-        child<QSpinBox>(page, "UpDown1")->setValue(40);
+        child<TUpDown>(page, "UpDown1")->setPosition(40);
         child<QPushButton>(page, "Button2")->click();
-        QCOMPARE(closed.count(), 1);
-        QCOMPARE(closed.first().first().toInt(), 0);
         QTRY_VERIFY(page.isNull());
         QCOMPARE(m_sys->GetKey(), QStringLiteral("验证码，code"));
         QCOMPARE(m_sys->GetCodeTime(), 7);

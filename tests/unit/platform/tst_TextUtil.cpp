@@ -1,6 +1,8 @@
 #include "core/platform/TextUtil.h"
 #include <QTest>
 
+Q_DECLARE_METATYPE(qv::IntText)
+
 class TestTextUtil : public QObject {
     Q_OBJECT
   private slots:
@@ -24,6 +26,45 @@ class TestTextUtil : public QObject {
         QFETCH(QString, in);
         QFETCH(QString, out);
         QCOMPARE(qv::trimBlanks(in), out);
+    }
+
+    void parseInt_data() {
+        using qv::IntText;
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<IntText>("form");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<bool>("ok");
+        // The account figures and the edits.
+        QTest::newRow("1") << "1" << IntText::Trimmed << 1 << true;
+        QTest::newRow("25") << "25" << IntText::Trimmed << 25 << true;
+        QTest::newRow("signed") << "-3" << IntText::Trimmed << -3 << true;
+        QTest::newRow("fraction") << "12.50" << IntText::Trimmed << 0 << false;
+        QTest::newRow("empty") << "" << IntText::Trimmed << 0 << false;
+        QTest::newRow("letters") << "10a" << IntText::Trimmed << 0 << false;
+        QTest::newRow("sign only") << "-" << IntText::Trimmed << 0 << false;
+        QTest::newRow("too large") << "99999999999" << IntText::Trimmed << 0 << false;
+        QTest::newRow("white space around") << "\u3000 7\t" << IntText::Trimmed << 7 << true;
+        QTest::newRow("trimmed: no hex") << "0x10" << IntText::Trimmed << 0 << false;
+        // JSON string members: nothing around the number.
+        QTest::newRow("exact") << "+7" << IntText::Exact << 7 << true;
+        QTest::newRow("exact: blank") << " 1" << IntText::Exact << 0 << false;
+        // The settings file: blanks and control characters around, hexadecimal.
+        QTest::newRow("settings: control around")
+            << QString(QChar(1)) + "5 " << IntText::Settings << 5 << true;
+        QTest::newRow("settings: no-break space") << "\u00a05" << IntText::Settings << 0 << false;
+        QTest::newRow("settings: hex") << "0x1F" << IntText::Settings << 31 << true;
+        QTest::newRow("settings: 32-bit pattern") << "0xFFFFFFFF" << IntText::Settings << -1 << true;
+        QTest::newRow("settings: nine hex digits") << "0x100000000" << IntText::Settings << 0 << false;
+        QTest::newRow("settings: min") << "-2147483648" << IntText::Settings << int(-2147483647 - 1) << true;
+    }
+    void parseInt() {
+        QFETCH(QString, text);
+        QFETCH(qv::IntText, form);
+        QFETCH(int, value);
+        QFETCH(bool, ok);
+        const std::optional<int> v = qv::parseInt(text, form);
+        QCOMPARE(v.has_value(), ok);
+        QCOMPARE(v.value_or(0), value);
     }
 };
 

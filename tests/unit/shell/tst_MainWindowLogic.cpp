@@ -31,28 +31,6 @@ class TestMainWindowLogic : public QObject {
         QCOMPARE(mainTitle(name), name + QStringLiteral(" V1.0"));
     }
 
-    void plainInteger_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("value");
-        QTest::addColumn<bool>("ok");
-        QTest::newRow("1") << "1" << 1 << true;
-        QTest::newRow("25") << "25" << 25 << true;
-        QTest::newRow("signed") << "-3" << -3 << true;
-        QTest::newRow("fraction") << "12.50" << 0 << false;
-        QTest::newRow("empty") << "" << 0 << false;
-        QTest::newRow("letters") << "10a" << 0 << false;
-        QTest::newRow("sign only") << "-" << 0 << false;
-        QTest::newRow("too large") << "99999999999" << 0 << false;
-    }
-    void plainInteger() {
-        QFETCH(QString, text);
-        QFETCH(int, value);
-        QFETCH(bool, ok);
-        bool good = !ok;
-        QCOMPARE(plainInt(text, &good), value);
-        QCOMPARE(good, ok);
-    }
-
     void panelLines() {
         QCOMPARE(userLine(QStringLiteral("u")), QStringLiteral("用   户   名:  u"));
         QCOMPARE(moneyLine(QStringLiteral("5")), QStringLiteral("帐户余额:  5 元"));
