@@ -1,5 +1,6 @@
 #include "ui/projects/DockingEditDialog.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/widgets/WidgetHelpers.h"
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFormLayout>
@@ -86,11 +87,7 @@ void TfmEditAdj::prefill(const QString &ukey, const QString &kkey, const QString
 
 int TfmEditAdj::exec() {
     adjustSize();
-    if (const TfmMain *m = TfmMain::instance(); m && m->isVisible()) {
-        QRect r = frameGeometry();
-        r.moveCenter(m->frameGeometry().center());
-        move(r.topLeft());
-    }
+    if (const TfmMain *m = TfmMain::instance(); m && m->isVisible()) qv::centreIn(this, m->frameGeometry());
     edtUser->setFocus();
     return QDialog::exec();
 }

@@ -5,6 +5,7 @@
 #include "core/service/WaitStep.h"
 #include "core/shell/AppGlobals.h"
 #include "ui/projects/DockingListPage.h"
+#include "ui/widgets/WidgetHelpers.h"
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QEvent>
@@ -65,9 +66,7 @@ QWidget *sheetWith(QWidget *page, const char *name) {
 
 QLabel *required(QWidget *parent) {
     auto *l = new QLabel(QStringLiteral("*(必填项)"), parent);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, Qt::red);
-    l->setPalette(p);
+    qv::setTextColour(l, Qt::red);
     return l;
 }
 
