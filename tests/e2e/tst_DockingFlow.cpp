@@ -19,15 +19,10 @@
 #include <algorithm>
 #include <memory>
 
+using dockingtest::rowOfId;
 using dockingtest::whenEditDialogUp;
 
 namespace {
-
-QTreeWidgetItem *rowOfId(const QTreeWidget *t, int id) {
-    for (int i = 0; i < t->topLevelItemCount(); ++i)
-        if (TFmPubList::adjIdOf(t->topLevelItem(i)) == id) return t->topLevelItem(i);
-    return nullptr;
-}
 
 void select(TFmPubList *list, QTreeWidgetItem *row) {
     list->RzListView1->setCurrentItem(row);

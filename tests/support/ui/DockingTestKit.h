@@ -7,11 +7,13 @@
 #include "core/service/ServiceClient.h"
 #include "core/shell/AppGlobals.h"
 #include "ui/projects/DockingEditDialog.h"
+#include "ui/projects/DockingListPage.h"
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
+#include <QTreeWidget>
 #include <functional>
 #include <memory>
 
@@ -70,6 +72,13 @@ struct Env {
         return r.isEmpty() ? QString() : r.last().bodyText();
     }
 };
+
+// The row of a list carrying that docking id, or null.
+inline QTreeWidgetItem *rowOfId(const QTreeWidget *t, int id) {
+    for (int i = 0; i < t->topLevelItemCount(); ++i)
+        if (TFmPubList::adjIdOf(t->topLevelItem(i)) == id) return t->topLevelItem(i);
+    return nullptr;
+}
 
 // Runs `act` on the edit dialog once it is up as the modal window (polled, so it also works for an exec()
 // that starts later in the same call). Gives up after about ten seconds.

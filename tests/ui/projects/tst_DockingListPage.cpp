@@ -25,12 +25,6 @@ QStringList column(const QTreeWidget *t, int c) {
     return out;
 }
 
-QTreeWidgetItem *rowOfId(const QTreeWidget *t, int id) {
-    for (int i = 0; i < t->topLevelItemCount(); ++i)
-        if (TFmPubList::adjIdOf(t->topLevelItem(i)) == id) return t->topLevelItem(i);
-    return nullptr;
-}
-
 // Selects the row and opens the menu's enabling, as a right click on it does.
 void select(TFmPubList &page, int id) {
     QTreeWidgetItem *row = rowOfId(page.RzListView1, id);
