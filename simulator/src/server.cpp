@@ -550,6 +550,9 @@ void Simulator::control(const Request &req, Response &res) {
             bad("no such user", 404);
         else
             reply(a);
+    } else if (what == "applications" && get) {
+        std::lock_guard<std::mutex> lk(m_mx);
+        reply(m_service->applications(req.get_param_value("user")));
     } else if (what == "mails" && get) {
         std::lock_guard<std::mutex> lk(m_mx);
         reply(m_service->mails());

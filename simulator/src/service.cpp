@@ -701,11 +701,26 @@ json Service::addProject(Ctx &c) {
     if (!type || *type > 2) return -1;
     int64_t count = parseCount(c.s("pro_count")).value_or(1);
     int64_t cost = parseMoney(c.s("cost")).value_or(0);
+    // The receiving numbers come one per line; a project lists them comma-separated.
+    std::string recvmob;
+    std::string recv = c.s("recvdata");
+    for (size_t start = 0; start <= recv.size();) {
+        size_t end = recv.find('\n', start);
+        if (end == std::string::npos) end = recv.size();
+        std::string line = trim(recv.substr(start, end - start));
+        if (!line.empty()) recvmob += (recvmob.empty() ? "" : ",") + line;
+        start = end + 1;
+    }
     m_db.run(
         "INSERT INTO projects(name,protype,cost,url,state,recvmob,info,codekind,codelen,owner,pcount,msg)"
         " VALUES(?,?,?,?,'待审核',?,?,0,6,?,?,?)",
-        name, *type, cost, trim(c.s("pro_address")), trim(c.s("recvdata")), c.s("pro_info"), c.user, count,
-        c.s("pro_msg"));
+        name, *type, cost, trim(c.s("pro_address")), recvmob, c.s("pro_info"), c.user, count, c.s("pro_msg"));
+    // The application itself, member for member as it arrived, for the reviewers (and the tests).
+    m_db.run(
+        "INSERT INTO applications(user,pid,pro_name,pro_address,pro_msg,pro_info,pro_count,protype,recvdata,"
+        "cost,t_ms) VALUES(?,?,?,?,?,?,?,?,?,?,?)",
+        c.user, m_db.lastId(), c.s("pro_name"), c.s("pro_address"), c.s("pro_msg"), c.s("pro_info"),
+        c.s("pro_count"), c.s("protype"), c.s("recvdata"), c.s("cost"), nowMs());
     return 1;
 }
 
@@ -895,6 +910,27 @@ json Service::account(const std::string &user) {
             {"phonenum", u->i(6)},       {"frozen", u->i(7) != 0},
             {"email", u->s(8)},          {"qq", u->s(9)},
             {"phone", u->s(10)}};
+}
+
+json Service::applications(const std::string &user) {
+    json a = json::array();
+    for (const auto &r :
+         m_db.all("SELECT user, pid, pro_name, pro_address, pro_msg, pro_info, pro_count, protype,"
+                  " recvdata, cost, t_ms FROM applications WHERE ?='' OR user=? COLLATE NOCASE"
+                  " ORDER BY id",
+                  user, user))
+        a.push_back({{"user", r.s(0)},
+                     {"pid", std::to_string(r.i(1))},
+                     {"pro_name", r.s(2)},
+                     {"pro_address", r.s(3)},
+                     {"pro_msg", r.s(4)},
+                     {"pro_info", r.s(5)},
+                     {"pro_count", r.s(6)},
+                     {"protype", r.s(7)},
+                     {"recvdata", r.s(8)},
+                     {"cost", r.s(9)},
+                     {"time_ms", r.i(10)}});
+    return a;
 }
 
 json Service::mails() {

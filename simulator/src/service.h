@@ -50,6 +50,7 @@ class Service {
     // The new offers' ids, or null with `error` set.
     json addOffers(const std::string &owner, int64_t pid, int64_t count, bool upub, bool kpub, int64_t kprice,
                    const std::string &info, const std::vector<std::string> &joinedBy, std::string &error);
+    json applications(const std::string &user); // project applications received, every member as sent
 
   private:
     struct Ctx {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -46,12 +47,14 @@ CREATE TABLE IF NOT EXISTS history(id INTEGER PRIMARY KEY, user TEXT COLLATE NOC
   exam_ms INT, credit INT, pid INT, mob TEXT, price INT, info TEXT);
 CREATE INDEX IF NOT EXISTS history_user ON history(user, kind, t_ms);
 CREATE TABLE IF NOT EXISTS mails(id INTEGER PRIMARY KEY, user TEXT, email TEXT, t_ms INT);
+CREATE TABLE IF NOT EXISTS applications(id INTEGER PRIMARY KEY, user TEXT, pid INT, pro_name TEXT, pro_address TEXT,
+  pro_msg TEXT, pro_info TEXT, pro_count TEXT, protype TEXT, recvdata TEXT, cost TEXT, t_ms INT);
 CREATE TABLE IF NOT EXISTS meta(k TEXT PRIMARY KEY, v TEXT);
 )SQL";
 
-const char *kTables[] = {"users",       "projects", "favs",      "provinces", "cities", "pool",
-                         "rentals",     "inbox",    "blacklist", "sent",      "orders", "adj",
-                         "adj_members", "history",  "mails",     "meta"};
+const char *kTables[] = {"users",       "projects", "favs",      "provinces", "cities",      "pool",
+                         "rentals",     "inbox",    "blacklist", "sent",      "orders",      "adj",
+                         "adj_members", "history",  "mails",     "meta",      "applications"};
 
 const std::vector<std::string> kProjectNames = {
     "云购商城",   "快付钱包",   "优选外卖", "乐行出行",   "星河视频",   "邻里社区",   "青橙阅读",
@@ -141,6 +144,9 @@ void loadDemo(Db &db) {
     user("demo002", 0, 50, 0, 5, "普通会员", 5, "13812345678", "10002", 0);
     user("dealer001", 1, 5000, 15000, 100, "金牌卡商", 10, "18612345678", "10003", 0);
     user("demo003", 0, 1000, 0, 12, "普通会员", 5, "13712345678", "10004", 1);
+    // Commission balances on both sides of the client's 100 limit, one of them fractional.
+    user("dealer002", 1, 2000, 15050, 30, "银牌卡商", 10, "18612345679", "10005", 0);
+    user("dealer003", 1, 800, 9999, 15, "普通卡商", 5, "18612345670", "10006", 0);
 
     for (int i = 0; i < static_cast<int>(kProjectNames.size()); ++i) {
         int pid = 1001 + i;
@@ -222,6 +228,17 @@ void loadDemo(Db &db) {
     db.run("INSERT INTO adj_members(adj,user) VALUES(?, 'demo001')", a4);
 
     auto pname = [&](int i) { return kProjectNames[static_cast<size_t>(i) % kProjectNames.size()]; };
+    // demo001 has more than one page (30) of every kind; dealer001 a few of each. Times carry milliseconds
+    // (the first SMS is at midnight exactly), as the service's own clock gives them.
+    auto frac = [](int i) { return static_cast<int64_t>((i * 379) % 1000); };
+    auto ymd = [](int64_t ms) {
+        std::time_t t = static_cast<std::time_t>(ms / 1000);
+        std::tm tm{};
+        gmtime_r(&t, &tm);
+        char b[16];
+        std::strftime(b, sizeof b, "%Y%m%d", &tm);
+        return std::string(b);
+    };
     for (const char *who : {"demo001", "dealer001"}) {
         bool dealer = std::string(who) == "dealer001";
         int msgs = dealer ? 8 : 35;
@@ -232,40 +249,42 @@ void loadDemo(Db &db) {
             char code[8];
             std::snprintf(code, sizeof code, "%04d", (i * 7919 + 1234) % 10000);
             db.run("INSERT INTO history(user,kind,t_ms,sms,proname,mob,pid) VALUES(?,?,?,?,?,?,?)", who,
-                   "msg", kBaseMs + i * 7 * kHour, smsText(pname(pi), code, static_cast<unsigned>(i)),
+                   "msg", kBaseMs + i * 7 * kHour + frac(i), smsText(pname(pi), code, static_cast<unsigned>(i)),
                    pname(pi), std::string(mob), 1001 + pi);
         }
-        for (int i = 0; i < 12; ++i) {
+        for (int i = 0; i < (dealer ? 12 : 40); ++i) {
             int pi = (i * 5) % 20;
             db.run("INSERT INTO history(user,kind,t_ms,pid,price,info,proname) VALUES(?,?,?,?,?,?,?)", who,
-                   "spend", kBaseMs + i * 11 * kHour, 1001 + pi, projectCost(pi), "获取验证码扣费",
-                   pname(pi));
+                   "spend", kBaseMs + i * 11 * kHour + frac(i + 1), 1001 + pi, projectCost(pi),
+                   "获取验证码扣费", pname(pi));
         }
-        for (int i = 0; i < 3; ++i) {
-            char ord[40];
-            std::snprintf(ord, sizeof ord, "2015%02d%02d00040011100430018%06d", 6 + i, 10 + i, 100 + i);
-            db.run("INSERT INTO history(user,kind,t_ms,orderno,name,money) VALUES(?,?,?,?,?,?)", who,
-                   "deposit", kBaseMs + (i * 30 + 2) * 24 * kHour, std::string(ord), who, (i + 1) * 5000);
+        for (int i = 0; i < (dealer ? 3 : 33); ++i) {
+            int64_t t = kBaseMs + (i * 9 + 2) * 24 * kHour + 10 * kHour + frac(i + 2);
+            char serial[8];
+            std::snprintf(serial, sizeof serial, "%06d", 100 + i);
+            db.run("INSERT INTO history(user,kind,t_ms,orderno,name,money) VALUES(?,?,?,?,?,?)", who, "deposit",
+                   t, ymd(t) + "00040011100430018" + serial, who, (i % 5 + 1) * 5000);
         }
-        for (int i = 0; i < (dealer ? 5 : 2); ++i) {
+        for (int i = 0; i < (dealer ? 5 : 35); ++i) {
             int pi = i % 20;
             db.run("INSERT INTO history(user,kind,t_ms,pid,credit,mob,proname) VALUES(?,?,?,?,?,?,?)", who,
-                   "carper", kBaseMs + (i * 13 + 5) * kHour, 1001 + pi, 5 + i * 3, "13801101002", pname(pi));
+                   "carper", kBaseMs + (i * 13 + 5) * kHour + frac(i + 3), 1001 + pi, 5 + (i % 7) * 3,
+                   "13801101002", pname(pi));
         }
-        for (int i = 0; i < 3; ++i) {
-            int type = i; // 0 pending, 1 done, 2 refused
+        for (int i = 0; i < (dealer ? 3 : 33); ++i) {
+            int type = i % 3; // 0 pending, 1 done, 2 refused; the newest is refused, the third newest pending
             db.run(
                 "INSERT INTO history(user,kind,t_ms,money,alipay,type,exam_ms,info) VALUES(?,?,?,?,?,?,?,?)",
-                who, "withdraw", kBaseMs + (i * 40 + 3) * 24 * kHour, (i + 1) * 10000,
-                std::string(who) + "@alipay.example", type,
-                type == 0 ? int64_t(0) : kBaseMs + (i * 40 + 4) * 24 * kHour,
+                who, "withdraw", kBaseMs + (i * 10 + 3) * 24 * kHour + 9 * kHour + frac(i + 4),
+                (i % 4 + 1) * 10000, std::string(who) + "@alipay.example", type,
+                type == 0 ? int64_t(0) : kBaseMs + (i * 10 + 4) * 24 * kHour + 15 * kHour + frac(i + 5),
                 type == 2   ? "账户信息不符"
                 : type == 1 ? "已打款"
                             : "");
         }
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < (dealer ? 3 : 33); ++i) {
             db.run("INSERT INTO history(user,kind,t_ms,credit,name,info) VALUES(?,?,?,?,?,?)", who, "myper",
-                   kBaseMs + (i * 17 + 9) * kHour, 12 + i * 4, "demo002", "下线消费分成");
+                   kBaseMs + (i * 17 + 9) * kHour + frac(i + 6), 12 + (i % 5) * 4, "demo002", "下线消费分成");
         }
     }
     tx.commit();

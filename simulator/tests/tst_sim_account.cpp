@@ -105,11 +105,11 @@ SIM_TEST(recordListsPageFilterAndDate) {
         size_t total;
     };
     const Kind kinds[] = {
-        {"MySpend", {"SID", "PName", "Price", "AddTime", "Info"}, 12},
-        {"Deposit", {"SID", "OrderNo", "Name", "Money", "AddDate"}, 3},
-        {"CarPer", {"SID", "PName", "Credit", "AddTime", "Mob"}, 2},
-        {"WithDraw", {"SID", "Money", "CreateDate", "AlipayName", "Type", "ExamDate", "Info"}, 3},
-        {"GetMyPer", {"SID", "Credit", "CreateDate"}, 3},
+        {"MySpend", {"SID", "PName", "Price", "AddTime", "Info"}, 40},
+        {"Deposit", {"SID", "OrderNo", "Name", "Money", "AddDate"}, 33},
+        {"CarPer", {"SID", "PName", "Credit", "AddTime", "Mob"}, 35},
+        {"WithDraw", {"SID", "Money", "CreateDate", "AlipayName", "Type", "ExamDate", "Info"}, 33},
+        {"GetMyPer", {"SID", "Credit", "CreateDate"}, 33},
     };
     for (const auto &k : kinds) {
         json r = s.call(k.method, page(), c).inner();
@@ -117,6 +117,17 @@ SIM_TEST(recordListsPageFilterAndDate) {
         for (const auto &e : r["data"])
             for (const char *m : k.members)
                 if (!e.contains(m)) fail(__FILE__, __LINE__, std::string(k.method) + " lacks " + m);
+        // A second page holds the rest; the times carry milliseconds that are not whole seconds.
+        json r2 = s.call(k.method, page("2", "30"), c).inner();
+        CHECK_EQ(r2["data"].size(), k.total - 30);
+        bool fraction = false;
+        for (const auto &e : r["data"]) {
+            const std::string t = e.value("AddTime", e.value("AddDate", e.value("CreateDate", "")));
+            const auto open = t.find('('), close = t.find(')');
+            if (open != std::string::npos && close > open)
+                fraction = fraction || std::stoll(t.substr(open + 1, close - open - 1)) % 1000 != 0;
+        }
+        if (!fraction) fail(__FILE__, __LINE__, std::string(k.method) + ": only whole seconds");
     }
     json wd = s.call("WithDraw", page(), c).inner()["data"];
     // newest first: Type 2, 1, 0; a pending one has no review date
@@ -214,6 +225,22 @@ SIM_TEST(transferRules) {
     CHECK_EQ(pay(a, "demo002", "10.5"), json(1));
     CHECK_EQ(figure(s, a, "Money"), std::string("89.5"));
     CHECK_EQ(figure(s, s.login("demo002"), "Money"), std::string("11"));
+    // Amounts travel as plain decimal text: a display form with group separators is no amount.
+    CHECK_EQ(pay(a, "demo002", "1,000"), json(-5));
+}
+
+SIM_TEST(commissionOnBothSidesOfTheLimit) {
+    Sim &s = shared();
+    std::string d2 = s.login("dealer002");
+    std::string d3 = s.login("dealer003");
+    CHECK_EQ(figure(s, d2, "KCredit"), std::string("150.5"));
+    CHECK_EQ(figure(s, d3, "KCredit"), std::string("99.99"));
+    CHECK_EQ(s.call("AddToCost", {{"Money", "1,000"}}, d2).d, json(-1));
+    CHECK_EQ(s.call("AddToCost", {{"Money", "100"}}, d2).d, json(1));
+    CHECK_EQ(figure(s, d2, "KCredit"), std::string("50.5"));
+    CHECK_EQ(figure(s, d2, "Money"), std::string("120"));
+    CHECK_EQ(s.call("AddToCost", {{"Money", "99.99"}}, d3).d, json(1));
+    CHECK_EQ(figure(s, d3, "KCredit"), std::string("0"));
 }
 
 SIM_MAIN

@@ -111,6 +111,30 @@ SIM_TEST(projectApplication) {
                        c)
                     .inner();
     CHECK_EQ(rent.value("code", 0), -3);
+
+    // Every member of an accepted application is kept as it arrived; the numbers, one per line, become the
+    // project's comma-separated receiving numbers.
+    json full = {{"pro_name", " 发送项目 "},
+                 {"pro_address", "http://send.example"},
+                 {"pro_msg", "验证码\"1234\"\n勿泄露"},
+                 {"pro_info", "APP"},
+                 {"pro_count", "3"},
+                 {"protype", "2"},
+                 {"recvdata", "10690001\r\n 10690002\n\n"},
+                 {"cost", "2.5"}};
+    CHECK_EQ(s.call("Add_Project", full, c).d, json(1));
+    json apps = s.control("applications?user=demo001", {}, "GET");
+    CHECK_EQ(apps.size(), 2u);
+    json last = apps.back();
+    for (const auto &[k, v] : full.items())
+        CHECK_EQ(last.value(k, json()), v);
+    CHECK_EQ(last.value("user", ""), std::string("demo001"));
+    json sent = s.call("GetPros_User", fav("1", "30", "发送项目", "0", ""), c).inner()["data"][0];
+    CHECK_EQ(sent.value("RecvMob", ""), std::string("10690001,10690002"));
+    CHECK_EQ(sent.value("Cost", ""), std::string("2.5"));
+    CHECK_EQ(sent.value("Protype", ""), std::string("2"));
+    CHECK_EQ(last.value("pid", ""), sent.value("PID", "x"));
+    CHECK_EQ(s.control("applications?user=dealer001", {}, "GET").size(), 0u);
 }
 
 SIM_TEST(dockingOffers) {

@@ -1,4 +1,6 @@
 #include "core/platform/Prompts.h"
+#include "ui/funds/TransferDialog.h"
+#include "ui/funds/WithdrawalDialog.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/PasswordRecoveryDialog.h"
 #include "ui/widgets/AppIcon.h"
@@ -27,12 +29,15 @@ int main(int argc, char *argv[]) {
 
     // The main window stays hidden; creating it shows the login window.
     TfmMain fmMain;
-    // The password recovery dialog, hidden until the login window asks for it.
+    // The transfer dialog, one for the whole run, and the password recovery dialog: hidden until asked for.
+    new TfmToUser(nullptr);
     auto *frmforget = new Tfrmforget(nullptr);
     frmforget->hide();
 
     const int rc = QApplication::exec();
     delete Tfrmforget::instance();
+    delete TfmToUser::instance();
+    delete TfmGetMoney::instance();
     qv::setPrompts(nullptr);
     return rc;
 }

@@ -137,12 +137,13 @@ void TestCodeFlow::historyPage() {
     }
 
     const tListRecord wd = code.GetAddMoney(CodeCmdType::WithDraw, TGetAdjParam{"1", "30", "", "", "", ""});
-    QCOMPARE(wd.Count, 3);
+    QCOMPARE(wd.Count, 33);
     QStringList states;
     for (const TMoneyRecord &r : *wd.moneyList()) {
         states << r.aType;
         if (r.aType == QStringLiteral("待审核")) QCOMPARE(r.ExamDate, QStringLiteral("未完成"));
     }
+    states.removeDuplicates();
     states.sort();
     QStringList expected{QStringLiteral("待审核"), QStringLiteral("已审核"), QStringLiteral("拒绝")};
     expected.sort();

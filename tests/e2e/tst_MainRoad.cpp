@@ -1,6 +1,7 @@
 // The main road against quorvane-sim: log in, open the code page, pick a project, rent three numbers, the SMS
 // arrive, the codes appear, a click copies one.
 #include "RecordingPrompts.h"
+#include "SimClient.h"
 #include "SimHarness.h"
 #include "ui/codes/CodePage.h"
 #include "ui/codes/NumberTaskFrame.h"
@@ -37,9 +38,7 @@ class TestMainRoad : public QObject {
     SimHarness sim;
     QString root;
     std::unique_ptr<RecordingPrompts> prompts;
-    std::unique_ptr<TCode> code;
-    std::unique_ptr<TSysInfo> sys;
-    std::unique_ptr<tUserInfo> user;
+    std::unique_ptr<SimClient> client;
     std::unique_ptr<tfrmcode> page;
 };
 
@@ -51,48 +50,25 @@ void TestMainRoad::initTestCase() {
 void TestMainRoad::init() {
     QVERIFY(sim.reset());
     prompts = std::make_unique<RecordingPrompts>();
-    code = std::make_unique<TCode>();
-    code->setmHost(root);
-    sys = std::make_unique<TSysInfo>();
-    sys->setGetCodeTime(1);
-    sys->AutoGetCode = true;
-    sys->CodeType = 0;
-    sys->setGetKey(TSysInfo::defaultGetKey());
-    user = std::make_unique<tUserInfo>();
-    qv::app().code = code.get();
-    qv::app().sysInfo = sys.get();
-    qv::app().user = user.get();
-    qv::app().rootUrl = root;
+    client = std::make_unique<SimClient>(root);
 }
 
 void TestMainRoad::cleanup() {
     page.reset();
-    qv::app().code = nullptr;
-    qv::app().sysInfo = nullptr;
-    qv::app().user = nullptr;
-    qv::app().rootUrl.clear();
-    qv::app().sessionCookie.clear();
-    user.reset();
-    sys.reset();
-    code.reset();
+    client.reset();
     prompts.reset();
 }
 
 void TestMainRoad::openPage() {
     // Log-in and what showing the main window does: the cookie copy and the account figures.
-    QVERIFY2(code->Login("demo001", "demo123456"), qPrintable(code->CodeErrMsg));
-    qv::app().sessionCookie = code->aCookie;
-    const tUserInfo info = code->GetUserInfos();
-    user->UserName = "demo001";
-    user->Money = info.Money;
-    user->MaxMobNum = info.MaxMobNum;
-    QCOMPARE(user->MaxMobNum, QStringLiteral("10"));
+    QVERIFY2(client->login("demo001", "demo123456"), qPrintable(client->code->CodeErrMsg));
+    QCOMPARE(client->user->MaxMobNum, QStringLiteral("10"));
 
     // The "获取验证码" page with the main window's step after docking.
     page = std::make_unique<tfrmcode>();
     page->resize(1000, 600);
     page->show();
-    page->SetMaxMobNum(user->MaxMobNum.toInt());
+    page->SetMaxMobNum(client->user->MaxMobNum.toInt());
     page->GetFavProlist(0, QString());
     page->GetArea(1, 0);
     QVERIFY(page->cbopro->count() > 1);
@@ -118,7 +94,7 @@ void TestMainRoad::rentThreeAndCopyCode() {
     QVERIFY2(page->frames().size() == 3, qPrintable(prompts->texts().join(" | ")));
     QCOMPARE(page->frames().at(0)->objectName(), QStringLiteral("task3"));
     QCOMPARE(page->frames().at(2)->objectName(), QStringLiteral("task1"));
-    QCOMPARE(user->LockMoney, QStringLiteral("0.3")); // three times the price of 1001, locked
+    QCOMPARE(client->user->LockMoney, QStringLiteral("0.3")); // three times the price of 1001, locked
     const QJsonArray rentals =
         QJsonDocument::fromJson(sim.control("GET", "_sim/rentals?user=demo001")).array();
     QCOMPARE(rentals.size(), 3);

@@ -19,11 +19,11 @@ bool RecordingPrompts::question(const QString &text, const QString &caption) {
     return questionAnswers.isEmpty() ? false : questionAnswers.dequeue();
 }
 
-QString RecordingPrompts::inputBox(const QString &caption, const QString &prompt, const QString &defaultText) {
+QString RecordingPrompts::inputBox(const QString &caption, const QString &prompt, const QString &defaultText,
+                                   bool *accepted) {
     entries.append({QStringLiteral("input"), caption, prompt, 0});
-    if (inputAnswers.isEmpty())
-        return defaultText;
-    const QString a = inputAnswers.dequeue();
+    const QString a = inputAnswers.isEmpty() ? QString() : inputAnswers.dequeue();
+    if (accepted) *accepted = !a.isNull();
     return a.isNull() ? defaultText : a;
 }
 

@@ -20,14 +20,15 @@ public:
     int topMsgBox(const QString &text, const QString &caption, int kind) override;
     void plainBox(const QString &text) override;
     bool question(const QString &text, const QString &caption) override;
-    QString inputBox(const QString &caption, const QString &prompt, const QString &defaultText) override;
+    QString inputBox(const QString &caption, const QString &prompt, const QString &defaultText,
+                     bool *accepted = nullptr) override;
     void showInfo(const QString &text, bool centre, int time) override;
 
     QList<Entry> entries;
-    // Scripted answers, taken in order; when empty: OK (1) for kind 4, false for questions, the default text.
+    // Scripted answers, taken in order; when empty: OK (1) for kind 4, false for questions, a cancelled input.
     QQueue<int> topAnswers;
     QQueue<bool> questionAnswers;
-    QQueue<QString> inputAnswers; // a null QString means "cancelled"
+    QQueue<QString> inputAnswers; // a null QString, or none left, means "cancelled"
 
     QString lastText() const { return entries.isEmpty() ? QString() : entries.last().text; }
     QStringList texts() const;

@@ -7,7 +7,10 @@ public:
     int topMsgBox(const QString &, const QString &, int) override { return 0; }
     void plainBox(const QString &) override {}
     bool question(const QString &, const QString &) override { return false; }
-    QString inputBox(const QString &, const QString &, const QString &d) override { return d; }
+    QString inputBox(const QString &, const QString &, const QString &d, bool *accepted) override {
+        if (accepted) *accepted = false;
+        return d;
+    }
     void showInfo(const QString &, bool, int) override {}
 };
 SilentPrompts g_silent;

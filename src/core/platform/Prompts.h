@@ -17,8 +17,10 @@ public:
     virtual void plainBox(const QString &text) = 0;
     // Top-most Yes/No question; true for Yes.
     virtual bool question(const QString &text, const QString &caption) = 0;
-    // Text input box; returns the entered text, or the default text when cancelled.
-    virtual QString inputBox(const QString &caption, const QString &prompt, const QString &defaultText) = 0;
+    // Text input box; returns the entered text, or the default text when cancelled. accepted, when given, tells
+    // an OK from a cancel (a cancel must not be taken for the default text typed).
+    virtual QString inputBox(const QString &caption, const QString &prompt, const QString &defaultText,
+                             bool *accepted = nullptr) = 0;
     // Short non-blocking information popup (the plug-in toast), time as the plug-in takes it.
     virtual void showInfo(const QString &text, bool centre, int time) = 0;
 };

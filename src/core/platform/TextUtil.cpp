@@ -88,4 +88,21 @@ std::optional<int> parseInt(const QString &text, IntText form) {
     return ok ? std::optional<int>(v) : std::nullopt;
 }
 
+QString dateTimeText(const QDateTime &dt, const QLocale &locale) {
+    QString s = locale.toString(dt.date(), QLocale::ShortFormat);
+    if (dt.time() != QTime(0, 0)) {
+        // A time alone has no zone: drop the zone fields that some long formats carry.
+        const QString fmt = locale.timeFormat(QLocale::LongFormat);
+        QString clean;
+        bool quoted = false;
+        for (const QChar c : fmt) {
+            if (c == QLatin1Char('\'')) quoted = !quoted;
+            if (!quoted && c == QLatin1Char('t')) continue;
+            clean += c;
+        }
+        s += QLatin1Char(' ') + locale.toString(dt.time(), clean.trimmed());
+    }
+    return s;
+}
+
 } // namespace qv

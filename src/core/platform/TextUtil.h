@@ -1,6 +1,8 @@
 #pragma once
 // Small text rules shared by the settings file, the service client and the pages.
 #include <QChar>
+#include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -27,5 +29,9 @@ enum class IntText {
 };
 // The integer a text holds, or nothing when it is written otherwise or lies outside 32 bits.
 std::optional<int> parseInt(const QString &text, IntText form);
+
+// A date-time as the user reads it: the locale's short date, a blank and its long time (without any zone
+// name); the time is left out when it is exactly midnight. The date-time is taken as it is, never converted.
+QString dateTimeText(const QDateTime &dt, const QLocale &locale = QLocale::system());
 
 } // namespace qv

@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QLocale>
 
 using codejson::innerObject;
 using codejson::intReading;
@@ -141,22 +140,7 @@ tPayInfo TCode::GetPays(const QString &stype) {
 
 QString TCode::payTimeText(qint64 secs) {
     // The service's clock time as it is: read as UTC, shown without conversion.
-    const QDateTime dt = QDateTime::fromSecsSinceEpoch(secs, Qt::UTC);
-    const QLocale loc = QLocale::system();
-    QString s = loc.toString(dt.date(), QLocale::ShortFormat);
-    if (dt.time() != QTime(0, 0)) {
-        // A QTime has no zone: drop the zone fields that some long formats carry.
-        QString fmt = loc.timeFormat(QLocale::LongFormat);
-        QString clean;
-        bool quoted = false;
-        for (const QChar c : fmt) {
-            if (c == QLatin1Char('\'')) quoted = !quoted;
-            if (!quoted && c == QLatin1Char('t')) continue;
-            clean += c;
-        }
-        s += QLatin1Char(' ') + loc.toString(dt.time(), clean.trimmed());
-    }
-    return s;
+    return qv::dateTimeText(QDateTime::fromSecsSinceEpoch(secs, Qt::UTC));
 }
 
 bool TCode::OnLinePay(const tPayParam &aParam) {

@@ -114,6 +114,7 @@ void TCode::onFinished(QNetworkReply *r, quint64 seq) {
 
 bool TCode::Get(CodeCmdType pGetCmd, const QString &pSendData) {
     WaitStep *w = waitStep();
+    m_lastCancelled = false;
     // Another wait is showing (a call from a timer during a wait, or the wait window shown without modality
     // during the host probe): refuse, never two transfers at once.
     if (m_inCall || w->busy()) return false;
@@ -125,6 +126,7 @@ bool TCode::Get(CodeCmdType pGetCmd, const QString &pSendData) {
     const int result = w->wait();
     m_inCall = false;
     if (result != WaitStep::Completed) {
+        m_lastCancelled = true;
         m_current = 0; // the transfer goes on, but its reply and its end are no longer wanted
         recvBuf.clear();
         return false;

@@ -113,6 +113,8 @@ class TCode : public QObject {
     // The generic call: request step, then wait step. True when the wait ended with the completion (77);
     // the reply text (possibly empty) is then in recvBuf.
     bool Get(CodeCmdType pGetCmd, const QString &pSendData);
+    // Whether the last call's wait was ended by the user (then its failure is no verdict of the service).
+    bool lastCallCancelled() const { return m_lastCancelled; }
 
     // Account and funds.
     bool Login(const QString &Uname, const QString &pwd);
@@ -191,5 +193,6 @@ class TCode : public QObject {
     quint64 m_seq = 0;     // number of the last request started; a reply carries the number it was sent with
     quint64 m_current = 0; // number of the request whose reply is still wanted; 0 after a cancel
     bool m_inCall = false; // a wait of this client is in progress
+    bool m_lastCancelled = false;
     QByteArray m_lastSetCookie;
 };

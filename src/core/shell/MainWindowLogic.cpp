@@ -1,6 +1,7 @@
 #include "core/shell/MainWindowLogic.h"
 #include "core/platform/TextUtil.h"
 #include "core/service/ServiceClient.h"
+#include "core/shell/AppGlobals.h"
 #include "core/shell/ShellHelpers.h"
 
 namespace qv::shell {
@@ -12,6 +13,11 @@ QString exeAppName(const QString &exeFileName) {
 
 QString mainTitle(const QString &appName) {
     return appName + QStringLiteral(" V") + QStringLiteral("1.0");
+}
+
+QString applicationTitle() {
+    const QString name = qv::app().appName;
+    return mainTitle(name.isEmpty() ? QStringLiteral("Quorvane") : name);
 }
 
 QString userLine(const QString &userName) {
@@ -101,6 +107,20 @@ QString regEmailTip(const QString &email) {
     if (email.indexOf(QLatin1Char('@')) >= 1) return {};
     return QStringLiteral("邮箱格式不正确") + QStringLiteral("\r\n") +
            QStringLiteral("* 邮箱必须输入，它是忘记密码时找回密码的重要方式");
+}
+
+void takeAccountFigures(tUserInfo &user, const tUserInfo &info) {
+    user.VipLevel = info.VipLevel;
+    user.VipJiFeng = info.VipJiFeng;
+    user.Money = info.Money;
+    user.LockMoney = info.LockMoney;
+    user.MaxMobNum = info.MaxMobNum;
+    user.QQNum = info.QQNum;
+    user.Email = info.Email;
+    user.MobNum = info.MobNum;
+    user.UserType = info.UserType;
+    user.UserStatu = info.UserStatu;
+    user.fMoney = info.fMoney;
 }
 
 } // namespace qv::shell

@@ -3,6 +3,8 @@
 // read from the account figures, and the small text rules of the login, recovery and registration windows.
 #include <QString>
 
+struct tUserInfo;
+
 namespace qv::shell {
 
 // The program name: the executable's file name up to its last "." (the whole name without a "."), or
@@ -10,6 +12,9 @@ namespace qv::shell {
 QString exeAppName(const QString &exeFileName);
 // The main window title for a program name: "<name> V1.0".
 QString mainTitle(const QString &appName);
+// The application title of the running program (the caption of plain message boxes): mainTitle of the
+// program name in qv::app(), "Quorvane" while it has none.
+QString applicationTitle();
 
 // The lines of the user panel.
 QString userLine(const QString &userName);
@@ -22,6 +27,10 @@ QString vipLine(const QString &vipLevel);
 // green.
 unsigned moneyColour(const QString &money);
 constexpr unsigned Red = 0xFF0000, Green = 0x008000, Blue = 0x0000FF;
+
+// Copies the account figures of a user information reply into the program-wide user record; the user name,
+// password and log-in options stay as they are.
+void takeAccountFigures(tUserInfo &user, const tUserInfo &info);
 
 // The number spinner's maximum on the code page: MaxMobNum as a whole number (qv::IntText::Trimmed), but at
 // most 10. ok is false when the text is not an integer (the caller reports the conversion error).

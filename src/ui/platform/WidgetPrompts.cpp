@@ -1,5 +1,4 @@
 #include "ui/platform/WidgetPrompts.h"
-#include "core/shell/AppGlobals.h"
 #include "core/shell/MainWindowLogic.h"
 #include "core/shell/ShellHelpers.h"
 #include <QApplication>
@@ -7,13 +6,6 @@
 #include <QMessageBox>
 
 namespace qv {
-
-namespace {
-// The application title: the main window's title text ("Quorvane V1.0").
-QString applicationTitle() {
-    return shell::mainTitle(app().appName.isEmpty() ? QStringLiteral("Quorvane") : app().appName);
-}
-} // namespace
 
 int WidgetPrompts::topMsgBox(const QString &text, const QString &caption, int kind) {
     QMessageBox::Icon icon;
@@ -44,7 +36,7 @@ int WidgetPrompts::topMsgBox(const QString &text, const QString &caption, int ki
 }
 
 void WidgetPrompts::plainBox(const QString &text) {
-    QMessageBox box(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok,
+    QMessageBox box(QMessageBox::NoIcon, shell::applicationTitle(), text, QMessageBox::Ok,
                     QApplication::activeWindow());
     box.exec();
 }
@@ -56,10 +48,12 @@ bool WidgetPrompts::question(const QString &text, const QString &caption) {
     return box.exec() == QMessageBox::Yes;
 }
 
-QString WidgetPrompts::inputBox(const QString &caption, const QString &prompt, const QString &defaultText) {
+QString WidgetPrompts::inputBox(const QString &caption, const QString &prompt, const QString &defaultText,
+                                bool *accepted) {
     bool ok = false;
     const QString r = QInputDialog::getText(QApplication::activeWindow(), caption, prompt, QLineEdit::Normal,
                                             defaultText, &ok);
+    if (accepted) *accepted = ok;
     return ok ? r : defaultText;
 }
 

@@ -10,7 +10,8 @@ class WidgetPrompts : public Prompts {
     int topMsgBox(const QString &text, const QString &caption, int kind) override;
     void plainBox(const QString &text) override;
     bool question(const QString &text, const QString &caption) override;
-    QString inputBox(const QString &caption, const QString &prompt, const QString &defaultText) override;
+    QString inputBox(const QString &caption, const QString &prompt, const QString &defaultText,
+                     bool *accepted = nullptr) override;
     // Through the plug-in loader, which falls back to a top-most information box without its library.
     void showInfo(const QString &text, bool centre, int time) override;
 

@@ -14,7 +14,13 @@
 #include "ui/codes/CodePage.h"
 #include "ui/codes/ExtractionSettingsPage.h"
 #include "ui/codes/SingleNumberDialog.h"
+#include "ui/funds/RechargeWindow.h"
+#include "ui/funds/RecordListPage.h"
+#include "ui/funds/RecordsWindow.h"
+#include "ui/funds/UserManagementWindow.h"
 #include "ui/projects/DockingWindow.h"
+#include "ui/projects/ProjectApplicationWindow.h"
+#include "ui/projects/ProjectListPage.h"
 #include "ui/service/WaitWindow.h"
 #include "ui/shell/LoginWindow.h"
 #include "ui/widgets/AppIcon.h"
@@ -90,13 +96,17 @@ const QList<TfmMain::PageRow> &TfmMain::pageTable() {
         {CodePage,    "RzGroup2", "RzGroup2Items0", QStringLiteral("获取验证码"),
          [](QWidget *parent) { return new tfrmcode(parent); },
          [](TfmMain *m, QWidget *w) { m->codePageStep(w); }},
-        {ProjectList, "RzGroup2", "RzGroup2Items1", QStringLiteral("项目管理"), {},
+        {ProjectList, "RzGroup2", "RzGroup2Items1", QStringLiteral("项目管理"),
+         [](QWidget *parent) { return new Tframepro(parent); },
          [](TfmMain *, QWidget *w) { invokeIfPresent(w, "showlist()", "showlist"); }},
-        {AddProject,  "RzGroup2", "RzGroup2Items2", QStringLiteral("添加项目"), {}, {}},
+        {AddProject,  "RzGroup2", "RzGroup2Items2", QStringLiteral("添加项目"),
+         [](QWidget *parent) { return new TFmAddPro(parent); }, {}},
         {Docking,     "RzGroup2", "RzGroup2Items3", QStringLiteral("专属对接"),
          [](QWidget *parent) { return new TfmAdj(parent); }, {}},
-        {Records,     "RzGroup4", "RzGroup4Items0", QStringLiteral("资金记录"), {}, {}},
-        {SmsList,     "RzGroup4", "RzGroup4Items2", QStringLiteral("短信记录"), {},
+        {Records,     "RzGroup4", "RzGroup4Items0", QStringLiteral("资金记录"),
+         [](QWidget *parent) { return new TfmMoneRecord(parent); }, {}},
+        {SmsList,     "RzGroup4", "RzGroup4Items2", QStringLiteral("短信记录"),
+         [](QWidget *parent) { return new TFmList(parent); },
          [](TfmMain *, QWidget *w) {
              w->setWindowTitle(QStringLiteral("短信记录查询"));
              w->setProperty("Tag", 0);
@@ -104,9 +114,11 @@ const QList<TfmMain::PageRow> &TfmMain::pageTable() {
          }},
         {Params,      "RzGroup3", "RzGroup3Items0", QStringLiteral("参数设置"),
          [](QWidget *parent) { return new Tfmpara(parent); }, {}},
-        {Recharge,    "RzGroup3", "RzGroup3Items1", QStringLiteral("在线充值"), {},
+        {Recharge,    "RzGroup3", "RzGroup3Items1", QStringLiteral("在线充值"),
+         [](QWidget *parent) { return new TFmPay(parent); },
          [](TfmMain *, QWidget *w) { invokeIfPresent(w, "GetPayInfos()", "GetPayInfos"); }},
-        {UserManage,  "RzGroup3", "RzGroup3Items4", QStringLiteral("用户管理"), {}, {}},
+        {UserManage,  "RzGroup3", "RzGroup3Items4", QStringLiteral("用户管理"),
+         [](QWidget *parent) { return new TFmChangePwd(parent); }, {}},
     };
     // clang-format on
     return table;
@@ -367,18 +379,7 @@ void TfmMain::FormShow() {
     auto &a = qv::app();
     a.sessionCookie = m_code->aCookie;
     showNoticePopup(a.rootUrl + QStringLiteral("info\\client.html"));
-    const tUserInfo info = m_code->GetUserInfos();
-    m_user->VipLevel = info.VipLevel;
-    m_user->VipJiFeng = info.VipJiFeng;
-    m_user->Money = info.Money;
-    m_user->LockMoney = info.LockMoney;
-    m_user->MaxMobNum = info.MaxMobNum;
-    m_user->QQNum = info.QQNum;
-    m_user->Email = info.Email;
-    m_user->MobNum = info.MobNum;
-    m_user->UserType = info.UserType;
-    m_user->UserStatu = info.UserStatu;
-    m_user->fMoney = info.fMoney;
+    qv::shell::takeAccountFigures(*m_user, m_code->GetUserInfos());
     FreshUser();
 }
 

@@ -1,8 +1,7 @@
 #include "ui/shell/PasswordRecoveryDialog.h"
+#include "ui/shell/DialogPlacement.h"
 #include "core/platform/Prompts.h"
 #include "core/shell/MainWindowLogic.h"
-#include "ui/shell/MainWindow.h"
-#include "ui/widgets/WidgetHelpers.h"
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -64,6 +63,5 @@ void Tfrmforget::rzbtn1Click() {
 }
 
 int Tfrmforget::execCentred() {
-    if (TfmMain *m = TfmMain::instance()) qv::centreIn(this, m->frameGeometry());
-    return exec();
+    return qv::execCentredOnMain(this);
 }

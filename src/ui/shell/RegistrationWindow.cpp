@@ -7,8 +7,6 @@
 #include "ui/widgets/Marks.h"
 #include "ui/widgets/WidgetHelpers.h"
 #include <QComboBox>
-#include <QFocusEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,6 +27,7 @@ TfmReg::TfmReg(QWidget *parent) : QDialog(parent) {
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     RzPanel1 = new QWidget(this);
+    m_marks = qv::EntryMarks(RzPanel1);
     RzPanel1->setObjectName(QStringLiteral("RzPanel1"));
     lay->addWidget(RzPanel1);
 
@@ -89,23 +88,14 @@ QLineEdit *TfmReg::addField(const QString &label, const QString &name, int top, 
 }
 
 bool TfmReg::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit *>(watched)) {
+    if (qv::isPlainEnter(event) && qobject_cast<QLineEdit *>(watched)) {
         // Enter in a field goes on to the next one, so that the field is checked; only Enter on
         // "提交注册" itself submits.
-        const auto *ke = static_cast<QKeyEvent *>(event);
-        if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) &&
-            (ke->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            focusNextChild();
-            return true;
-        }
+        focusNextChild();
+        return true;
     }
-    if (event->type() == QEvent::FocusOut) {
-        auto *fe = static_cast<QFocusEvent *>(event);
-        // Leaving the field, not the window: a dialog or the wait window coming up is no leave.
-        if (fe->reason() != Qt::ActiveWindowFocusReason && fe->reason() != Qt::PopupFocusReason) {
-            if (auto *e = qobject_cast<QLineEdit *>(watched)) checkField(e);
-        }
-    }
+    if (qv::isFieldLeave(event))
+        if (auto *e = qobject_cast<QLineEdit *>(watched)) checkField(e);
     return QDialog::eventFilter(watched, event);
 }
 
@@ -114,23 +104,12 @@ bool TfmReg::isValid(const QLineEdit *field) {
 }
 
 int TfmReg::markOf(const QLineEdit *field) const {
-    const QLabel *m = m_marks.value(field);
-    if (!m || !m->isVisibleTo(RzPanel1)) return -1;
-    return m->property("markIndex").toInt();
+    return m_marks.markOf(field);
 }
 
 void TfmReg::SetMark(QLineEdit *field, bool valid) {
     field->setProperty("Tag", valid ? 1 : 0);
-    QLabel *m = m_marks.value(field);
-    if (!m) {
-        m = new QLabel(RzPanel1);
-        m->setObjectName(field->objectName() + QStringLiteral("Mark"));
-        m->setGeometry(field->x() + field->width() + 10, field->y() + 2, 16, 16);
-        m_marks.insert(field, m);
-    }
-    m->setPixmap(qv::markPixmap(valid ? 1 : 0));
-    m->setProperty("markIndex", valid ? 1 : 0);
-    m->show();
+    m_marks.set(field, valid);
 }
 
 void TfmReg::fail(QLineEdit *field, const QString &tip) {

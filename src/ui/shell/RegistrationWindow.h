@@ -1,7 +1,7 @@
 #pragma once
 // TfmReg: the registration window, fields checked as they are left.
+#include "ui/widgets/Marks.h"
 #include <QDialog>
-#include <QHash>
 
 class QComboBox;
 class QLabel;
@@ -49,5 +49,5 @@ class TfmReg : public QDialog {
     void SetMark(QLineEdit *field, bool valid);
     void fail(QLineEdit *field, const QString &tip);
 
-    QHash<const QLineEdit *, QLabel *> m_marks;
+    qv::EntryMarks m_marks{nullptr};
 };

@@ -1,4 +1,7 @@
 #include "ui/widgets/Marks.h"
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -22,6 +25,47 @@ QPixmap markPixmap(int index) {
         p.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
     }
     return pm;
+}
+
+void EntryMarks::set(QWidget *field, bool valid) {
+    QLabel *m = m_marks.value(field);
+    if (!m) {
+        m = new QLabel(m_canvas);
+        m->setObjectName(field->objectName() + QStringLiteral("Mark"));
+        m->resize(16, 16);
+        m_marks.insert(field, m);
+    }
+    m->setPixmap(markPixmap(valid ? 1 : 0));
+    m->setProperty("markIndex", valid ? 1 : 0);
+    follow(field);
+    m->show();
+}
+
+void EntryMarks::hide(const QWidget *field) {
+    if (QLabel *m = m_marks.value(field)) m->hide();
+}
+
+void EntryMarks::follow(const QWidget *field) {
+    if (QLabel *m = m_marks.value(field)) m->move(field->x() + field->width() + 10, field->y() + 2);
+}
+
+int EntryMarks::markOf(const QWidget *field) const {
+    const QLabel *m = m_marks.value(field);
+    if (!m || !m->isVisibleTo(m_canvas)) return -1;
+    return m->property("markIndex").toInt();
+}
+
+bool isFieldLeave(const QEvent *e) {
+    if (e->type() != QEvent::FocusOut) return false;
+    const Qt::FocusReason r = static_cast<const QFocusEvent *>(e)->reason();
+    return r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason;
+}
+
+bool isPlainEnter(const QEvent *e) {
+    if (e->type() != QEvent::KeyPress) return false;
+    const auto *ke = static_cast<const QKeyEvent *>(e);
+    return (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) &&
+           (ke->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
 } // namespace qv

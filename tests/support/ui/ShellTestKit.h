@@ -12,6 +12,7 @@
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/LoginWindow.h"
 #include <QApplication>
+#include <QDialog>
 #include <QCheckBox>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,7 +20,9 @@
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 namespace shelltest {
@@ -104,6 +107,37 @@ struct Env {
         l->btnlogin->click();
     }
 };
+
+// A page tested without the main window: a scripted service, recorded prompts, and a service client and a
+// user record (demo001) installed as the program's.
+struct PageEnv {
+    qvtest::ScriptedServer server;
+    RecordingPrompts prompts;
+    TCode code;
+    tUserInfo user;
+
+    PageEnv() {
+        QVERIFY(server.listen());
+        code.setmHost(server.baseUrl());
+        user.UserName = QStringLiteral("demo001");
+        user.PassWord = QStringLiteral("demo123456");
+        qv::app().code = &code;
+        qv::app().user = &user;
+    }
+    ~PageEnv() {
+        if (qv::app().code == &code) qv::app().code = nullptr;
+        if (qv::app().user == &user) qv::app().user = nullptr;
+    }
+};
+
+// Runs f on the modal dialog once its loop runs (a dialog shown with exec() blocks the test); f must end it.
+inline void onModal(const std::function<void(QDialog *)> &f) {
+    QTimer::singleShot(0, [f] {
+        QDialog *d = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((d = qobject_cast<QDialog *>(QApplication::activeModalWidget())), 5000);
+        f(d);
+    });
+}
 
 template <typename T> T *findIn(QWidget *w, const QString &name) {
     T *c = w->findChild<T *>(name);

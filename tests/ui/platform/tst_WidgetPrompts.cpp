@@ -105,16 +105,19 @@ class TestWidgetPrompts : public QObject {
             dlg->setTextValue(QStringLiteral("新值"));
             dlg->accept();
         });
-        QCOMPARE(p.inputBox(QStringLiteral("标题"), QStringLiteral("请输入"), QStringLiteral("默认")),
+        bool accepted = false;
+        QCOMPARE(p.inputBox(QStringLiteral("标题"), QStringLiteral("请输入"), QStringLiteral("默认"), &accepted),
                  QStringLiteral("新值"));
+        QVERIFY(accepted);
         QTimer::singleShot(0, [] {
             auto *dlg = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
             QVERIFY(dlg);
             dlg->setTextValue(QStringLiteral("丢弃"));
             dlg->reject();
         });
-        QCOMPARE(p.inputBox(QStringLiteral("标题"), QStringLiteral("请输入"), QStringLiteral("默认")),
+        QCOMPARE(p.inputBox(QStringLiteral("标题"), QStringLiteral("请输入"), QStringLiteral("默认"), &accepted),
                  QStringLiteral("默认"));
+        QVERIFY(!accepted); // a cancel is told apart from the default text typed
     }
 
     void infoWithoutPluginFallsBack() {

@@ -102,7 +102,7 @@ class TestMainWindow : public QObject {
         QTest::newRow("项目管理") << "RzGroup2Items1" << 2 << "项目管理";
         QTest::newRow("添加项目") << "RzGroup2Items2" << 7 << "添加项目";
         QTest::newRow("专属对接") << "RzGroup2Items3" << 8 << "专属对接";
-        QTest::newRow("资金记录") << "RzGroup4Items0" << 9 << "资金记录";
+        QTest::newRow("资金记录") << "RzGroup4Items0" << 9 << "现金记录";
         QTest::newRow("短信记录") << "RzGroup4Items2" << 5 << "短信记录查询";
         QTest::newRow("参数设置") << "RzGroup3Items0" << 3 << "参数设置";
         QTest::newRow("在线充值") << "RzGroup3Items1" << 4 << "在线充值";

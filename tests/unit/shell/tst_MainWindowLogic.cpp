@@ -1,3 +1,5 @@
+#include "core/service/Records.h"
+#include "core/shell/AppGlobals.h"
 #include "core/shell/MainWindowLogic.h"
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,6 +31,34 @@ class TestMainWindowLogic : public QObject {
         QFETCH(QString, name);
         QCOMPARE(exeAppName(file), name);
         QCOMPARE(mainTitle(name), name + QStringLiteral(" V1.0"));
+    }
+
+    void applicationTitleFollowsTheProgramName() {
+        qv::app().appName.clear();
+        QCOMPARE(applicationTitle(), QStringLiteral("Quorvane V1.0"));
+        qv::app().appName = QStringLiteral("abc.def");
+        QCOMPARE(applicationTitle(), QStringLiteral("abc.def V1.0"));
+        qv::app().appName.clear();
+    }
+
+    void accountFiguresKeepTheLogin() {
+        tUserInfo user;
+        user.UserName = "demo001";
+        user.PassWord = "secret";
+        user.autoLogin = user.rePwd = true;
+        user.Money = "1";
+        tUserInfo info;
+        info.UserName = "other";
+        info.Money = "110";
+        info.fMoney = "150.5";
+        info.UserStatu = QStringLiteral("正常使用");
+        takeAccountFigures(user, info);
+        QCOMPARE(user.Money, QStringLiteral("110"));
+        QCOMPARE(user.fMoney, QStringLiteral("150.5"));
+        QCOMPARE(user.UserStatu, QStringLiteral("正常使用"));
+        QCOMPARE(user.UserName, QStringLiteral("demo001"));
+        QCOMPARE(user.PassWord, QStringLiteral("secret"));
+        QVERIFY(user.autoLogin && user.rePwd);
     }
 
     void panelLines() {
