@@ -556,6 +556,42 @@ void Simulator::control(const Request &req, Response &res) {
     } else if (what == "mails" && get) {
         std::lock_guard<std::mutex> lk(m_mx);
         reply(m_service->mails());
+    } else if (what == "adj" && post) {
+        auto owner = str("owner"), info = str("info");
+        auto pid = integer("pid", 1001), count = integer("count", 1), kprice = integer("kprice_fen", 10);
+        auto flag = [&](const char *k) -> std::optional<bool> {
+            auto it = body.find(k);
+            if (it == body.end() || it->is_null()) return true;
+            if (!it->is_boolean()) return std::nullopt;
+            return it->get<bool>();
+        };
+        auto upub = flag("upub"), kpub = flag("kpub");
+        std::vector<std::string> joinedBy;
+        bool membersOk = true;
+        if (auto it = body.find("joined_by"); it != body.end() && !it->is_null()) {
+            membersOk = it->is_array();
+            if (membersOk)
+                for (const auto &m : *it) {
+                    if (!m.is_string())
+                        membersOk = false;
+                    else
+                        joinedBy.push_back(m.get<std::string>());
+                }
+        }
+        if (!owner || owner->empty() || !info || !pid || !count || *count < 1 || *count > 500 || !kprice ||
+            *kprice < 0 || !upub || !kpub || !membersOk) {
+            bad("expected {\"owner\": user, \"pid\"?: integer, \"count\"?: 1-500, \"upub\"?: bool, "
+                "\"kpub\"?: bool, \"kprice_fen\"?: integer, \"info\"?: text, \"joined_by\"?: [user]}");
+            return;
+        }
+        std::lock_guard<std::mutex> lk(m_mx);
+        std::string err;
+        json ids =
+            m_service->addOffers(trim(*owner), *pid, *count, *upub, *kpub, *kprice, *info, joinedBy, err);
+        if (ids.is_null())
+            bad(err, 404);
+        else
+            reply(ids);
     } else if (what == "sessions/clear" && post) {
         std::lock_guard<std::mutex> lk(m_mx);
         m_sessions.clear();

@@ -940,4 +940,47 @@ json Service::mails() {
     return a;
 }
 
+json Service::addOffers(const std::string &owner, int64_t pid, int64_t count, bool upub, bool kpub,
+                        int64_t kprice, const std::string &info, const std::vector<std::string> &joinedBy,
+                        std::string &error) {
+    auto user = m_db.one("SELECT name FROM users WHERE name=?", owner);
+    if (!user) {
+        error = "no such user: " + owner;
+        return nullptr;
+    }
+    std::vector<std::string> members;
+    for (const auto &j : joinedBy) {
+        auto m = m_db.one("SELECT name FROM users WHERE name=?", j);
+        if (!m || lower(m->s(0)) == lower(user->s(0))) {
+            error = "cannot join as " + j;
+            return nullptr;
+        }
+        members.push_back(m->s(0));
+    }
+    std::vector<int64_t> pids;
+    for (const auto &r : m_db.all("SELECT pid FROM projects ORDER BY pid"))
+        pids.push_back(r.i(0));
+    auto start = std::find(pids.begin(), pids.end(), pid);
+    if (start == pids.end()) {
+        error = "no such project";
+        return nullptr;
+    }
+    json ids = json::array();
+    Db::Tx tx(m_db);
+    for (int64_t k = 0; k < count; ++k) {
+        int64_t p = pids[static_cast<size_t>((start - pids.begin() + k) % static_cast<int64_t>(pids.size()))];
+        auto cost = m_db.one("SELECT cost FROM projects WHERE pid=?", p);
+        std::string text = count > 1 ? info + " " + std::to_string(k + 1) : info;
+        m_db.run("INSERT INTO adj(pid,owner,cost,kprice,ukey,kkey,upub,kpub,info) VALUES(?,?,?,?,?,?,?,?,?)",
+                 p, user->s(0), cost->i(0) + kprice, kprice, makeKey('U'), makeKey('K'), upub ? 1 : 0,
+                 kpub ? 1 : 0, text);
+        int64_t id = m_db.lastId();
+        for (const auto &m : members)
+            m_db.run("INSERT INTO adj_members(adj,user) VALUES(?,?)", id, m);
+        ids.push_back(id);
+    }
+    tx.commit();
+    return {{"ids", ids}};
+}
+
 } // namespace sim

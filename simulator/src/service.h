@@ -46,6 +46,10 @@ class Service {
     json rentals(const std::string &user);
     json account(const std::string &user);
     json mails();
+    // Adds `count` docking offers of `owner` on successive projects from `pid`, each joined by `joinedBy`.
+    // The new offers' ids, or null with `error` set.
+    json addOffers(const std::string &owner, int64_t pid, int64_t count, bool upub, bool kpub, int64_t kprice,
+                   const std::string &info, const std::vector<std::string> &joinedBy, std::string &error);
     json applications(const std::string &user); // project applications received, every member as sent
 
   private:

@@ -201,4 +201,40 @@ SIM_TEST(dockingOffers) {
     CHECK_EQ(s.call("GetAdjPros", adjPage(""), c).inner().value("total", 0), 1);
 }
 
+SIM_TEST(dockingOffersAddedByControl) {
+    Sim &s = shared();
+    s.reset();
+    // 41 public offers of demo002 on successive projects, joined by dealer001: three pages for both lists.
+    json added = s.control("adj", {{"owner", "demo002"},
+                                   {"pid", 1010},
+                                   {"count", 41},
+                                   {"kpub", true},
+                                   {"info", "批量"},
+                                   {"joined_by", {"dealer001"}}});
+    CHECK_EQ(added["ids"].size(), size_t(41));
+    std::string d = s.login("dealer001");
+    json joined = s.call("GetMyAdj", adjPage("0", "3"), d).inner();
+    CHECK_EQ(joined.value("total", 0), 41);
+    CHECK_EQ(joined["data"].size(), size_t(1));
+    std::string mine = s.login("demo002");
+    json own = s.call("GetAdjPros", adjPage(""), mine).inner();
+    CHECK_EQ(own.value("total", 0), 2 + 41);
+    json last = findAdj(own, std::to_string(added["ids"][0].get<int64_t>()));
+    CHECK_EQ(last.value("PID", ""), std::string("1010"));
+    CHECK_EQ(last.value("Info", ""), std::string("批量 1"));
+    CHECK(!last.value("Ukey", "").empty());
+    // Wrapping past the last project.
+    json wrap = s.control(
+        "adj", {{"owner", "demo002"}, {"pid", 1064}, {"count", 2}, {"upub", false}, {"kpub", false}});
+    CHECK_EQ(wrap["ids"].size(), size_t(2));
+    // Refusals of the control request itself.
+    CHECK_EQ(s.control("adj", {{"owner", "nobody"}}).value("http_status", 0), 404);
+    CHECK_EQ(s.control("adj", {{"owner", "demo002"}, {"joined_by", {"demo002"}}}).value("http_status", 0),
+             404);
+    CHECK_EQ(s.control("adj", {{"owner", "demo002"}, {"pid", 5}}).value("http_status", 0), 404);
+    CHECK_EQ(s.control("adj", {{"owner", "demo002"}, {"count", 0}}).value("http_status", 0), 400);
+    s.reset();
+    CHECK_EQ(s.call("GetAdjPros", adjPage(""), s.login("demo002")).inner().value("total", 0), 2);
+}
+
 SIM_MAIN

@@ -53,7 +53,7 @@ TFmChangePwd::TFmChangePwd(QWidget *parent) : QWidget(parent) {
     buildUi();
     if (TfmMain *m = TfmMain::instance()) {
         connect(this, &TFmChangePwd::freshUser, m, &TfmMain::FreshUser);
-        connect(this, &TFmChangePwd::openRecharge, m, &TfmMain::RzGroup3Items1Click);
+        connect(this, &TFmChangePwd::openRecharge, m, [m] { m->OpenPage(TfmMain::Recharge); });
         connect(this, &TFmChangePwd::logOut, m, &TfmMain::btnLogoutClick);
     }
 }

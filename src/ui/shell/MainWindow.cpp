@@ -18,6 +18,7 @@
 #include "ui/funds/RecordListPage.h"
 #include "ui/funds/RecordsWindow.h"
 #include "ui/funds/UserManagementWindow.h"
+#include "ui/projects/DockingWindow.h"
 #include "ui/projects/ProjectApplicationWindow.h"
 #include "ui/projects/ProjectListPage.h"
 #include "ui/service/WaitWindow.h"
@@ -100,7 +101,8 @@ const QList<TfmMain::PageRow> &TfmMain::pageTable() {
          [](TfmMain *, QWidget *w) { invokeIfPresent(w, "showlist()", "showlist"); }},
         {AddProject,  "RzGroup2", "RzGroup2Items2", QStringLiteral("添加项目"),
          [](QWidget *parent) { return new TFmAddPro(parent); }, {}},
-        {Docking,     "RzGroup2", "RzGroup2Items3", QStringLiteral("专属对接"), {}, {}},
+        {Docking,     "RzGroup2", "RzGroup2Items3", QStringLiteral("专属对接"),
+         [](QWidget *parent) { return new TfmAdj(parent); }, {}},
         {Records,     "RzGroup4", "RzGroup4Items0", QStringLiteral("资金记录"),
          [](QWidget *parent) { return new TfmMoneRecord(parent); }, {}},
         {SmsList,     "RzGroup4", "RzGroup4Items2", QStringLiteral("短信记录"),

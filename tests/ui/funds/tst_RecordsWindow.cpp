@@ -180,7 +180,7 @@ void TestRecordsWindow::mainWindowPages() {
     QTRY_VERIFY(m->isVisible());
 
     // "短信记录": the SMS list, page 1 at once.
-    m->RzGroup4Items2Click();
+    m->OpenPage(TfmMain::SmsList);
     auto *sms = qobject_cast<TFmList *>(m->page(TfmMain::SmsList));
     QVERIFY(sms);
     QCOMPARE(sms->Tag(), 0);
@@ -192,7 +192,7 @@ void TestRecordsWindow::mainWindowPages() {
     QCOMPARE(env.server.requestsTo(qvtest::historyPath(0)).size(), 1);
 
     // "资金记录": the records window, its first tab loaded when it comes on screen.
-    m->RzGroup4Items0Click();
+    m->OpenPage(TfmMain::Records);
     auto *rec = qobject_cast<TfmMoneRecord *>(m->page(TfmMain::Records));
     QVERIFY(rec);
     QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("现金记录"));
@@ -214,7 +214,7 @@ void TestRecordsWindow::mainWindowPages() {
     QCOMPARE(env.server.requestsTo(qvtest::historyPath(SpendRecords)).size(), 2);
 
     // A new SMS page comes afresh; closing the records window leaves it working.
-    m->RzGroup4Items2Click();
+    m->OpenPage(TfmMain::SmsList);
     sms = qobject_cast<TFmList *>(m->page(TfmMain::SmsList));
     QVERIFY(sms);
     emit tabs->tabCloseRequested(tabs->indexOf(rec));
