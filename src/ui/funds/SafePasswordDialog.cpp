@@ -1,5 +1,6 @@
 #include "ui/funds/SafePasswordDialog.h"
 #include "core/platform/Prompts.h"
+#include "ui/widgets/PasswordEdit.h"
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,7 +28,7 @@ QLabel *SafePasswordDialog::addRow(const QString &caption, const char *labelName
 QLineEdit *SafePasswordDialog::addEdit(const char *name, bool masked) {
     auto *e = new QLineEdit(this);
     e->setObjectName(QLatin1String(name));
-    if (masked) e->setEchoMode(QLineEdit::Password);
+    if (masked) qv::setPasswordMask(e);
     return e;
 }
 

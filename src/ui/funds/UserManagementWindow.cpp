@@ -9,6 +9,7 @@
 #include "ui/funds/WithdrawalDialog.h"
 #include "ui/shell/DialogPlacement.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/widgets/PasswordEdit.h"
 #include <QDoubleSpinBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -127,7 +128,7 @@ QWidget *TFmChangePwd::buildUserInfoTab() {
     rzdtUserState = namedEdit("rzdtUserState", RzGroupBox1);
     rzdtUserState->setEnabled(false);
     rzdtSafePwd = namedEdit("rzdtSafePwd", RzGroupBox1);
-    rzdtSafePwd->setEchoMode(QLineEdit::Password);
+    qv::setPasswordMask(rzdtSafePwd);
     const struct {
         const char *name;
         const char *text;
@@ -191,7 +192,7 @@ QWidget *TFmChangePwd::buildChangePwdTab() {
                 {"lbRePwd", "确认密码：", edtRePwd}};
     int r = 1;
     for (const auto &row : rows) {
-        row.edit->setEchoMode(QLineEdit::Password);
+        qv::setPasswordMask(row.edit);
         row.edit->setMaxLength(20);
         form->addWidget(namedLabel(QString::fromUtf8(row.text), row.name, tab), r, 0);
         form->addWidget(row.edit, r, 1);

@@ -504,8 +504,13 @@ void TestUserManagementWindow::passwordChangeLogsOut() {
     QVERIFY(m->loginWindow() && m->loginWindow()->isVisible());
     QVERIFY(!m->user().autoLogin);
 
-    // "充值" opens the recharge page as the navigation item does.
+    // Log-out closed the account's pages; logged in again, "充值" opens the recharge page as the
+    // navigation item does.
+    QTRY_VERIFY(!m->page(TfmMain::UserManage));
     m->ShowAfterLogin();
+    QTest::mouseClick(shelltest::findIn<QPushButton>(m.get(), "RzGroup3Items4"), Qt::LeftButton);
+    um = qobject_cast<TFmChangePwd *>(m->page(TfmMain::UserManage));
+    QVERIFY(um);
     um->RzPageControl1->setCurrentIndex(0);
     QTest::mouseClick(um->RzButton1, Qt::LeftButton);
     QVERIFY(m->page(TfmMain::Recharge));
