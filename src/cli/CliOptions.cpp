@@ -25,12 +25,14 @@ struct CommandSpec {
 
 const QList<OptionSpec> &globalOptions() {
     static const QList<OptionSpec> options = {
-        {"host", "HOST[:PORT]", "the service host; default: the session's host, or at log-in the program's host list "
-                                "(quorvane.ini beside the program) probed like the client does"},
+        {"host", "HOST[:PORT]",
+         "the service host; default: the session's host, or at log-in the program's host list "
+         "(quorvane.ini beside the program) probed like the client does"},
         {"json", nullptr, "one JSON object per result line"},
         {"session", "FILE", "the session file; default: $XDG_CONFIG_HOME/quorvane/cli-session.json"},
         {"config-dir", "DIR", "the folder holding client.cfg; default: the program's folder"},
-        {"keys", "TEXT", "code keywords, separated by commas (default: client.cfg, else 验证码,校检码,激活码)"},
+        {"keys", "TEXT",
+         "code keywords, separated by commas (default: client.cfg, else 验证码,校检码,激活码)"},
         {"code-type", "N", "0 a code is digits only, 1 digits and letters (default: client.cfg, else 0)"},
         {"help", nullptr, "this help; with a command, the command's help"},
     };
@@ -39,16 +41,23 @@ const QList<OptionSpec> &globalOptions() {
 
 const QList<CommandSpec> &commands() {
     static const QList<CommandSpec> specs = {
-        {"login", "login USER", "log in and keep the session for the later commands",
-         "The password is read from the environment variable QUORVANE_PASSWORD when it is set, otherwise as one\n"
-         "line from standard input (not echoed on a terminal). It is never taken from the command line and never\n"
-         "stored: the session file (readable by its owner only) keeps the user name, the service host and the\n"
+        {"login",
+         "login USER",
+         "log in and keep the session for the later commands",
+         "The password is read from the environment variable QUORVANE_PASSWORD when it is set, otherwise as "
+         "one\n"
+         "line from standard input (not echoed on a terminal). It is never taken from the command line and "
+         "never\n"
+         "stored: the session file (readable by its owner only) keeps the user name, the service host and "
+         "the\n"
          "service's session cookie.",
          {},
          1,
          1},
         {"info", "info", "show the account figures", "", {}, 0, 0},
-        {"projects", "projects [--search TEXT] [--type N] [--favourites] [--page N]", "list the service's projects",
+        {"projects",
+         "projects [--search TEXT] [--type N] [--favourites] [--page N]",
+         "list the service's projects",
          "30 projects a page; the page line goes to standard error.",
          {{"search", "TEXT", "only projects whose name holds TEXT"},
           {"type", "N", "0 receive SMS, 1 send SMS, 2 both"},
@@ -56,7 +65,8 @@ const QList<CommandSpec> &commands() {
           {"page", "N", "the page to show (default 1)"}},
          0,
          0},
-        {"rent", "rent --project PID [--count N] [--operator N] [--province ID] [--city ID] [--number NUM]",
+        {"rent",
+         "rent --project PID [--count N] [--operator N] [--province ID] [--city ID] [--number NUM]",
          "rent numbers for a project and print them",
          "The request reaches the service once; nothing resends it. The numbers stay rented until released.",
          {{"project", "PID", "the project"},
@@ -67,26 +77,39 @@ const QList<CommandSpec> &commands() {
           {"number", "NUM", "this particular number (11 digits)"}},
          0,
          0},
-        {"wait", "wait NUMBER [--project PID] [--timeout SECONDS]",
+        {"wait",
+         "wait NUMBER [--project PID] [--timeout SECONDS]",
          "wait for the SMS of a rented number and print it and its code",
-         "Polls the service like a number task of the client, at the polling period of client.cfg (default 3 s).\n"
-         "Prints the SMS text, then the code alone on the last line. Exits 0 with a code, 5 when the SMS holds no\n"
+         "Polls the service like a number task of the client, at the polling period of client.cfg (default 3 "
+         "s).\n"
+         "Prints the SMS text, then the code alone on the last line. Exits 0 with a code, 5 when the SMS "
+         "holds no\n"
          "code, 3 when nothing came in time, 4 when the service could not be asked. Releases nothing.\n"
          "--project defaults to the project the number was rented for with this session.",
          {{"project", "PID", "the project the number was rented for"},
-          {"timeout", "SECONDS", "give up after this long (default and longest 300: a task ends after 5 minutes)"}},
+          {"timeout", "SECONDS",
+           "give up after this long (default and longest 300: a task ends after 5 minutes)"}},
          1,
          1},
-        {"release", "release NUMBER... | --all", "release rented numbers", "",
-         {{"all", nullptr, "release every number of the account"}}, 0, -1},
-        {"blacklist", "blacklist NUMBER [--project PID]", "blacklist a number for a project (it is released)",
+        {"release",
+         "release NUMBER... | --all",
+         "release rented numbers",
+         "",
+         {{"all", nullptr, "release every number of the account"}},
+         0,
+         -1},
+        {"blacklist",
+         "blacklist NUMBER [--project PID]",
+         "blacklist a number for a project (it is released)",
          "--project defaults to the project the number was rented for with this session.",
          {{"project", "PID", "the project"}},
          1,
          1},
-        {"send", "send NUMBER --to RECEIVER --text TEXT [--project PID] [--timeout SECONDS]",
+        {"send",
+         "send NUMBER --to RECEIVER --text TEXT [--project PID] [--timeout SECONDS]",
          "send an SMS from a rented number and follow its delivery",
-         "Exits 0 once the service reports the SMS delivered, 2 when it refuses or reports a failed delivery.\n"
+         "Exits 0 once the service reports the SMS delivered, 2 when it refuses or reports a failed "
+         "delivery.\n"
          "--project defaults to the project the number was rented for with this session.",
          {{"to", "RECEIVER", "one of the project's receiving numbers"},
           {"text", "TEXT", "the SMS text"},
@@ -140,7 +163,8 @@ QString optionLines(const QList<OptionSpec> &options) {
 
 QStringList commandNames() {
     QStringList names;
-    for (const CommandSpec &c : commands()) names << QLatin1String(c.name);
+    for (const CommandSpec &c : commands())
+        names << QLatin1String(c.name);
     return names;
 }
 
@@ -164,8 +188,9 @@ CliArgs parseArgs(const QStringList &arguments) {
         }
         if (!arg.startsWith(QLatin1String("--"))) {
             if (isPasswordOption(arg.mid(1))) {
-                a.error = QStringLiteral("the password is never taken from the command line: give it on standard "
-                                         "input or in QUORVANE_PASSWORD");
+                a.error =
+                    QStringLiteral("the password is never taken from the command line: give it on standard "
+                                   "input or in QUORVANE_PASSWORD");
             } else {
                 a.error = QStringLiteral("unknown option %1").arg(arg);
             }
@@ -178,8 +203,9 @@ CliArgs parseArgs(const QStringList &arguments) {
             name = name.left(eq);
         }
         if (isPasswordOption(name)) {
-            a.error = QStringLiteral("the password is never taken from the command line: give it on standard input "
-                                     "or in QUORVANE_PASSWORD");
+            a.error =
+                QStringLiteral("the password is never taken from the command line: give it on standard input "
+                               "or in QUORVANE_PASSWORD");
             return a;
         }
         const OptionSpec *spec = findAnywhere(name);
@@ -240,16 +266,16 @@ CliArgs parseArgs(const QStringList &arguments) {
 }
 
 QString generalHelp() {
-    QString text = QStringLiteral(
-        "Usage: quorvane-cli [OPTIONS] COMMAND [ARGS]\n"
-        "The SMS verification-code service from the command line.\n\nCommands:\n");
+    QString text = QStringLiteral("Usage: quorvane-cli [OPTIONS] COMMAND [ARGS]\n"
+                                  "The SMS verification-code service from the command line.\n\nCommands:\n");
     for (const CommandSpec &c : commands())
-        text += (QStringLiteral("  ") + QLatin1String(c.name)).leftJustified(14) + QString::fromUtf8(c.summary) +
-                QLatin1Char('\n');
+        text += (QStringLiteral("  ") + QLatin1String(c.name)).leftJustified(14) +
+                QString::fromUtf8(c.summary) + QLatin1Char('\n');
     text += QStringLiteral("\nOptions of every command:\n") + optionLines(globalOptions());
     text += QStringLiteral(
         "\nResults go to standard output, errors to standard error with the service's message.\n"
-        "Exit codes: 0 success, 1 usage (or not logged in), 2 refused by the service, 3 time-out, 4 network,\n"
+        "Exit codes: 0 success, 1 usage (or not logged in), 2 refused by the service, 3 time-out, 4 "
+        "network,\n"
         "5 an SMS without a code (wait).\n"
         "Run 'quorvane-cli help COMMAND' for the options of a command.\n");
     return text;
@@ -269,7 +295,8 @@ QString commandHelp(const QString &command) {
 std::optional<int> intOption(const CliArgs &a, const QString &name, int min, int max, QString *error) {
     const std::optional<int> v = qv::parseInt(a.value(name), qv::IntText::Exact);
     if (!v || *v < min || *v > max) {
-        if (error) *error = QStringLiteral("--%1 must be a whole number from %2 to %3").arg(name).arg(min).arg(max);
+        if (error)
+            *error = QStringLiteral("--%1 must be a whole number from %2 to %3").arg(name).arg(min).arg(max);
         return std::nullopt;
     }
     return v;

@@ -20,20 +20,20 @@ enum Exit : int {
 
 // One command line, parsed. Options are stored without their leading dashes.
 struct CliArgs {
-    QString command;                // "" when none was given
-    QStringList args;               // the command's positional arguments
-    QMap<QString, QString> values;  // options with a value
-    QSet<QString> flags;            // options without one
-    bool help = false;              // --help, -h or the command "help"
-    QString error;                  // empty when the line is well formed
+    QString command;               // "" when none was given
+    QStringList args;              // the command's positional arguments
+    QMap<QString, QString> values; // options with a value
+    QSet<QString> flags;           // options without one
+    bool help = false;             // --help, -h or the command "help"
+    QString error;                 // empty when the line is well formed
 
     bool has(const QString &name) const { return values.contains(name) || flags.contains(name); }
     QString value(const QString &name) const { return values.value(name); }
 };
 
 // Parses the arguments after the program name. Options may stand before or after the command, as
-// "--name value" or "--name=value"; "--" ends the options. Unknown options, options the command does not take,
-// missing values and a wrong count of positional arguments leave a text in error.
+// "--name value" or "--name=value"; "--" ends the options. Unknown options, options the command does not
+// take, missing values and a wrong count of positional arguments leave a text in error.
 CliArgs parseArgs(const QStringList &arguments);
 
 // The commands, in the order the help lists them.

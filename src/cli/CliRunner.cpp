@@ -13,13 +13,13 @@
 #include "core/update/HostProbe.h"
 
 #include <QEventLoop>
-#include <algorithm>
-#include <limits>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTextStream>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
+#include <limits>
 
 namespace qv::cli {
 
@@ -51,7 +51,8 @@ template <class Done> bool runUntil(QEventLoop &loop, int ms, Done done) {
         loop.quit();
     });
     limit.start(ms);
-    while (!done() && !timedOut) loop.exec();
+    while (!done() && !timedOut)
+        loop.exec();
     return !timedOut;
 }
 } // namespace
@@ -66,7 +67,8 @@ QString CliPrompts::inputBox(const QString &, const QString &, const QString &de
     return defaultText;
 }
 
-CliRunner::CliRunner(QTextStream &out, QTextStream &err) : m_out(out), m_err(err), m_code(std::make_unique<TCode>()) {
+CliRunner::CliRunner(QTextStream &out, QTextStream &err)
+    : m_out(out), m_err(err), m_code(std::make_unique<TCode>()) {
     setPrompts(&m_prompts);
     auto &a = app();
     a.code = m_code.get();
@@ -98,7 +100,7 @@ int CliRunner::run(const CliArgs &args) {
         return ExitOk;
     }
     m_sessionPath = args.has(QStringLiteral("session")) ? args.value(QStringLiteral("session"))
-                                                       : CliSession::defaultPath();
+                                                        : CliSession::defaultPath();
     const QString &c = args.command;
     if (c == QLatin1String("login")) return login();
     if (c == QLatin1String("info")) return info();
@@ -149,12 +151,14 @@ bool CliRunner::resolveRoot(QString *root, int *exitCode) {
     if (m_args.has(QStringLiteral("host"))) {
         QString host = m_args.value(QStringLiteral("host")).trimmed();
         if (host.startsWith(QLatin1String("http://"))) host = host.mid(7);
-        while (host.endsWith(QLatin1Char('/'))) host.chop(1);
+        while (host.endsWith(QLatin1Char('/')))
+            host.chop(1);
         const QUrl url(QStringLiteral("http://") + host + QLatin1Char('/'), QUrl::StrictMode);
         if (host.isEmpty() || !url.isValid() || url.host().isEmpty() || url.path() != QLatin1String("/") ||
             !url.userInfo().isEmpty() || host.contains(QLatin1Char('/')) || host.contains(QLatin1Char('?')) ||
             host.contains(QLatin1Char('#'))) {
-            *exitCode = usage(QStringLiteral("--host takes a host name with an optional port, e.g. 127.0.0.1:8080"));
+            *exitCode =
+                usage(QStringLiteral("--host takes a host name with an optional port, e.g. 127.0.0.1:8080"));
             return false;
         }
         *root = QStringLiteral("http://") + host + QLatin1Char('/');
@@ -169,7 +173,8 @@ bool CliRunner::resolveRoot(QString *root, int *exitCode) {
     }
     QEventLoop loop;
     QObject::connect(&probe, &TCheckHost::finished, &loop, &QEventLoop::quit);
-    while (!probe.isFinished()) loop.exec();
+    while (!probe.isFinished())
+        loop.exec();
     *root = QStringLiteral("http://") + probe.UseHost + QLatin1Char('/');
     return true;
 }
@@ -203,7 +208,7 @@ bool CliRunner::saveSession() {
 
 bool CliRunner::loadExtraction(int *exitCode) {
     const QString dir = m_args.has(QStringLiteral("config-dir")) ? m_args.value(QStringLiteral("config-dir"))
-                                                                : config::defaultDir();
+                                                                 : config::defaultDir();
     config::LoadSysInfo(dir, m_sys);
     // Waiting for a code is what the command is for: the client's switch for searching SMS texts by itself
     // does not apply.
@@ -234,7 +239,8 @@ bool CliRunner::projectFor(const QString &number, QString *pid, int *exitCode) {
     } else {
         *pid = m_session.numbers.value(number);
         if (pid->isEmpty()) {
-            *exitCode = usage(QStringLiteral("%1 was not rented with this session: give --project PID").arg(number));
+            *exitCode =
+                usage(QStringLiteral("%1 was not rented with this session: give --project PID").arg(number));
             return false;
         }
     }
@@ -290,7 +296,8 @@ int CliRunner::login() {
             m_err << '\n';
             m_err.flush();
         }
-        if (!ok) return usage(QStringLiteral("no password: give it on standard input or in QUORVANE_PASSWORD"));
+        if (!ok)
+            return usage(QStringLiteral("no password: give it on standard input or in QUORVANE_PASSWORD"));
     }
 
     int exitCode = ExitOk;
@@ -322,12 +329,12 @@ int CliRunner::info() {
     const tUserInfo u = m_code->GetUserInfos();
     if (u == tUserInfo()) return callFailed();
     const QList<QPair<QString, QString>> fields = {
-        {QStringLiteral("user"), m_session.user},   {QStringLiteral("type"), u.UserType},
-        {QStringLiteral("state"), u.UserStatu},     {QStringLiteral("money"), u.Money},
-        {QStringLiteral("lockMoney"), u.LockMoney}, {QStringLiteral("commission"), u.fMoney},
-        {QStringLiteral("points"), u.VipJiFeng},    {QStringLiteral("level"), u.VipLevel},
+        {QStringLiteral("user"), m_session.user},    {QStringLiteral("type"), u.UserType},
+        {QStringLiteral("state"), u.UserStatu},      {QStringLiteral("money"), u.Money},
+        {QStringLiteral("lockMoney"), u.LockMoney},  {QStringLiteral("commission"), u.fMoney},
+        {QStringLiteral("points"), u.VipJiFeng},     {QStringLiteral("level"), u.VipLevel},
         {QStringLiteral("maxNumbers"), u.MaxMobNum}, {QStringLiteral("phone"), u.MobNum},
-        {QStringLiteral("email"), u.Email},         {QStringLiteral("qq"), u.QQNum},
+        {QStringLiteral("email"), u.Email},          {QStringLiteral("qq"), u.QQNum},
     };
     QJsonObject json;
     QStringList lines;
@@ -362,10 +369,14 @@ int CliRunner::projects() {
     if (r.failed) return callFailed();
     q.setLoaded(page, r.total);
     for (const tProRecord &p : r.rows) {
-        const QJsonObject json{{QStringLiteral("pid"), p.PID},         {QStringLiteral("name"), p.PName},
-                               {QStringLiteral("type"), p.Protype},    {QStringLiteral("cost"), p.Cost},
-                               {QStringLiteral("state"), p.State},     {QStringLiteral("url"), p.PUrl},
-                               {QStringLiteral("recvMob"), p.RecvMob}, {QStringLiteral("info"), p.Info},
+        const QJsonObject json{{QStringLiteral("pid"), p.PID},
+                               {QStringLiteral("name"), p.PName},
+                               {QStringLiteral("type"), p.Protype},
+                               {QStringLiteral("cost"), p.Cost},
+                               {QStringLiteral("state"), p.State},
+                               {QStringLiteral("url"), p.PUrl},
+                               {QStringLiteral("recvMob"), p.RecvMob},
+                               {QStringLiteral("info"), p.Info},
                                {QStringLiteral("favourite"), projects::isCollected(p.IsCollect)}};
         result(json, projects::rowCells(p).join(QLatin1Char('\t')));
     }
@@ -393,7 +404,8 @@ int CliRunner::rent() {
     const QString areaNames[2] = {QStringLiteral("province"), QStringLiteral("city")};
     for (int k = 0; k < 2; ++k) {
         if (!m_args.has(areaNames[k])) continue;
-        const std::optional<int> n = intOption(m_args, areaNames[k], 0, std::numeric_limits<int>::max(), &error);
+        const std::optional<int> n =
+            intOption(m_args, areaNames[k], 0, std::numeric_limits<int>::max(), &error);
         if (!n) return usage(error);
         area[k] = QString::number(*n);
     }
@@ -472,14 +484,16 @@ int CliRunner::wait() {
             {QStringLiteral("sms"), sms},
             {QStringLiteral("code"), code}},
            code.isEmpty() ? oneLine(sms) : oneLine(sms) + QLatin1Char('\n') + code);
-    if (code.isEmpty()) return fail(ExitNoCode, QStringLiteral("no code found in the SMS (see --keys, --code-type)"));
+    if (code.isEmpty())
+        return fail(ExitNoCode, QStringLiteral("no code found in the SMS (see --keys, --code-type)"));
     return ExitOk;
 }
 
 int CliRunner::release() {
     const bool all = m_args.flags.contains(QStringLiteral("all"));
     if (all && !m_args.args.isEmpty()) return usage(QStringLiteral("give numbers or --all, not both"));
-    if (!all && m_args.args.isEmpty()) return usage(QStringLiteral("usage: quorvane-cli release NUMBER... | --all"));
+    if (!all && m_args.args.isEmpty())
+        return usage(QStringLiteral("usage: quorvane-cli release NUMBER... | --all"));
     int exitCode = ExitOk;
     if (!openSession(&exitCode)) return exitCode;
 
@@ -526,7 +540,9 @@ int CliRunner::blacklist() {
     if (!m_code->AddBlack(pid, number)) return callFailed();
     m_session.numbers.remove(number);
     saveSession();
-    result({{QStringLiteral("number"), number}, {QStringLiteral("project"), pid}, {QStringLiteral("blacklisted"), true}},
+    result({{QStringLiteral("number"), number},
+            {QStringLiteral("project"), pid},
+            {QStringLiteral("blacklisted"), true}},
            QStringLiteral("%1 blacklisted").arg(number));
     return ExitOk;
 }
@@ -552,14 +568,19 @@ int CliRunner::send() {
     enum class End { None, Delivered, DeliveryFailed, Refused, NoAnswer } end = End::None;
     QString reason;
     QObject::connect(&task, &TMobTask::sendReplied, &task, [&](bool readable, int code) {
-        if (!readable) end = End::NoAnswer;
-        else if (!codepage::sendReplyKeepsPolling(code)) end = End::Refused;
+        if (!readable)
+            end = End::NoAnswer;
+        else if (!codepage::sendReplyKeepsPolling(code))
+            end = End::Refused;
         if (end != End::None) reason = m_prompts.lastNotice;
     });
     QObject::connect(&task, &TMobTask::statReplied, &task, [&](bool readable, int code) {
-        if (!readable) end = End::NoAnswer;
-        else if (code == 1) end = End::Delivered;
-        else if (code == 2) end = End::DeliveryFailed;
+        if (!readable)
+            end = End::NoAnswer;
+        else if (code == 1)
+            end = End::Delivered;
+        else if (code == 2)
+            end = End::DeliveryFailed;
         if (end == End::NoAnswer) reason = m_prompts.lastNotice;
     });
     QEventLoop loop;
@@ -586,12 +607,14 @@ int CliRunner::send() {
     case End::None:
         break;
     }
-    return fail(ExitTimeout, QStringLiteral("the delivery of the SMS from %1 was not reported in time").arg(number));
+    return fail(ExitTimeout,
+                QStringLiteral("the delivery of the SMS from %1 was not reported in time").arg(number));
 }
 
 int CliRunner::logout() {
     // The service has no log-out call: forgetting the cookie ends the session for this program.
-    if (!CliSession::remove(m_sessionPath)) return fail(ExitUsage, QStringLiteral("cannot remove %1").arg(m_sessionPath));
+    if (!CliSession::remove(m_sessionPath))
+        return fail(ExitUsage, QStringLiteral("cannot remove %1").arg(m_sessionPath));
     result({{QStringLiteral("loggedOut"), true}}, QStringLiteral("logged out"));
     return ExitOk;
 }

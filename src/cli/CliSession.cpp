@@ -40,9 +40,12 @@ bool CliSession::load(const QString &path, QString *error, bool *missing) {
     cookie = o.value(QLatin1String("cookie")).toString();
     numbers.clear();
     const QJsonObject nums = o.value(QLatin1String("numbers")).toObject();
-    for (auto it = nums.begin(); it != nums.end(); ++it) numbers.insert(it.key(), it.value().toString());
+    for (auto it = nums.begin(); it != nums.end(); ++it)
+        numbers.insert(it.key(), it.value().toString());
     if (!doc.isObject() || rootUrl.isEmpty()) {
-        if (error) *error = QStringLiteral("the session file %1 is damaged: run 'quorvane-cli login USER'").arg(path);
+        if (error)
+            *error =
+                QStringLiteral("the session file %1 is damaged: run 'quorvane-cli login USER'").arg(path);
         return false;
     }
     return true;
@@ -59,7 +62,8 @@ bool CliSession::save(const QString &path, QString *error) const {
         QFile::setPermissions(dir.path(), kOwnerDir);
     }
     QJsonObject nums;
-    for (auto it = numbers.begin(); it != numbers.end(); ++it) nums.insert(it.key(), it.value());
+    for (auto it = numbers.begin(); it != numbers.end(); ++it)
+        nums.insert(it.key(), it.value());
     const QJsonObject o{{QStringLiteral("user"), user},
                         {QStringLiteral("host"), rootUrl},
                         {QStringLiteral("cookie"), cookie},

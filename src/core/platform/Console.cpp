@@ -22,7 +22,8 @@ class EchoOff {
         if (!stdinIsTerminal()) return;
 #if defined(Q_OS_WIN)
         m_handle = GetStdHandle(STD_INPUT_HANDLE);
-        if (GetConsoleMode(m_handle, &m_mode)) m_active = SetConsoleMode(m_handle, m_mode & ~ENABLE_ECHO_INPUT);
+        if (GetConsoleMode(m_handle, &m_mode))
+            m_active = SetConsoleMode(m_handle, m_mode & ~ENABLE_ECHO_INPUT);
 #else
         if (tcgetattr(STDIN_FILENO, &m_saved) != 0) return;
         termios quiet = m_saved;

@@ -72,7 +72,8 @@ class TestCliFlow : public QObject {
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.remove("QUORVANE_PASSWORD");
         e.insert("XDG_CONFIG_HOME", m_home->path());
-        for (const QString &kv : env) e.insert(kv.section('=', 0, 0), kv.section('=', 1));
+        for (const QString &kv : env)
+            e.insert(kv.section('=', 0, 0), kv.section('=', 1));
         p.setProcessEnvironment(e);
         p.start(qEnvironmentVariable("QV_TEST_BIN_DIR") + "/quorvane-cli",
                 QStringList{"--config-dir", m_cfg->path()} + args);
@@ -112,7 +113,8 @@ class TestCliFlow : public QObject {
         const QJsonArray a =
             QJsonDocument::fromJson(m_sim.control("GET", "_sim/rentals?user=" + kUser)).array();
         QStringList numbers;
-        for (const QJsonValue &v : a) numbers << v.toObject().value("number").toString();
+        for (const QJsonValue &v : a)
+            numbers << v.toObject().value("number").toString();
         return numbers;
     }
 
@@ -132,7 +134,8 @@ class TestCliFlow : public QObject {
         QCOMPARE(rent.exit, 0);
         const QStringList numbers = rent.lines();
         QCOMPARE(numbers.size(), 2);
-        for (const QString &n : numbers) QVERIFY2(QRegularExpression("^\\d{11}$").match(n).hasMatch(), qPrintable(n));
+        for (const QString &n : numbers)
+            QVERIFY2(QRegularExpression("^\\d{11}$").match(n).hasMatch(), qPrintable(n));
         QCOMPARE(rentedNumbers().size(), 2);
 
         // Plain: the SMS, then the code alone on the last line. 1001's codes have four digits.
@@ -209,6 +212,57 @@ class TestCliFlow : public QObject {
         m_sim.control("POST", "_sim/fault/clear", "{}");
         QCOMPARE(info.exit, 4);
         QVERIFY2(info.err.contains(TCode::defaultErrText()), qPrintable(info.err));
+
+        // Polls that get no answer until the time-out: a network failure, not a missing SMS.
+        writeConfig(TSysInfo::defaultGetKey(), 0);
+        const QString number = cli({"rent", "--project", "1001"}).lines().value(0);
+        QVERIFY(!number.isEmpty());
+        m_sim.control("POST", "_sim/fault", R"({"method":"GetMsg","mode":"close","count":0})");
+        const Run wait = cli({"wait", number, "--timeout", "3"});
+        m_sim.control("POST", "_sim/fault/clear", "{}");
+        QCOMPARE(wait.exit, 4);
+        QVERIFY2(wait.err.contains(TCode::defaultErrText()), qPrintable(wait.err));
+    }
+
+    void hostFromProgramSettings() {
+        // A copy of the program with its own quorvane.ini and client.cfg: the probe skips the stopped host.
+        QTemporaryDir dir;
+        const QString program = dir.filePath("quorvane-cli");
+        QVERIFY(QFile::copy(qEnvironmentVariable("QV_TEST_BIN_DIR") + "/quorvane-cli", program));
+        QFile ini(dir.filePath("quorvane.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[program]\nhosts=127.0.0.1:" + QByteArray::number(closedPort()) + "|" +
+                  m_sim.host().toUtf8() + "\n");
+        ini.close();
+        TSysInfo sys;
+        sys.setGetKey(QStringLiteral("动态码"));
+        sys.setGetCodeTime(1);
+        QVERIFY(qv::config::SaveSysInfo(dir.path(), sys).isEmpty());
+
+        auto run = [&](const QStringList &args, const QByteArray &input = {}) {
+            QProcess p;
+            QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+            e.insert("XDG_CONFIG_HOME", m_home->path());
+            p.setProcessEnvironment(e);
+            p.start(program, args);
+            p.write(input);
+            p.closeWriteChannel();
+            p.waitForFinished(60000);
+            return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()));
+        };
+        const auto login = run({"login", kUser}, kPassword.toUtf8() + "\n");
+        QCOMPARE(login.first, 0);
+        QCOMPARE(login.second.trimmed(), QString("logged in as %1 at %2").arg(kUser, m_sim.rootUrl()));
+
+        m_sim.control("POST", "_sim/config", R"({"sms_delay":"120000-120000"})");
+        const QString number = run({"rent", "--project", "1001"}).second.trimmed();
+        QVERIFY(!number.isEmpty());
+        const QJsonObject inject{{"number", number}, {"text", QStringLiteral("动态码5678，验证码1234")}};
+        m_sim.control("POST", "_sim/inject", QJsonDocument(inject).toJson());
+        const auto wait = run({"wait", number, "--timeout", "30"});
+        QCOMPARE(wait.first, 0);
+        QCOMPARE(wait.second.split('\n', Qt::SkipEmptyParts).last(),
+                 QString("5678")); // the keyword of client.cfg
     }
 
     void sessionFileHoldsNoPassword() {
@@ -241,14 +295,15 @@ class TestCliFlow : public QObject {
         QTest::newRow("rent without project") << QStringList{"rent"} << "rent needs --project PID";
         QTest::newRow("too many numbers") << QStringList{"rent", "--project", "1001", "--count", "11"}
                                           << "--count must be a whole number from 1 to 10";
-        QTest::newRow("a wrong particular number") << QStringList{"rent", "--project", "1001", "--number", "123"}
-                                                   << QStringLiteral("号码不正确!");
+        QTest::newRow("a wrong particular number")
+            << QStringList{"rent", "--project", "1001", "--number", "123"} << QStringLiteral("号码不正确!");
         QTest::newRow("zero time-out") << QStringList{"wait", "13900000000", "--timeout", "0"}
                                        << "--timeout must be a whole number from 1 to 300";
-        QTest::newRow("numbers and --all") << QStringList{"release", "1", "--all"}
-                                           << "give numbers or --all, not both";
+        QTest::newRow("numbers and --all")
+            << QStringList{"release", "1", "--all"} << "give numbers or --all, not both";
         QTest::newRow("bad host") << QStringList{"--host", "a/b", "login", "x"} << "--host takes a host name";
-        QTest::newRow("empty keywords") << QStringList{"wait", "1", "--keys", " , "} << QStringLiteral("关键词不能为空！");
+        QTest::newRow("empty keywords")
+            << QStringList{"wait", "1", "--keys", " , "} << QStringLiteral("关键词不能为空！");
         QTest::newRow("not logged in") << QStringList{"info"} << "not logged in";
     }
 
@@ -284,7 +339,8 @@ class TestCliFlow : public QObject {
         QVERIFY(login());
         const Run r = cli({"rent", "--project", "1001", "--number", "13801101001"});
         QCOMPARE(r.exit, 2);
-        QVERIFY2(r.err.contains(QStringLiteral("当前号码已被其他用户占用，请5分钟后再试！")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("当前号码已被其他用户占用，请5分钟后再试！")),
+                 qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
     }
 
@@ -304,7 +360,8 @@ class TestCliFlow : public QObject {
 
         const Run plain = cli({"projects", "--search", QStringLiteral("云购"), "--type", "0"});
         QCOMPARE(plain.exit, 0);
-        QVERIFY2(plain.lines().value(0).startsWith(QStringLiteral("1001\t云购商城\t")), qPrintable(plain.out));
+        QVERIFY2(plain.lines().value(0).startsWith(QStringLiteral("1001\t云购商城\t")),
+                 qPrintable(plain.out));
     }
 
     void sendFollowsDelivery_data() {
@@ -313,9 +370,11 @@ class TestCliFlow : public QObject {
         QTest::addColumn<int>("exit");
         QTest::addColumn<QString>("message");
         QTest::newRow("delivered") << true << QStringLiteral("hello") << 0 << QStringLiteral("发送成功");
-        QTest::newRow("delivery failed") << true << QStringLiteral("please fail") << 2 << QStringLiteral("发送失败！");
+        QTest::newRow("delivery failed")
+            << true << QStringLiteral("please fail") << 2 << QStringLiteral("发送失败！");
         QTest::newRow("receiver not of the project")
-            << false << QStringLiteral("hello") << 2 << QStringLiteral("接收号码不存在于项目指定的号码列表中！");
+            << false << QStringLiteral("hello") << 2
+            << QStringLiteral("接收号码不存在于项目指定的号码列表中！");
     }
 
     void sendFollowsDelivery() {
@@ -329,12 +388,14 @@ class TestCliFlow : public QObject {
         if (ownReceiver) {
             const Run list = cli({"--json", "projects", "--type", "1"});
             for (const QJsonObject &o : jsonLines(list))
-                if (o.value("pid").toString() == "1007") receiver = o.value("recvMob").toString().section(',', 0, 0);
+                if (o.value("pid").toString() == "1007")
+                    receiver = o.value("recvMob").toString().section(',', 0, 0);
             QVERIFY(receiver.startsWith("1069") && receiver != "10690000000");
         }
         const Run rent = cli({"rent", "--project", "1007"});
         QCOMPARE(rent.exit, 0);
-        const Run r = cli({"send", rent.lines().value(0), "--to", receiver, "--text", text, "--timeout", "30"});
+        const Run r =
+            cli({"send", rent.lines().value(0), "--to", receiver, "--text", text, "--timeout", "30"});
         QCOMPARE(r.exit, exit);
         QVERIFY2((exit == 0 ? r.out : r.err).contains(message), qPrintable(r.out + r.err));
     }
@@ -359,7 +420,8 @@ class TestCliFlow : public QObject {
         const QString number = cli({"rent", "--project", "1001"}).lines().value(0);
         QVERIFY(!number.isEmpty());
         bool ok = false;
-        const QJsonObject inject{{"number", number}, {"text", QStringLiteral("您的动态码是 ab12cd，请勿泄露。")}};
+        const QJsonObject inject{{"number", number},
+                                 {"text", QStringLiteral("您的动态码是 ab12cd，请勿泄露。")}};
         m_sim.control("POST", "_sim/inject", QJsonDocument(inject).toJson(), &ok);
         QVERIFY(ok);
         const Run r = cli(QStringList{"--json", "wait", number, "--timeout", "30"} + extra);

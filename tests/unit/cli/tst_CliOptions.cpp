@@ -35,23 +35,24 @@ void TestCliOptions::accepted_data() {
         << QStringList{"wait", "13800000000", "--project=1001", "--timeout", "60"} << "wait"
         << QStringList{"13800000000"} << "project=1001;timeout=60" << QStringList{};
     QTest::newRow("rent with every filter")
-        << QStringList{"rent", "--project", "1001", "--count", "2", "--operator", "3", "--province", "3", "--city",
-                       "302"}
+        << QStringList{"rent", "--project",  "1001", "--count", "2",  "--operator",
+                       "3",    "--province", "3",    "--city",  "302"}
         << "rent" << QStringList{} << "city=302;count=2;operator=3;project=1001;province=3" << QStringList{};
     QTest::newRow("release several") << QStringList{"release", "1", "2", "3"} << "release"
                                      << QStringList{"1", "2", "3"} << "" << QStringList{};
     QTest::newRow("release all") << QStringList{"release", "--all"} << "release" << QStringList{} << ""
                                  << QStringList{"all"};
     QTest::newRow("projects") << QStringList{"projects", "--search", "商城", "--favourites", "--page", "2"}
-                              << "projects" << QStringList{} << "page=2;search=商城" << QStringList{"favourites"};
+                              << "projects" << QStringList{} << "page=2;search=商城"
+                              << QStringList{"favourites"};
     QTest::newRow("a value that starts with dashes")
         << QStringList{"send", "1", "--to", "2", "--text", "--hello"} << "send" << QStringList{"1"}
         << "text=--hello;to=2" << QStringList{};
     QTest::newRow("after -- everything is an argument")
         << QStringList{"release", "--", "--all"} << "release" << QStringList{"--all"} << "" << QStringList{};
-    QTest::newRow("extraction options") << QStringList{"wait", "1", "--keys", "验证码，code", "--code-type", "1"}
-                                        << "wait" << QStringList{"1"} << "code-type=1;keys=验证码，code"
-                                        << QStringList{};
+    QTest::newRow("extraction options")
+        << QStringList{"wait", "1", "--keys", "验证码，code", "--code-type", "1"} << "wait"
+        << QStringList{"1"} << "code-type=1;keys=验证码，code" << QStringList{};
 }
 
 void TestCliOptions::accepted() {
@@ -66,7 +67,8 @@ void TestCliOptions::accepted() {
     QCOMPARE(a.command, command);
     QCOMPARE(a.args, args);
     QStringList pairs;
-    for (auto it = a.values.begin(); it != a.values.end(); ++it) pairs << it.key() + "=" + it.value();
+    for (auto it = a.values.begin(); it != a.values.end(); ++it)
+        pairs << it.key() + "=" + it.value();
     QCOMPARE(pairs.join(';'), values);
     QStringList gotFlags(a.flags.begin(), a.flags.end());
     gotFlags.sort();
@@ -80,12 +82,14 @@ void TestCliOptions::refused_data() {
     QTest::newRow("nothing") << QStringList{} << "no command given";
     QTest::newRow("unknown command") << QStringList{"fly"} << "unknown command fly";
     QTest::newRow("unknown option") << QStringList{"info", "--colour"} << "unknown option --colour";
-    QTest::newRow("another command's option") << QStringList{"info", "--project", "1"} << "info takes no --project";
+    QTest::newRow("another command's option")
+        << QStringList{"info", "--project", "1"} << "info takes no --project";
     QTest::newRow("missing value") << QStringList{"rent", "--project"} << "--project needs a value";
     QTest::newRow("value on a flag") << QStringList{"release", "--all=yes"} << "--all takes no value";
     QTest::newRow("login without user") << QStringList{"login"} << "usage: quorvane-cli login USER";
-    QTest::newRow("wait with two numbers") << QStringList{"wait", "1", "2"}
-                                           << "usage: quorvane-cli wait NUMBER [--project PID] [--timeout SECONDS]";
+    QTest::newRow("wait with two numbers")
+        << QStringList{"wait", "1", "2"}
+        << "usage: quorvane-cli wait NUMBER [--project PID] [--timeout SECONDS]";
     QTest::newRow("short option") << QStringList{"-x", "info"} << "unknown option -x";
 }
 
