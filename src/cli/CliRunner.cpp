@@ -275,6 +275,11 @@ bool CliRunner::checkSession(int *exitCode) {
     return true;
 }
 
+bool CliRunner::prepareTask(const QString &number, int *limitMs, QString *pid, int *exitCode) {
+    return timeoutMs(limitMs, exitCode) && loadExtraction(exitCode) && openSession(exitCode) &&
+           projectFor(number, pid, exitCode) && checkSession(exitCode);
+}
+
 // ---------------------------------------------------------------------------------------------------------
 
 int CliRunner::login() {
@@ -449,9 +454,7 @@ int CliRunner::wait() {
     int exitCode = ExitOk, limitMs = 0;
     QString pid;
     if (number.isEmpty()) return usage(QStringLiteral("the number is empty"));
-    if (!timeoutMs(&limitMs, &exitCode) || !loadExtraction(&exitCode) || !openSession(&exitCode) ||
-        !projectFor(number, &pid, &exitCode) || !checkSession(&exitCode))
-        return exitCode;
+    if (!prepareTask(number, &limitMs, &pid, &exitCode)) return exitCode;
 
     // The task polls as a number task frame does: first after one polling period, again after every answer.
     TMobTask task;
@@ -556,9 +559,7 @@ int CliRunner::send() {
     if (number.isEmpty()) return usage(QStringLiteral("the number is empty"));
     if (to.isEmpty()) return usage(QStringLiteral("send needs --to RECEIVER"));
     if (text.isEmpty()) return usage(QStringLiteral("还没输入短信内容！"));
-    if (!timeoutMs(&limitMs, &exitCode) || !loadExtraction(&exitCode) || !openSession(&exitCode) ||
-        !projectFor(number, &pid, &exitCode) || !checkSession(&exitCode))
-        return exitCode;
+    if (!prepareTask(number, &limitMs, &pid, &exitCode)) return exitCode;
 
     // A send-only task: no SMS polling, one send, then the delivery state at the task's pace.
     TMobTask task;

@@ -67,6 +67,8 @@ class CliRunner {
     bool timeoutMs(int *ms, int *exitCode);
     // Asks for the account figures: a dead session is told before a background poll would meet it.
     bool checkSession(int *exitCode);
+    // Everything a number task needs: time limit, settings, session, project, a live log-in.
+    bool prepareTask(const QString &number, int *limitMs, QString *pid, int *exitCode);
     void result(const QJsonObject &json, const QString &plain);
 
     QTextStream &m_out;
