@@ -215,7 +215,8 @@ bool CliRunner::loadExtraction(int *exitCode) {
     m_sys.AutoGetCode = true;
     if (m_args.has(QStringLiteral("keys"))) {
         const QString keys = m_args.value(QStringLiteral("keys"));
-        if (trimBlanks(keys).isEmpty()) {
+        const QStringList list = TSysInfo::splitKeywords(keys);
+        if (std::all_of(list.begin(), list.end(), [](const QString &k) { return k.isEmpty(); })) {
             *exitCode = usage(QStringLiteral("关键词不能为空！"));
             return false;
         }

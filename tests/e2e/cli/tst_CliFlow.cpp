@@ -211,7 +211,8 @@ class TestCliFlow : public QObject {
         const Run info = cli({"info"});
         m_sim.control("POST", "_sim/fault/clear", "{}");
         QCOMPARE(info.exit, 4);
-        QVERIFY2(info.err.contains(TCode::defaultErrText()), qPrintable(info.err));
+        QVERIFY2(info.err.contains(QStringLiteral("网络延时或服务器忙，获取用户信息失败，请重试！")),
+                 qPrintable(info.err));
 
         // Polls that get no answer until the time-out: a network failure, not a missing SMS.
         writeConfig(TSysInfo::defaultGetKey(), 0);
