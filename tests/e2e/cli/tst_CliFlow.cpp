@@ -1,6 +1,7 @@
 // quorvane-cli driven as a user drives it, against quorvane-sim: log in, rent, wait for the code, send,
 // release, and every way a command can fail (usage, refusal, time-out, network).
 #include "SimHarness.h"
+#include "TestFiles.h"
 #include "core/codes/ExtractionSettings.h"
 #include "core/service/ServiceClient.h"
 #include "core/shell/ClientConfig.h"
@@ -13,8 +14,6 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <sys/stat.h>
 
 namespace {
 const QString kUser = QStringLiteral("demo001");
@@ -42,12 +41,6 @@ QList<QJsonObject> jsonLines(const Run &r) {
     return objects;
 }
 
-int fileMode(const QString &path) {
-    struct stat st {};
-    if (stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
-    return int(st.st_mode & 0777);
-}
-
 // A loopback port nobody listens on: a stopped service.
 int closedPort() {
     QTcpServer s;
@@ -68,6 +61,12 @@ class TestCliFlow : public QObject {
 
     // Runs the program with the test's folders; input goes to its standard input.
     Run cli(const QStringList &args, const QByteArray &input = {}, const QStringList &env = {}) {
+        return runProgram(qEnvironmentVariable("QV_TEST_BIN_DIR") + "/quorvane-cli",
+                          QStringList{"--config-dir", m_cfg->path()} + args, input, env);
+    }
+
+    Run runProgram(const QString &program, const QStringList &args, const QByteArray &input = {},
+                   const QStringList &env = {}) {
         QProcess p;
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.remove("QUORVANE_PASSWORD");
@@ -75,8 +74,7 @@ class TestCliFlow : public QObject {
         for (const QString &kv : env)
             e.insert(kv.section('=', 0, 0), kv.section('=', 1));
         p.setProcessEnvironment(e);
-        p.start(qEnvironmentVariable("QV_TEST_BIN_DIR") + "/quorvane-cli",
-                QStringList{"--config-dir", m_cfg->path()} + args);
+        p.start(program, args);
         Run r;
         if (!p.waitForStarted(10000)) return r;
         p.write(input);
@@ -240,30 +238,18 @@ class TestCliFlow : public QObject {
         sys.setGetCodeTime(1);
         QVERIFY(qv::config::SaveSysInfo(dir.path(), sys).isEmpty());
 
-        auto run = [&](const QStringList &args, const QByteArray &input = {}) {
-            QProcess p;
-            QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-            e.insert("XDG_CONFIG_HOME", m_home->path());
-            p.setProcessEnvironment(e);
-            p.start(program, args);
-            p.write(input);
-            p.closeWriteChannel();
-            p.waitForFinished(60000);
-            return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()));
-        };
-        const auto login = run({"login", kUser}, kPassword.toUtf8() + "\n");
-        QCOMPARE(login.first, 0);
-        QCOMPARE(login.second.trimmed(), QString("logged in as %1 at %2").arg(kUser, m_sim.rootUrl()));
+        const Run login = runProgram(program, {"login", kUser}, kPassword.toUtf8() + "\n");
+        QCOMPARE(login.exit, 0);
+        QCOMPARE(login.out.trimmed(), QString("logged in as %1 at %2").arg(kUser, m_sim.rootUrl()));
 
         m_sim.control("POST", "_sim/config", R"({"sms_delay":"120000-120000"})");
-        const QString number = run({"rent", "--project", "1001"}).second.trimmed();
+        const QString number = runProgram(program, {"rent", "--project", "1001"}).out.trimmed();
         QVERIFY(!number.isEmpty());
         const QJsonObject inject{{"number", number}, {"text", QStringLiteral("动态码5678，验证码1234")}};
         m_sim.control("POST", "_sim/inject", QJsonDocument(inject).toJson());
-        const auto wait = run({"wait", number, "--timeout", "30"});
-        QCOMPARE(wait.first, 0);
-        QCOMPARE(wait.second.split('\n', Qt::SkipEmptyParts).last(),
-                 QString("5678")); // the keyword of client.cfg
+        const Run wait = runProgram(program, {"wait", number, "--timeout", "30"});
+        QCOMPARE(wait.exit, 0);
+        QCOMPARE(wait.lines().last(), QString("5678")); // the keyword of client.cfg, not the default one
     }
 
     void sessionFileHoldsNoPassword() {
@@ -271,7 +257,7 @@ class TestCliFlow : public QObject {
         const Run r = cli({"--host", m_sim.host(), "login", kUser}, {}, {"QUORVANE_PASSWORD=" + kPassword});
         QCOMPARE(r.exit, 0);
         QCOMPARE(r.out.trimmed(), QString("logged in as %1 at %2").arg(kUser, m_sim.rootUrl()));
-        QCOMPARE(fileMode(sessionPath()), 0600);
+        QCOMPARE(testfiles::fileMode(sessionPath()), 0600);
         QFile f(sessionPath());
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray content = f.readAll();

@@ -1,4 +1,5 @@
 // The session file of quorvane-cli: what it keeps, that only its owner can read it, and damaged files.
+#include "TestFiles.h"
 #include "cli/CliSession.h"
 
 #include <QFile>
@@ -10,12 +11,6 @@
 using qv::cli::CliSession;
 
 namespace {
-int modeOf(const QString &path) {
-    struct stat st {};
-    if (stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
-    return int(st.st_mode & 0777);
-}
-
 CliSession sample() {
     CliSession s;
     s.user = "demo001";
@@ -76,8 +71,8 @@ void TestCliSession::ownerOnly() {
     const bool ok = sample().save(path, &error);
     umask(old);
     QVERIFY2(ok, qPrintable(error));
-    QCOMPARE(modeOf(path), 0600);
-    if (newFolder) QCOMPARE(modeOf(folder), 0700);
+    QCOMPARE(testfiles::fileMode(path), 0600);
+    if (newFolder) QCOMPARE(testfiles::fileMode(folder), 0700);
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray text = f.readAll();
