@@ -8,6 +8,7 @@
 #include "core/shell/AppGlobals.h"
 #include "core/shell/ClientConfig.h"
 #include "core/shell/MainWindowLogic.h"
+#include "core/shell/NoticePopupRules.h"
 #include "core/shell/PluginLoader.h"
 #include "core/shell/ShellHelpers.h"
 #include "core/update/HostProbe.h"
@@ -23,6 +24,7 @@
 #include "ui/projects/ProjectListPage.h"
 #include "ui/service/WaitWindow.h"
 #include "ui/shell/LoginWindow.h"
+#include "ui/shell/NoticePopup.h"
 #include "ui/widgets/AppIcon.h"
 #include "ui/widgets/GroupBar.h"
 #include "ui/widgets/PlaceholderPage.h"
@@ -394,7 +396,7 @@ void TfmMain::FormShow() {
     bclose = false;
     auto &a = qv::app();
     a.sessionCookie = m_code->aCookie;
-    showNoticePopup(a.rootUrl + QStringLiteral("info\\client.html"));
+    showNoticePopup(qv::notice::pageAddress(a.rootUrl));
     qv::shell::takeAccountFigures(*m_user, m_code->GetUserInfos());
     FreshUser();
 }
@@ -454,8 +456,8 @@ void TfmMain::startVersionCheck() {
 }
 
 void TfmMain::showNoticePopup(const QString &url) {
-    // The service's notice page is shown in a web popup here.
-    Q_UNUSED(url);
+    // Before the probe has settled the host there is no service to ask.
+    if (!qv::app().rootUrl.isEmpty()) qv::ShowWinPop(url);
 }
 
 // --- Showing, hiding, closing ------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "core/shell/ClientConfig.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/LoginWindow.h"
+#include "ui/shell/NoticePopup.h"
 #include <QApplication>
 #include <QDialog>
 #include <QCheckBox>
@@ -53,6 +54,8 @@ struct Env {
     int quitCount = 0;
 
     explicit Env(const QString &exeName = QStringLiteral("Quorvane")) {
+        // The notice popup starts a web engine; its own tests turn it on again.
+        qv::setNoticePopupsEnabled(false);
         platform.exePath = dir.filePath(exeName);
         platform.desktop = dir.filePath(QStringLiteral("Desktop"));
         server.listen();
