@@ -11,7 +11,8 @@ namespace qv::notice {
 // The popup's top-left corner when it sits in the bottom-right corner of the screen's available area (above
 // the task bar or panel). frame is the window's outer size, title bar and border included.
 inline QPoint cornerPosition(const QRect &available, const QSize &frame) {
-    return {available.x() + available.width() - frame.width(), available.y() + available.height() - frame.height()};
+    return {available.x() + available.width() - frame.width(),
+            available.y() + available.height() - frame.height()};
 }
 
 // Only web addresses go to the user's browser: a page must not start other programs through file:, mailto:,

@@ -18,7 +18,9 @@ QPointer<QWidget> g_popup;
 bool g_loaded = false;
 bool g_enabled = true;
 
-void openInBrowser(const QUrl &url) { qv::platform().openUrl(url.toString(QUrl::FullyEncoded)); }
+void openInBrowser(const QUrl &url) {
+    qv::platform().openUrl(url.toString(QUrl::FullyEncoded));
+}
 
 // Pages still open when the application object goes would outlive the engine's profile.
 void closeOpenPopups() {
@@ -74,10 +76,16 @@ void ShowWinPop(const QString &address) {
     });
 }
 
-QWidget *fmwinpop() { return g_popup; }
+QWidget *fmwinpop() {
+    return g_popup;
+}
 
-void setNoticePopupsEnabled(bool on) { g_enabled = on; }
+void setNoticePopupsEnabled(bool on) {
+    g_enabled = on;
+}
 
-bool webPopupLoaded() { return g_loaded; }
+bool webPopupLoaded() {
+    return g_loaded;
+}
 
 } // namespace qv

@@ -46,7 +46,9 @@ Tfmwinpop::Tfmwinpop(OpenExternal openExternal, QWidget *parent)
 
 Tfmwinpop::~Tfmwinpop() = default;
 
-void Tfmwinpop::navigate(const QUrl &url) { wb1->load(url); }
+void Tfmwinpop::navigate(const QUrl &url) {
+    wb1->load(url);
+}
 
 void Tfmwinpop::loadingChanged(const QWebEngineLoadingInfo &info) {
     switch (info.status()) {
@@ -90,4 +92,6 @@ void Tfmwinpop::MoveToCorner() {
     move(qv::notice::cornerPosition(screen->availableGeometry(), frameGeometry().size()));
 }
 
-QWidget *qvNewNoticePopup(Tfmwinpop::OpenExternal openExternal) { return new Tfmwinpop(openExternal); }
+QWidget *qvNewNoticePopup(Tfmwinpop::OpenExternal openExternal) {
+    return new Tfmwinpop(openExternal);
+}

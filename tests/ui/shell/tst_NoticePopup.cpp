@@ -63,7 +63,8 @@ class TestNoticePopup : public QObject {
     void initTestCase() {
         QVERIFY(server.listen());
         qApp->installEventFilter(&watcher);
-        server.route("/notice.html", ScriptedResponse::ok(page("<h3>公告</h3><p>欢迎</p>"), "text/html; charset=utf-8"));
+        server.route("/notice.html",
+                     ScriptedResponse::ok(page("<h3>公告</h3><p>欢迎</p>"), "text/html; charset=utf-8"));
         server.route("/other.html", ScriptedResponse::ok(page("<p>其他</p>"), "text/html; charset=utf-8"));
 
         // A service without a notice: nothing to show, and the engine is not loaded for it.
@@ -85,8 +86,9 @@ class TestNoticePopup : public QObject {
         QPointer<QWidget> p = qv::fmwinpop();
         QTRY_VERIFY_WITH_TIMEOUT(!p || p->property("Tag").toInt() == 1, 60000);
         if (!p || p->property("Tag").toInt() != 1)
-            QSKIP("Qt WebEngine cannot start here (as root it needs QTWEBENGINE_DISABLE_SANDBOX=1; headless it "
-                  "may need QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu)");
+            QSKIP(
+                "Qt WebEngine cannot start here (as root it needs QTWEBENGINE_DISABLE_SANDBOX=1; headless it "
+                "may need QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu)");
         closeAll();
     }
 
