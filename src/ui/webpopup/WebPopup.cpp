@@ -52,13 +52,16 @@ void Tfmwinpop::navigate(const QUrl &url) {
 
 void Tfmwinpop::loadingChanged(const QWebEngineLoadingInfo &info) {
     switch (info.status()) {
-    case QWebEngineLoadingInfo::LoadSucceededStatus:
-        // An HTTP error page with a body still "succeeds" in the engine; it is no notice.
-        if (info.isErrorPage() || info.errorDomain() != QWebEngineLoadingInfo::NoErrorDomain)
+    case QWebEngineLoadingInfo::LoadSucceededStatus: {
+        // A successful load carries its HTTP status; an error page with a body still "succeeds".
+        const bool httpError =
+            info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain && info.errorCode() >= 400;
+        if (info.isErrorPage() || httpError)
             wb1NavigateError();
         else
             wb1DocumentComplete();
         break;
+    }
     case QWebEngineLoadingInfo::LoadFailedStatus:
         wb1NavigateError();
         break;
