@@ -15,12 +15,7 @@ class TestNoticeFlow : public QObject {
 
     std::unique_ptr<TfmMain> logIn(Env &env) {
         qv::setNoticePopupsEnabled(true);
-        TfmMain::Options o;
-        o.hosts = m_sim.host();
-        auto m = std::make_unique<TfmMain>(o);
-        m->setQuitHandler([&env] { ++env.quitCount; });
-        m->setTrayAvailableOverride(1);
-        Env::waitProbe(*m);
+        auto m = env.makeMain(true, m_sim.host());
         Env::login(*m, QStringLiteral("demo001"), QStringLiteral("demo123456"));
         return m;
     }

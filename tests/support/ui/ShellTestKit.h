@@ -85,9 +85,10 @@ struct Env {
         QVERIFY(qv::config::SavePara(dir.path(), u, sys).isEmpty());
     }
 
-    std::unique_ptr<TfmMain> makeMain(bool waitForProbe = true) {
+    // hosts: the service to probe; empty: this environment's scripted one.
+    std::unique_ptr<TfmMain> makeMain(bool waitForProbe = true, const QString &hosts = {}) {
         TfmMain::Options o;
-        o.hosts = host();
+        o.hosts = hosts.isEmpty() ? host() : hosts;
         auto m = std::make_unique<TfmMain>(o);
         m->setQuitHandler([this] { ++quitCount; });
         m->setTrayAvailableOverride(1);
