@@ -80,7 +80,9 @@ class TestNoticePopup : public QObject {
         QCOMPARE(server.requestCount(), 1);
 
         qv::ShowWinPop(server.url(QStringLiteral("notice.html")));
-        QTRY_VERIFY_WITH_TIMEOUT(qv::fmwinpop() || qv::webPopupLoaded(), 20000);
+        QVERIFY(server.waitForRequests(2));
+        for (int i = 0; i < 200 && !qv::fmwinpop(); ++i)
+            QTest::qWait(50);
         if (!qv::webPopupLoaded())
             QSKIP("the web popup library (qv_webpopup, Qt WebEngine) is not built beside the test");
         QPointer<QWidget> p = qv::fmwinpop();
