@@ -1,6 +1,8 @@
 #include "ui/webpopup/WebPopup.h"
 #include "core/shell/NoticePopupRules.h"
+#include <QApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -45,6 +47,36 @@ Tfmwinpop::Tfmwinpop(OpenExternal openExternal, QWidget *parent)
 }
 
 Tfmwinpop::~Tfmwinpop() = default;
+
+bool Tfmwinpop::event(QEvent *e) {
+    switch (e->type()) {
+    case QEvent::Show:
+        // Some window systems activate every new window; the one that had the keyboard gets it back.
+        if (!e->spontaneous() && !FMyShowed) {
+            FMyShowed = true;
+            m_returnFocusTo = QApplication::activeWindow();
+        }
+        break;
+    case QEvent::Hide:
+        if (!e->spontaneous()) FMyShowed = false;
+        m_returnFocusTo = nullptr;
+        break;
+    case QEvent::WindowActivate:
+        if (QPointer<QWidget> back = m_returnFocusTo; back && back != this) {
+            m_returnFocusTo = nullptr;
+            QMetaObject::invokeMethod(
+                back, [back] { back->activateWindow(); }, Qt::QueuedConnection);
+        }
+        break;
+    case QEvent::MouseButtonPress:
+        // The user reached for the popup: from now on it is activated like any window.
+        m_returnFocusTo = nullptr;
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(e);
+}
 
 void Tfmwinpop::navigate(const QUrl &url) {
     wb1->load(url);

@@ -1,5 +1,6 @@
 #pragma once
 // Tfmwinpop: the notice web popup, a small stay-on-top tool window with an embedded browser.
+#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
@@ -33,6 +34,9 @@ class Q_DECL_EXPORT Tfmwinpop : public QWidget {
     // The first page has loaded and the popup has moved into the corner.
     void placed();
 
+  protected:
+    bool event(QEvent *e) override;
+
   private:
     void wb1DocumentComplete();
     void wb1NavigateError();
@@ -42,6 +46,8 @@ class Q_DECL_EXPORT Tfmwinpop : public QWidget {
 
     QWebEngineView *wb1 = nullptr;
     OpenExternal m_openExternal = nullptr;
+    bool FMyShowed = false;            // this showing has been handled the no-activation way
+    QPointer<QWidget> m_returnFocusTo; // the window that had the keyboard when the popup appeared
 };
 
 // The entry the client resolves after loading this library: a new popup window, hidden, deleted on close.

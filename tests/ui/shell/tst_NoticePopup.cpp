@@ -26,7 +26,8 @@ class ShowWatcher : public QObject {
   public:
     QList<QPoint> shownAt;
     bool eventFilter(QObject *o, QEvent *e) override {
-        if (e->type() == QEvent::Show && o->objectName() == QLatin1String("fmwinpop") && o->isWidgetType())
+        if (e->type() == QEvent::Show && !e->spontaneous() && o->objectName() == QLatin1String("fmwinpop") &&
+            o->isWidgetType())
             shownAt << static_cast<QWidget *>(o)->pos();
         return false;
     }
@@ -94,11 +95,11 @@ class TestNoticePopup : public QObject {
         closeAll();
     }
 
-    void cleanup() {
-        closeAll();
+    void init() {
         platform.opened.clear();
         watcher.shownAt.clear();
     }
+    void cleanup() { closeAll(); }
 
     // Off the screen while loading, then in the bottom-right corner of the available area; the window
     // that had the keyboard keeps it.
