@@ -112,7 +112,7 @@ void TGetHttp::send(const QString &url, const QByteArray *body, const QString &c
     QNetworkRequest req{QUrl(url)};
     if (body) req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json;charset=utf-8"));
     if (!cookieHeader.isEmpty()) req.setRawHeader("Cookie", cookieHeader.toUtf8());
-    req.setTransferTimeout(ReadTimeoutMs);
+    req.setTransferTimeout(m_readTimeoutMs);
     // The log-in of mode 2 only reads; the command decides whether a resend could do harm.
     const bool once = m_stage == Stage::Command && qv::net::isAtMostOnce(APICMD);
     m_reply = body ? qv::net::post(m_nam, req, *body, once) : m_nam->get(req);

@@ -61,6 +61,9 @@ class TGetHttp : public QObject {
     // Not owned.
     void setManager(QNetworkAccessManager *nam);
     static QNetworkAccessManager *sharedManager();
+    // The inactivity limit of this poster's transfers; ReadTimeoutMs unless set before the transfer starts
+    // (tests).
+    void setReadTimeoutMs(int ms) { m_readTimeoutMs = ms; }
 
     // Read by the handler.
     QString APICMD;  // the command
@@ -85,6 +88,7 @@ class TGetHttp : public QObject {
     QByteArray m_body; // the reply body as far as it has arrived
     bool m_tooLong = false;
     QTimer *m_connectTimer = nullptr;
+    int m_readTimeoutMs = ReadTimeoutMs;
     QPointer<QObject> m_owner;
     bool m_hasOwner = false;
     Handler m_handler;

@@ -3,6 +3,7 @@
 #include "core/codes/CodePageLogic.h"
 #include "core/codes/ExtractionSettings.h"
 #include "core/codes/NumberTask.h"
+#include "core/platform/Clock.h"
 #include "core/platform/Platform.h"
 #include "core/platform/Prompts.h"
 #include "core/platform/TextUtil.h"
@@ -480,9 +481,10 @@ Tframemob *tfrmcode::AddFrame(const QString &number, bool block) {
     m_frames.append(f);
     // Frames added together would poll in the same instant for as long as they live, and their requests and
     // replies would hold up the window in bursts; each one after the first of a run starts a little later.
-    const bool inRun = m_addClock.isValid() && m_addClock.elapsed() < kAddRunGapMs;
+    const qint64 now = qv::clock().tickCount();
+    const bool inRun = m_lastAddTick >= 0 && now - m_lastAddTick < kAddRunGapMs;
     m_addRun = inRun ? m_addRun + 1 : 0;
-    m_addClock.start();
+    m_lastAddTick = now;
     if (m_addRun > 0)
         if (const TSysInfo *si = qv::app().sysInfo)
             f->task()->delayFirstPoll(firstPollStagger(m_addRun, qMax(1, si->GetCodeTime()) * 1000));

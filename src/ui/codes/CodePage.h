@@ -4,7 +4,6 @@
 #include "core/service/ServiceClient.h"
 #include "ui/widgets/UpDown.h"
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -132,7 +131,7 @@ class tfrmcode : public QWidget {
     QWidget *m_taskHost = nullptr;
     QVBoxLayout *m_taskLayout = nullptr;
     QList<QPointer<Tframemob>> m_frames; // bottom (oldest) first, as they were added
-    QElapsedTimer m_addClock;            // when the last frame was added
+    qint64 m_lastAddTick = -1;           // tick count when the last frame was added; -1 before any
     int m_addRun = 0;                    // frames added one right after the other so far, less one
     QPointer<TFrmGetOne> m_getOne;
 };

@@ -2,6 +2,7 @@
 // What the shell's window tests share: a temporary program directory behind a recording platform, recorded
 // prompts, and a scripted service on loopback that answers the host probe.
 #include "FakeClock.h"
+#include "ModalKit.h"
 #include "RecordingPlatform.h"
 #include "RecordingPrompts.h"
 #include "ScriptedServer.h"
@@ -130,14 +131,7 @@ struct PageEnv {
     }
 };
 
-// Runs f on the modal dialog once its loop runs (a dialog shown with exec() blocks the test); f must end it.
-inline void onModal(const std::function<void(QDialog *)> &f) {
-    QTimer::singleShot(0, [f] {
-        QDialog *d = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((d = qobject_cast<QDialog *>(QApplication::activeModalWidget())), 5000);
-        f(d);
-    });
-}
+using qvtest::onModal;
 
 template <typename T> T *findIn(QWidget *w, const QString &name) {
     T *c = w->findChild<T *>(name);

@@ -245,18 +245,24 @@ void TestNumberTaskFrame::startState() {
 }
 
 void TestNumberTaskFrame::pollingCadenceAndCounter() {
+    // Each answer takes a while: a poll armed only after the answer comes a whole period after it, so two
+    // polls lie at least the period and the answer's delay apart (a fixed-rate timer would poll every
+    // period).
+    const int delayMs = 500;
+    server->route(kGetMsg, ScriptedResponse::delayed(delayMs, noSms()));
     sys->setGetCodeTime(1);
     Tframemob *f = makeFrame(0);
-    QVERIFY(server->waitForRequests(3, 6000));
+    QVERIFY(server->waitForRequests(3, 10000));
     const QList<qvtest::RecordedRequest> reqs = server->requestsTo(kGetMsg);
     QVERIFY(reqs.size() >= 3);
     QCOMPARE(reqs.first().bodyText(), QString("{\"o\":\"1\",\"pid\":\"17\",\"mobienum\":\"13800000001\"}"));
     QCOMPARE(reqs.first().header("Cookie"), QByteArray("ASP.NET_SessionId=abc"));
     QCOMPARE(reqs.first().method, QByteArray("POST"));
-    // Never faster than the period: each poll is armed only after the previous answer.
-    for (int i = 1; i < reqs.size(); ++i)
-        QVERIFY2(reqs.at(i).receivedMs - reqs.at(i - 1).receivedMs >= 900,
-                 qPrintable(QString::number(reqs.at(i).receivedMs - reqs.at(i - 1).receivedMs)));
+    // A coarse timer may fire up to 5 % early.
+    for (int i = 1; i < reqs.size(); ++i) {
+        const qint64 gap = reqs.at(i).receivedMs - reqs.at(i - 1).receivedMs;
+        QVERIFY2(gap >= 950 + delayMs, qPrintable(QString::number(gap)));
+    }
     QTRY_COMPARE(f->task()->busy(), false);
     QCOMPARE(f->lblget->text(), QStringLiteral("第%1次获取中").arg(f->task()->pollCount()));
     QCOMPARE(f->task()->pollCount(), int(server->requestsTo(kGetMsg).size()));

@@ -3,6 +3,7 @@
 #include "core/service/ServiceClient.h"
 #include "ui/service/WaitWindow.h"
 
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -123,10 +124,24 @@ void TestWaitWindow::callCancelledByLabel() {
     TCode code;
     code.setmHost(server.baseUrl());
     code.setWaitStep(modalWaitStep());
-    QTimer::singleShot(300, this, [] {
-        if (Tfmwait *w = currentWaitWindow()) QTest::mouseClick(w->Label1, Qt::LeftButton);
+    // The label is clicked once the window is up; should it never come up, the hung request is dropped so
+    // that the call ends and the test fails instead of waiting for ever.
+    bool clicked = false;
+    QTimer look;
+    const QDeadlineTimer deadline(5000);
+    connect(&look, &QTimer::timeout, this, [&] {
+        if (Tfmwait *w = currentWaitWindow(); w && w->isVisible() && w->isModal()) {
+            look.stop();
+            clicked = true;
+            QTest::mouseClick(w->Label1, Qt::LeftButton);
+        } else if (deadline.hasExpired()) {
+            look.stop();
+            server.closeAllConnections();
+        }
     });
+    look.start(20);
     QVERIFY(!code.Login("u", "p"));
+    QVERIFY2(clicked, "the wait window did not come up");
     QCOMPARE(code.CodeErrMsg, QStringLiteral("用户登陆失败！"));
     QVERIFY(!currentWaitWindow()->isVisible());
 }

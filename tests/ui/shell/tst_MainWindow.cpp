@@ -169,15 +169,13 @@ class TestMainWindow : public QObject {
         QVERIFY(!m->page(TfmMain::Docking));
     }
 
+    // The panel shows the texts and the money colour of the shell's rules (all their cases: the logic test);
+    // one low and one sufficient balance show that the colour reaches the label.
     void freshUser_data() {
         QTest::addColumn<QString>("money");
         QTest::addColumn<QColor>("colour");
         QTest::newRow("1 is low") << "1" << QColor(255, 0, 0);
         QTest::newRow("2 is enough") << "2" << QColor(0, 128, 0);
-        QTest::newRow("5") << "5" << QColor(0, 128, 0);
-        QTest::newRow("12.50 is not an integer") << "12.50" << QColor(255, 0, 0);
-        QTest::newRow("empty") << "" << QColor(255, 0, 0);
-        QTest::newRow("negative") << "-30" << QColor(255, 0, 0);
     }
     void freshUser() {
         QFETCH(QString, money);

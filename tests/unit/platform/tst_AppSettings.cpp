@@ -8,8 +8,9 @@ class TestAppSettings : public QObject {
 private slots:
     void builtInWithoutFile() {
         const auto s = qv::AppSettings::load(QStringLiteral("/nonexistent/quorvane.ini"));
+        // The build's defaults (the CMake cache variables QV_DEFAULT_HOSTS and QV_CIPHER_KEY).
         QCOMPARE(s.cipherKey, QStringLiteral("mpzt8163"));
-        QVERIFY(!s.defaultHosts.isEmpty());
+        QCOMPARE(s.defaultHosts, QStringLiteral("sms.quorvane.example|sms2.quorvane.example"));
     }
     void fileOverrides() {
         QTemporaryDir dir;

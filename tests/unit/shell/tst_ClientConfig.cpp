@@ -285,7 +285,7 @@ class TestClientConfig : public QObject {
         qv::AppSettings::setInstance(other);
         const QString underOther = qv::config::encipherPassword(QStringLiteral("123456"));
         QVERIFY(underOther != underDefault);
-        QCOMPARE(underOther, QString::fromLatin1(DesEncodeHex("123456", "otherkey")));
+        QCOMPARE(underOther, QStringLiteral("D01E022C185C7A48")); // DES-ECB of "123456\0\0" under "otherkey"
         QCOMPARE(qv::config::decipherPassword(underOther), QStringLiteral("123456"));
     }
 
