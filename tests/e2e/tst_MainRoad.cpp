@@ -1,6 +1,6 @@
-// The main road against quorvane-sim, the way a user walks it: log in, "获取验证码" in the main window's group
-// bar, pick a project, rent three numbers, the SMS arrive (also while the window is in the tray), the codes
-// appear, a click copies one; and the page's ways back into the main window.
+// The main road against quorvane-sim, the way a user walks it: log in, "获取验证码" in the main window's
+// group bar, pick a project, rent three numbers, the SMS arrive (also while the window is in the tray), the
+// codes appear, a click copies one; and the page's ways back into the main window.
 #include "ShellTestKit.h"
 #include "SimHarness.h"
 #include "ui/codes/CodePage.h"
@@ -42,7 +42,9 @@ class TestMainRoad : public QObject {
     tfrmcode *openCodePage();
     void pickProject(tfrmcode *page, const QString &pid);
     QString panelText(const char *name) const { return m->findChild<QLabel *>(QLatin1String(name))->text(); }
-    QJsonArray rentals() { return QJsonDocument::fromJson(sim.control("GET", "_sim/rentals?user=demo001")).array(); }
+    QJsonArray rentals() {
+        return QJsonDocument::fromJson(sim.control("GET", "_sim/rentals?user=demo001")).array();
+    }
     bool inject(const QString &number, const QString &code);
 
     SimHarness sim;
@@ -105,7 +107,8 @@ void TestMainRoad::pickProject(tfrmcode *page, const QString &pid) {
 bool TestMainRoad::inject(const QString &number, const QString &code) {
     bool ok = false;
     const QJsonObject body{{"number", number}, {"code", code}};
-    sim.control("POST", QStringLiteral("_sim/inject"), QJsonDocument(body).toJson(QJsonDocument::Compact), &ok);
+    sim.control("POST", QStringLiteral("_sim/inject"), QJsonDocument(body).toJson(QJsonDocument::Compact),
+                &ok);
     return ok;
 }
 
@@ -165,7 +168,8 @@ void TestMainRoad::rentThreeAndCopyCode() {
         QVERIFY(frames[k]);
         QCOMPARE(frames[k]->codeLabels().size(), 1);
         QCOMPARE(frames[k]->codeLabels().first()->text().trimmed(), codes[k]);
-        QVERIFY2(frames[k]->Memo1->toPlainText().contains(codes[k]), qPrintable(frames[k]->Memo1->toPlainText()));
+        QVERIFY2(frames[k]->Memo1->toPlainText().contains(codes[k]),
+                 qPrintable(frames[k]->Memo1->toPlainText()));
         QCOMPARE(frames[k]->lblget->text(), QStringLiteral("已获取"));
     }
     // Each SMS was charged; the panel follows the service's figures.
@@ -197,11 +201,12 @@ void TestMainRoad::releaseFromFrame() {
 }
 
 void TestMainRoad::lowBalanceOpensRecharge() {
-    // demo002 holds 0.50; project 1003 costs 0.84.
+    // demo002 holds 0.50; two numbers of project 1002 cost 0.94.
     start(QStringLiteral("demo002"));
     tfrmcode *page = openCodePage();
     QVERIFY(page);
-    pickProject(page, "1003");
+    pickProject(page, "1002");
+    page->edtnum->setText("2");
     env->prompts.clear();
     QTest::mouseClick(page->btnget, Qt::LeftButton);
     QCOMPARE(env->prompts.texts(), QStringList{QStringLiteral("当前余额不足，是否马上充值？")});
@@ -253,8 +258,8 @@ void TestMainRoad::closingThePageWhilePollsHang() {
     emit m->pageControl()->tabCloseRequested(m->pageControl()->indexOf(page));
     QVERIFY(gone.isNull());
     QVERIFY(!m->page(TfmMain::CodePage));
-    QCOMPARE(env->prompts.texts(),
-             QStringList({QStringLiteral("释放号码会同时停止任务，是否释放所有号码？"), QStringLiteral("释放号码成功！")}));
+    QCOMPARE(env->prompts.texts(), QStringList({QStringLiteral("释放号码会同时停止任务，是否释放所有号码？"),
+                                                QStringLiteral("释放号码成功！")}));
     QCOMPARE(rentals().size(), 0);
 
     // The hung polls end now; their answers reach no one.

@@ -10,19 +10,19 @@
 #include "core/service/ServiceClient.h"
 #include "core/shell/AppGlobals.h"
 #include "core/shell/ClientConfig.h"
-#include "ui/shell/MainWindow.h"
 #include "ui/shell/LoginWindow.h"
+#include "ui/shell/MainWindow.h"
 #include <QApplication>
-#include <QDialog>
 #include <QCheckBox>
+#include <QDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <memory>
 

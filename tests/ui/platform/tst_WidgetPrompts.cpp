@@ -106,9 +106,11 @@ class TestWidgetPrompts : public QObject {
             dlg->accept();
         });
         bool accepted = false;
-        QCOMPARE(p.inputBox(QStringLiteral("标题"), QStringLiteral("请输入"), QStringLiteral("默认"), &accepted),
-                 QStringLiteral("新值"));
-        QCOMPARE(shown, QStringList({QStringLiteral("标题"), QStringLiteral("请输入"), QStringLiteral("默认")}));
+        QCOMPARE(
+            p.inputBox(QStringLiteral("标题"), QStringLiteral("请输入"), QStringLiteral("默认"), &accepted),
+            QStringLiteral("新值"));
+        QCOMPARE(shown,
+                 QStringList({QStringLiteral("标题"), QStringLiteral("请输入"), QStringLiteral("默认")}));
         QVERIFY(accepted);
         qvtest::onModal([](QDialog *d) {
             auto *dlg = qobject_cast<QInputDialog *>(d);
@@ -116,8 +118,9 @@ class TestWidgetPrompts : public QObject {
             dlg->setTextValue(QStringLiteral("丢弃"));
             dlg->reject();
         });
-        QCOMPARE(p.inputBox(QStringLiteral("标题"), QStringLiteral("请输入"), QStringLiteral("默认"), &accepted),
-                 QStringLiteral("默认"));
+        QCOMPARE(
+            p.inputBox(QStringLiteral("标题"), QStringLiteral("请输入"), QStringLiteral("默认"), &accepted),
+            QStringLiteral("默认"));
         QVERIFY(!accepted); // a cancel is told apart from the default text typed
     }
 

@@ -5,7 +5,7 @@
 
 class TestAppSettings : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void builtInWithoutFile() {
         const auto s = qv::AppSettings::load(QStringLiteral("/nonexistent/quorvane.ini"));
         // The build's defaults (the CMake cache variables QV_DEFAULT_HOSTS and QV_CIPHER_KEY).

@@ -246,9 +246,9 @@ class TestIniFile : public QObject {
             QCOMPARE(ini.readString(r.section, r.key, "-"), r.value);
         for (const Access &w : writes) {
             QCOMPARE(ini.writeString(w.section, w.key, w.value), rewritable);
-            QCOMPARE(ini.errorString(), rewritable ? QString()
-                                                   : QStringLiteral("Unable to write to ") +
-                                                         QDir::toNativeSeparators(path()));
+            QCOMPARE(ini.errorString(),
+                     rewritable ? QString()
+                                : QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(path()));
         }
         QCOMPARE(readBytes(path()), after);
         if (!rewritable) return;

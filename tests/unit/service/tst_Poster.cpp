@@ -377,8 +377,8 @@ class TestPoster : public QObject {
         QCOMPARE(error, QStringLiteral("服务器忙或网络连接超时！"));
     }
 
-    // A server that takes the request and then says nothing: the transfer ends at the read limit with an empty
-    // reply, so the connection is not held for good. An answer that comes within the limit is taken.
+    // A server that takes the request and then says nothing: the transfer ends at the read limit with an
+    // empty reply, so the connection is not held for good. An answer that comes within the limit is taken.
     void readTimeOutEndsASilentTransfer_data() {
         QTest::addColumn<ScriptedResponse>("response");
         QTest::addColumn<QString>("expected");

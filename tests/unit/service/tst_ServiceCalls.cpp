@@ -575,12 +575,15 @@ void TestServiceCalls::getPays_data() {
     QTest::newRow("accounts") << "0" << d(jsonText(QJsonObject{{"alipay", "pay@x"}, {"cft", 10001}})) << true
                               << "pay@x"
                               << "10001" << QString();
-    QTest::newRow("not logged in") << "0" << d("0") << false << "" << "" << kNet;
-    QTest::newRow("no reply") << "0" << noReply() << false << "" << "" << kNet;
-    QTest::newRow("array") << "0" << d("[\"pay@x\"]") << false << "" << "" << kNet;
+    QTest::newRow("not logged in") << "0" << d("0") << false << ""
+                                   << "" << kNet;
+    QTest::newRow("no reply") << "0" << noReply() << false << ""
+                              << "" << kNet;
+    QTest::newRow("array") << "0" << d("[\"pay@x\"]") << false << ""
+                           << "" << kNet;
     // An object without the members still counts as received, with empty accounts.
-    QTest::newRow("object without the members")
-        << "1" << d(QJsonObject{{"Alipay", "x"}}) << true << "" << "" << QString();
+    QTest::newRow("object without the members") << "1" << d(QJsonObject{{"Alipay", "x"}}) << true << ""
+                                                << "" << QString();
 }
 
 void TestServiceCalls::getPays() {
@@ -625,8 +628,8 @@ QList<ListCallRow> listCallRows() {
          R"({"Pno":"1","size":"30","pname":"","id":"","type":"0","protype":"","promode":""})", "PID"},
         {"GetAdjList", [adj](TCode &c) { return c.GetAdjList(adj); }, "/webservice.asmx/GetAdjPros", adjBody,
          "AdjID"},
-        {"GetMyAdjList", [adj](TCode &c) { return c.GetMyAdjList(adj); }, "/webservice.asmx/GetMyAdj", adjBody,
-         "AdjID"},
+        {"GetMyAdjList", [adj](TCode &c) { return c.GetMyAdjList(adj); }, "/webservice.asmx/GetMyAdj",
+         adjBody, "AdjID"},
     };
 }
 
