@@ -3,6 +3,7 @@
 // codes appear, a click copies one; and the page's ways back into the main window.
 #include "ShellTestKit.h"
 #include "SimHarness.h"
+#include "core/codes/NumberTask.h"
 #include "ui/codes/CodePage.h"
 #include "ui/codes/NumberTaskFrame.h"
 
@@ -258,15 +259,15 @@ void TestMainRoad::closingThePageWhilePollsHang() {
     emit m->pageControl()->tabCloseRequested(m->pageControl()->indexOf(page));
     QVERIFY(gone.isNull());
     QVERIFY(!m->page(TfmMain::CodePage));
-    QCOMPARE(env->prompts.texts(), QStringList({QStringLiteral("释放号码会同时停止任务，是否释放所有号码？"),
-                                                QStringLiteral("释放号码成功！")}));
+    // Asked once; a release on closing goes without a notice.
+    QCOMPARE(env->prompts.texts(), QStringList{QStringLiteral("释放号码会同时停止任务，是否释放所有号码？")});
     QCOMPARE(rentals().size(), 0);
 
     // The hung polls end now; their answers reach no one.
     sim.control("POST", QStringLiteral("_sim/fault/clear"), "{}", &ok);
     QVERIFY(ok);
     QTest::qWait(300);
-    QCOMPARE(env->prompts.entries.size(), 2);
+    QCOMPARE(env->prompts.entries.size(), 1);
     QVERIFY(m->isVisible());
     // A new page works as before.
     tfrmcode *again = openCodePage();
