@@ -143,11 +143,15 @@ void TestMainRoad::rentThreeAndCopyCode() {
 
     const QStringList codes = {QStringLiteral("4826"), QStringLiteral("5937"), QStringLiteral("6048")};
     QList<QPointer<Tframemob>> frames;
-    for (int k = 0; k < 3; ++k)
+    QStringList numbers;
+    for (int k = 0; k < 3; ++k) {
         frames << page->frame(QStringLiteral("task%1").arg(k + 1));
+        QVERIFY(frames.last());
+        numbers << frames.last()->edtmob->text();
+    }
 
     // The first SMS comes while the window is up.
-    QVERIFY(inject(frames[0]->edtmob->text(), codes[0]));
+    QVERIFY(inject(numbers[0], codes[0]));
     QTRY_VERIFY_WITH_TIMEOUT(frames[0]->codeLabels().size() == 1, 20000);
 
     // To the tray: the frames keep polling and receive the other two.
@@ -155,7 +159,7 @@ void TestMainRoad::rentThreeAndCopyCode() {
     QVERIFY(!m->isVisible());
     QCOMPARE(env->quitCount, 0);
     for (int k = 1; k < 3; ++k)
-        QVERIFY(inject(frames[k]->edtmob->text(), codes[k]));
+        QVERIFY(inject(numbers[k], codes[k]));
     for (int k = 1; k < 3; ++k)
         QTRY_VERIFY_WITH_TIMEOUT(frames[k] && frames[k]->codeLabels().size() == 1, 20000);
     QVERIFY(!m->isVisible());
@@ -171,6 +175,7 @@ void TestMainRoad::rentThreeAndCopyCode() {
         QCOMPARE(frames[k]->codeLabels().first()->text().trimmed(), codes[k]);
         QVERIFY2(frames[k]->Memo1->toPlainText().contains(codes[k]),
                  qPrintable(frames[k]->Memo1->toPlainText()));
+        QVERIFY(frames[k]->Memo1->toPlainText().contains(QStringLiteral("云购商城"))); // project 1001's SMS
         QCOMPARE(frames[k]->lblget->text(), QStringLiteral("已获取"));
     }
     // Each SMS was charged; the panel follows the service's figures.
