@@ -579,8 +579,10 @@ int main(int argc, char **argv) {
     const int polls0 = totalPolls();
     const int conns0 = proxy.accepted.load();
     const double cpu0 = cpuSeconds() - proxyCpu();
+    const double uiCpu0 = cpuSeconds(RUSAGE_THREAD);
     spin(seconds * 1000);
     const double cpu = cpuSeconds() - proxyCpu() - cpu0;
+    const double uiCpu = cpuSeconds(RUSAGE_THREAD) - uiCpu0;
     const int polls = totalPolls() - polls0;
     const int conns = proxy.accepted.load() - conns0;
     measuring = false;
@@ -610,7 +612,10 @@ int main(int argc, char **argv) {
                 2 * seconds, double(pollsA + polls) / (2 * seconds), frames * 1000.0 / (1000 + delayMs),
                 stopped);
     const double cpuPerPoll = polls ? cpu * 1000.0 / polls : 0.0;
-    std::printf("CPU time per poll: %.3f ms (%.1f%% of one core)\n", cpuPerPoll, 100.0 * cpu / seconds);
+    std::printf(
+        "CPU time per poll: %.3f ms (%.1f%% of one core), of which the UI thread %.3f ms and Qt's network "
+        "threads the rest\n",
+        cpuPerPoll, 100.0 * cpu / seconds, polls ? uiCpu * 1000.0 / polls : 0.0);
     std::printf("connections opened per poll: %.4f (%d new in the measured phases, %d in total since start; "
                 "connection groups in use %d)\n",
                 (pollsA + polls) ? double(connsA + conns) / (pollsA + polls) : 0.0, connsA + conns,

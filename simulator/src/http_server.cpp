@@ -127,7 +127,9 @@ HttpServer::HttpServer() {
 bool HttpServer::waitForNextRequest(socket_t sock) const {
     using clock = std::chrono::steady_clock;
     const auto deadline = clock::now() + std::chrono::seconds(keep_alive_timeout_sec_);
-    const int slice = std::max(1, toMs(idle_interval_sec_, idle_interval_usec_));
+    // Wakes now and then only to notice a stopping server: an idle kept-alive connection costs next to
+    // nothing.
+    const int slice = std::max(100, toMs(idle_interval_sec_, idle_interval_usec_));
     while (svr_sock_ != INVALID_SOCKET) {
         pollfd p{sock, POLLIN, 0};
         const int r = ::poll(&p, 1, slice);
