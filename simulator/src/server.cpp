@@ -108,8 +108,10 @@ Simulator::Simulator(const Options &opt)
     if (!hasData(*m_db)) loadDemo(*m_db);
     m_service = std::make_unique<Service>(*m_db, m_rng, m_settings);
 
-    m_svr.new_task_queue = [] { return new httplib::ThreadPool(48); };
-    m_svr.set_keep_alive_max_count(1000);
+    // Each kept-alive connection holds a thread for as long as it lives: room for a client that spreads its
+    // polls over many connections, beside the tests' own.
+    m_svr.new_task_queue = [] { return new httplib::ThreadPool(160); };
+    m_svr.set_keep_alive_max_count(100000);
     // httplib's default also sets SO_REUSEPORT, which would let a second simulator share a busy port.
     m_svr.set_socket_options([](socket_t sock) {
         int yes = 1;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "db.h"
+#include "http_server.h"
 #include "service.h"
 
 #include <httplib.h>
@@ -62,7 +63,7 @@ class Simulator {
     bool sleepInterruptible(int64_t ms, uint64_t generation, bool untilCleared);
 
     Options m_opt;
-    httplib::Server m_svr;
+    HttpServer m_svr;
     int m_port = -1;
 
     std::mutex m_mx; // database, service, sessions, settings, version reply

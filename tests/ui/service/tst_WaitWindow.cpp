@@ -17,6 +17,7 @@ class TestWaitWindow : public QObject {
     void cleanup();
     void looksAsDesigned();
     void indicatorAnimates();
+    void indicatorRestsWhileHidden();
     void cancelLabelEndsWith11();
     void escapeCountsAsCancel();
     void completionEndsWith77();
@@ -68,6 +69,31 @@ void TestWaitWindow::indicatorAnimates() {
         }
     QVERIFY(coloured);
     w->hide();
+}
+
+// The window lives hidden for the whole session: no timer of it may wake the client while nobody sees it.
+void TestWaitWindow::indicatorRestsWhileHidden() {
+    Tfmwait *w = waitWindow();
+    QVERIFY(!w->isVisible());
+    QVERIFY(!w->Image1->isAnimating());
+    const int still = w->Image1->frame();
+    QTest::qWait(3 * TBusyIndicator::IntervalMs);
+    QCOMPARE(w->Image1->frame(), still);
+
+    w->show();
+    QVERIFY(w->Image1->isAnimating());
+    w->hide();
+    QVERIFY(!w->Image1->isAnimating());
+
+    // Shown modally and ended: at rest again.
+    bool animatingWhileModal = false;
+    QTimer::singleShot(50, w, [w, &animatingWhileModal] {
+        animatingWhileModal = w->Image1->isAnimating();
+        w->notifyDone();
+    });
+    QCOMPARE(w->exec(), 77);
+    QVERIFY(animatingWhileModal);
+    QVERIFY(!w->Image1->isAnimating());
 }
 
 void TestWaitWindow::cancelLabelEndsWith11() {

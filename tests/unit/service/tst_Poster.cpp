@@ -1,4 +1,5 @@
 #include "ScriptedServer.h"
+#include "core/service/ConnectionScheduler.h"
 #include "core/service/Poster.h"
 #include "core/service/ReplyInterpreter.h"
 
@@ -447,8 +448,37 @@ class TestPoster : public QObject {
         QVERIFY(s.requestCount() > 1);
     }
 
-    // A request that cannot get onto a connection within the connect limit ends with an empty reply. Here
-    // every connection the manager may open to the host is held by a request the server never answers.
+
+    // A poll that waits for a free connection longer than the connect limit is not failed for waiting: the
+    // limit counts from the moment it is on a connection. Two connections, both held longer than the limit.
+    void pollQueuedLongerThanConnectLimitSucceeds() {
+        ScriptedServer s;
+        QVERIFY(s.listen());
+        const int hold = TGetHttp::ConnectTimeoutMs + 1000;
+        s.enqueue(kMsgPath, ScriptedResponse::delayed(hold, ScriptedResponse::d(QStringLiteral("slow"))));
+        s.enqueue(kMsgPath, ScriptedResponse::delayed(hold, ScriptedResponse::d(QStringLiteral("slow"))));
+        s.route(kMsgPath, ScriptedResponse::d(QStringLiteral("queued")));
+        ConnectionScheduler scheduler(1, 2);
+        Catcher first, second, queued;
+        QElapsedTimer since;
+        since.start();
+        first.post(QStringLiteral("GetMsg"), QStringLiteral("1"), infoFor(s))->setScheduler(&scheduler);
+        second.post(QStringLiteral("GetMsg"), QStringLiteral("2"), infoFor(s))->setScheduler(&scheduler);
+        queued.post(QStringLiteral("GetMsg"), QStringLiteral("3"), infoFor(s))->setScheduler(&scheduler);
+        QVERIFY(s.waitForRequests(2));
+        QTRY_COMPARE(scheduler.queued(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(queued.calls, 1, hold + 5000);
+        QCOMPARE(queued.sRtn, QStringLiteral("{\"d\":\"queued\"}"));
+        QVERIFY2(since.elapsed() > TGetHttp::ConnectTimeoutMs, qPrintable(QString::number(since.elapsed())));
+        QCOMPARE(first.sRtn, QStringLiteral("{\"d\":\"slow\"}"));
+        QCOMPARE(second.sRtn, QStringLiteral("{\"d\":\"slow\"}"));
+        QCOMPARE(s.requestCount(), 3); // each sent once
+        QCOMPARE(s.requests().at(2).body, QByteArray("3"));
+        QVERIFY(s.connectionCount() <= 2);
+    }
+
+    // Past the scheduler, a request stuck inside Qt's own queue still ends at the connect limit with an empty
+    // reply: every connection the manager may open to the host is held by a request the server never answers.
     void requestNotSentWithinConnectLimitEnds() {
         ScriptedServer s;
         QVERIFY(s.listen());
