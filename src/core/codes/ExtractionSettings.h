@@ -20,17 +20,17 @@ class TSysInfo {
     // The main window stays on top of other windows.
     bool WinTop = false;
 
-    // Beyond the plain extraction: all off at construction, like AutoGetCode; loading client.cfg gives the
-    // defaults below (notification and sound on).
+    // Beyond the plain extraction; each starts at its default (below), which is also what a client.cfg
+    // without it loads.
     // Smart extraction ("智能识别"): a sender signature at the start or end of the SMS is set aside before the
     // keywords are applied, and common keywords the user did not list count as well.
-    bool SmartCode = false;
+    bool SmartCode = DefaultSmartCode;
     // A desktop notification for each SMS in which a frame finds a code.
-    bool NotifyCode = false;
+    bool NotifyCode = DefaultNotifyCode;
     // A short sound with it.
-    bool CodeSound = false;
+    bool CodeSound = DefaultCodeSound;
     // The newest code found goes to the clipboard at once.
-    bool AutoCopyCode = false;
+    bool AutoCopyCode = DefaultAutoCopyCode;
 
     // The keyword text exactly as last written (commas of either width, blanks as typed).
     QString GetKey() const { return _GetKey; }
