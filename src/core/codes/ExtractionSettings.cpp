@@ -125,8 +125,12 @@ QString TSysInfo::codeNear(const QString &s, qsizetype at, qsizetype len, qint8 
 }
 
 QStringList TSysInfo::commonKeywords() {
-    return {QStringLiteral("验证码"), QStringLiteral("校验码"), QStringLiteral("动态码"), QStringLiteral("确认码"),
-            QStringLiteral("verification code"), QStringLiteral("code")};
+    return {QStringLiteral("验证码"),
+            QStringLiteral("校验码"),
+            QStringLiteral("动态码"),
+            QStringLiteral("确认码"),
+            QStringLiteral("verification code"),
+            QStringLiteral("code")};
 }
 
 QString TSysInfo::withoutSignatures(const QString &text, qint8 codeType) {

@@ -22,8 +22,8 @@ class TSysInfo {
 
     // Beyond the plain extraction; each starts at its default (below), which is also what a client.cfg
     // without it loads.
-    // Smart extraction ("智能识别"): a sender signature at the start or end of the SMS is set aside before the
-    // keywords are applied, and common keywords the user did not list count as well.
+    // Smart extraction ("智能识别"): a sender signature at the start or end of the SMS is set aside before
+    // the keywords are applied, and common keywords the user did not list count as well.
     bool SmartCode = DefaultSmartCode;
     // A desktop notification for each SMS in which a frame finds a code.
     bool NotifyCode = DefaultNotifyCode;

@@ -23,7 +23,7 @@ void put32(QByteArray &out, quint32 v) {
 
 QByteArray CodeSound::wav() {
     const int samples = SampleRate * DurationMs / 1000;
-    const int firstTone = samples * 2 / 5; // a lower note, then a fifth above it
+    const int firstTone = samples * 2 / 5;  // a lower note, then a fifth above it
     const int edge = SampleRate * 8 / 1000; // fade in and out, no clicks
     QByteArray pcm;
     pcm.reserve(samples * 2);

@@ -196,8 +196,8 @@ class TestExtractionSettings : public QObject {
 
         const QString d = kDefaultKeys;
         QTest::newRow("【】 at the start") << d << 0 << "【铁路12306】验证码：481503"
-                                         << "12306"
-                                         << "481503";
+                                           << "12306"
+                                           << "481503";
         QTest::newRow("[] at the start") << d << 0 << "[某某银行95588]验证码：481503"
                                          << "95588"
                                          << "481503";
@@ -208,8 +208,8 @@ class TestExtractionSettings : public QObject {
                                                      << "12306"
                                                      << "481503";
         QTest::newRow("【】 at the end") << d << 0 << "481503是您本次登录的验证码【铁路12306】"
-                                       << "12306"
-                                       << "481503";
+                                         << "12306"
+                                         << "481503";
         QTest::newRow("[] at the end") << d << 0 << "481503是您本次登录的验证码[工行95588]"
                                        << "95588"
                                        << "481503";
@@ -240,14 +240,17 @@ class TestExtractionSettings : public QObject {
                                                           << "123456";
         QTest::newRow("the sample text") << d << 0 << kSample << "336054"
                                          << "336054";
-        QTest::newRow("校验码") << d << 0 << "您的校验码是 7391" << ""
-                             << "7391";
-        QTest::newRow("确认码") << d << 0 << "确认码:5521，5分钟内有效" << ""
-                             << "5521";
+        QTest::newRow("校验码") << d << 0 << "您的校验码是 7391"
+                                << ""
+                                << "7391";
+        QTest::newRow("确认码") << d << 0 << "确认码:5521，5分钟内有效"
+                                << ""
+                                << "5521";
         QTest::newRow("verification code") << d << 0 << "Your verification code is 482913 [Acme]"
                                            << ""
                                            << "482913";
-        QTest::newRow("code in any case") << d << 0 << "Your CODE: 5521" << ""
+        QTest::newRow("code in any case") << d << 0 << "Your CODE: 5521"
+                                          << ""
                                           << "5521";
         QTest::newRow("code only as a word") << d << 0 << "Barcode 12 scanned, your code: 7788"
                                              << ""
@@ -256,17 +259,18 @@ class TestExtractionSettings : public QObject {
             << QStringLiteral("激活码") << 0 << "动态码1234，激活码5678"
             << "5678"
             << "5678";
-        QTest::newRow("a common keyword the user left out") << QStringLiteral("激活码") << 0
-                                                            << "您的验证码 246810"
-                                                            << ""
-                                                            << "246810";
+        QTest::newRow("a common keyword the user left out")
+            << QStringLiteral("激活码") << 0 << "您的验证码 246810"
+            << ""
+            << "246810";
         QTest::newRow("no keywords of the user") << QString() << 0 << "【某某银行】验证码：481503"
                                                  << ""
                                                  << "481503";
         QTest::newRow("no keyword at all") << d << 0 << "【某某银行】您好，欢迎注册"
                                            << ""
                                            << "";
-        QTest::newRow("only a signature") << d << 0 << "【铁路12306】" << ""
+        QTest::newRow("only a signature") << d << 0 << "【铁路12306】"
+                                          << ""
                                           << "";
     }
 
@@ -289,16 +293,23 @@ class TestExtractionSettings : public QObject {
     void signaturesSetAside_data() {
         QTest::addColumn<QString>("sms");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("start") << "【铁路12306】验证码：481503" << "验证码：481503";
-        QTest::newRow("end") << "验证码：481503[某银行]" << "验证码：481503";
-        QTest::newRow("two at the start") << "【甲】【乙】正文" << "正文";
-        QTest::newRow("both ends") << "[甲]正文【乙】" << "正文";
-        QTest::newRow("unclosed") << "【铁路12306验证码：481503" << "【铁路12306验证码：481503";
+        QTest::newRow("start") << "【铁路12306】验证码：481503"
+                               << "验证码：481503";
+        QTest::newRow("end") << "验证码：481503[某银行]"
+                             << "验证码：481503";
+        QTest::newRow("two at the start") << "【甲】【乙】正文"
+                                          << "正文";
+        QTest::newRow("both ends") << "[甲]正文【乙】"
+                                   << "正文";
+        QTest::newRow("unclosed") << "【铁路12306验证码：481503"
+                                  << "【铁路12306验证码：481503";
         QTest::newRow("too long to be a signature")
             << "【这是一段很长很长很长很长很长很长很长很长很长很长的文字】正文"
             << "【这是一段很长很长很长很长很长很长很长很长很长很长的文字】正文";
-        QTest::newRow("empty brackets") << "[]正文" << "[]正文";
-        QTest::newRow("mixed pair is no pair") << "【甲]正文" << "【甲]正文";
+        QTest::newRow("empty brackets") << "[]正文"
+                                        << "[]正文";
+        QTest::newRow("mixed pair is no pair") << "【甲]正文"
+                                               << "【甲]正文";
     }
 
     void signaturesSetAside() {

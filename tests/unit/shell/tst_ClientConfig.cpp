@@ -317,9 +317,10 @@ class TestClientConfig : public QObject {
     // A file as an earlier client left it: the new switches load their defaults, and saving the same settings
     // gives back the very same bytes.
     void fileWithoutSwitchesLoadsDefaultsAndStays() {
-        const QByteArray earlier = qv::toGbk(QStringLiteral(
-            "[config]\r\nfirst=1\r\nuser=张三\r\nrepwd=1\r\npwd=5CEBA854D4D7AB43\r\nautologin=0\r\nwintop=0\r\n"
-            "autogetcode=1\r\ngetkey=验证码,校检码,激活码\r\ncodetime=3\r\ncodetype=0\r\n"));
+        const QByteArray earlier = qv::toGbk(
+            QStringLiteral("[config]\r\nfirst=1\r\nuser=张三\r\nrepwd=1\r\npwd=5CEBA854D4D7AB43\r\n"
+                           "autologin=0\r\nwintop=0\r\nautogetcode=1\r\ngetkey=验证码,校检码,激活码\r\n"
+                           "codetime=3\r\ncodetype=0\r\n"));
         writeBytes(cfg(), earlier);
         tUserInfo user;
         TSysInfo sys;
@@ -338,9 +339,10 @@ class TestClientConfig : public QObject {
     // Changed switches are written after the earlier keys, which keep their bytes; they come back on loading,
     // and once in the file they follow every change, back to the default too.
     void switchesRoundTrip() {
-        const QByteArray earlier = qv::toGbk(QStringLiteral(
-            "[config]\r\nfirst=1\r\nuser=张三\r\nrepwd=0\r\npwd=\r\nautologin=0\r\nwintop=1\r\n"
-            "autogetcode=1\r\ngetkey=验证码，code\r\ncodetime=5\r\ncodetype=1\r\n"));
+        const QByteArray earlier =
+            qv::toGbk(QStringLiteral("[config]\r\nfirst=1\r\nuser=张三\r\nrepwd=0\r\npwd=\r\n"
+                                     "autologin=0\r\nwintop=1\r\nautogetcode=1\r\ngetkey=验证码，code\r\n"
+                                     "codetime=5\r\ncodetype=1\r\n"));
         writeBytes(cfg(), earlier);
         tUserInfo user;
         TSysInfo sys;
