@@ -29,6 +29,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -81,6 +82,7 @@ tfrmcode::tfrmcode(QWidget *parent) : QWidget(parent) {
         connect(this, &tfrmcode::openRecharge, m, [m] { m->OpenPage(TfmMain::Recharge); });
         connect(this, &tfrmcode::openAddProject, m, [m] { m->OpenPage(TfmMain::AddProject); });
         connect(this, &tfrmcode::refreshUser, m, &TfmMain::RefreshUser);
+        connect(this, &tfrmcode::showRequested, m, [m, this] { m->showPage(this); });
     }
     // A cancelled rent whose end nobody saw: its numbers may be rented without a frame.
     if (TCode *code = qv::app().code)
@@ -478,6 +480,7 @@ Tframemob *tfrmcode::AddFrame(const QString &number, bool block) {
     connect(f, &Tframemob::removeRequested, this, &tfrmcode::DelFrame);
     connect(f, &Tframemob::userChanged, this, &tfrmcode::freshUser);
     connect(f, &Tframemob::accountChanged, this, &tfrmcode::refreshUser);
+    connect(f, &Tframemob::showRequested, this, [this, f] { showFrame(f); });
     m_frames.append(f);
     // Frames added together would poll in the same instant for as long as they live, and their requests and
     // replies would hold up the window in bursts; each one after the first of a run starts a little later.
@@ -492,6 +495,16 @@ Tframemob *tfrmcode::AddFrame(const QString &number, bool block) {
     // Draw each frame at once, without taking the user's input in between.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     return f;
+}
+
+void tfrmcode::showFrame(Tframemob *f) {
+    if (!f || !m_frames.contains(f)) return; // already on its way out
+    emit showRequested();
+    // Once the window and the tab are shown and laid out.
+    QPointer<Tframemob> frame(f);
+    QTimer::singleShot(0, this, [this, frame] {
+        if (frame) sbbox->ensureWidgetVisible(frame, 0, 0);
+    });
 }
 
 int tfrmcode::firstPollStagger(int k, int periodMs) {

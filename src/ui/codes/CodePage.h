@@ -57,6 +57,10 @@ class tfrmcode : public QWidget {
     // more money than the frames on the page explain.
     void checkUnaccountedRentals();
 
+    // Brings the main window forward with this page's tab current and the frame in view (a click on the
+    // frame's code notification).
+    void showFrame(Tframemob *f);
+
     // The task frames in the task area, top (newest) first.
     QList<Tframemob *> frames() const;
     Tframemob *frame(const QString &name) const;
@@ -107,6 +111,8 @@ class tfrmcode : public QWidget {
     void openAddProject();
     // The account figures changed at the service: ask for them anew.
     void refreshUser();
+    // The page wants to be seen: the main window comes forward with this page's tab current.
+    void showRequested();
 
   public slots:
     void cboproChange();

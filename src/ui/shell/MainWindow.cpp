@@ -499,6 +499,11 @@ void TfmMain::RestoreMainWin() {
     activateWindow();
 }
 
+void TfmMain::showPage(QWidget *page) {
+    RestoreMainWin();
+    if (page && RzPageControl1->indexOf(page) >= 0) RzPageControl1->setCurrentWidget(page);
+}
+
 bool TfmMain::askExit() {
     return qv::prompts().topMsgBox(QStringLiteral("确定要退出") + MyExeAppName + QStringLiteral("吗？"),
                                    QStringLiteral("提示"), 4) != 2;

@@ -92,6 +92,9 @@ class TfmMain : public QMainWindow {
     void HideMainWin();
     // Tray double-click and "显示主界面".
     void RestoreMainWin();
+    // Brings the window forward (as RestoreMainWin) with the page's tab current; a page that is not one of
+    // the tabs only brings the window.
+    void showPage(QWidget *page);
     // "退出": asks, and ends the program unless the answer is Cancel.
     void N10Click();
 
