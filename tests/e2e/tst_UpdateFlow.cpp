@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -83,6 +84,24 @@ class TestUpdateFlow : public QObject {
         QCOMPARE(platform->started, QStringList{dir->filePath(qv::update::updaterFileName())});
         QCOMPARE(platform->killed, QStringList{platform->exePath});
         QVERIFY(prompts->entries.isEmpty());
+
+        // The real updater, put in place of the demo one, installs the package and starts the new client.
+        const QString updater =
+            QDir(qEnvironmentVariable("QV_TEST_BIN_DIR")).filePath(qv::update::updaterFileName());
+        if (!QFileInfo(updater).isExecutable()) QSKIP("the updater program is not built");
+        const QString installed = dir->filePath(qv::update::updaterFileName());
+        QVERIFY(QFile::remove(installed));
+        QVERIFY(QFile::copy(updater, installed));
+        testfiles::writeBytes(dir->filePath("quorvane.ini"),
+                              "[program]\r\nupdateKey=" + testkey::testOnlyPublicKey().toLatin1() + "\r\n");
+        QProcess run;
+        run.start(installed, {});
+        QVERIFY(run.waitForFinished(30000));
+        QCOMPARE(run.exitCode(), 0);
+        QVERIFY(testfiles::readBytes(dir->filePath("Quorvane")).contains("demo client 2.0"));
+        QVERIFY(testfiles::readBytes(dir->filePath("update.log")).contains("new client started"));
+        QVERIFY(!QFileInfo::exists(dir->filePath("update.zip")));
+        QVERIFY(!QFileInfo::exists(dir->filePath("uplog.txt")));
     }
 
     void unsizedPackageStillCompletes() {
