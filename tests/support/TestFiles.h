@@ -6,6 +6,8 @@
 #include <QStringEncoder>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace testfiles {
 
 // Writes bytes as the whole file; the test fails when the file cannot be opened.
@@ -26,6 +28,13 @@ inline QByteArray readBytes(const QString &path) {
 inline QByteArray markedText(const QString &text, QStringConverter::Encoding encoding) {
     QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
     return encoder.encode(text);
+}
+
+// The file's permission bits (0600, 0755, ...); -1 when it cannot be read.
+inline int fileMode(const QString &path) {
+    struct stat st {};
+    if (stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+    return int(st.st_mode & 0777);
 }
 
 } // namespace testfiles

@@ -277,6 +277,7 @@ void TMobTask::DoSendReply(const QString &reply) {
         m_statCount = 0;
         setSend(QStringLiteral("发送短信"), true);
         qv::prompts().showInfo(QStringLiteral("短信提交失败，请稍后重新发送！"), true, kSendNoticeTime);
+        emit sendReplied(false, 0);
         return;
     }
     qv::prompts().showInfo(sendReplyNotice(r.code), true, kSendNoticeTime);
@@ -285,6 +286,7 @@ void TMobTask::DoSendReply(const QString &reply) {
     } else {
         tmrsend->stop();
     }
+    emit sendReplied(true, r.code);
 }
 
 void TMobTask::DoStatReply(const QString &reply) {
@@ -295,6 +297,7 @@ void TMobTask::DoStatReply(const QString &reply) {
         tmrsend->stop();
         setSend(m_sendText, true);
         qv::prompts().showInfo(QStringLiteral("查询发送状态失败，请点击按钮重试！"), true, kSendNoticeTime);
+        emit statReplied(false, 0);
         return;
     }
     switch (r.code) {
@@ -312,4 +315,5 @@ void TMobTask::DoStatReply(const QString &reply) {
     default:
         break;
     }
+    emit statReplied(true, r.code);
 }

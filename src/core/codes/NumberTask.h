@@ -78,6 +78,10 @@ class TMobTask : public QObject {
     void sendChanged();
     // An SMS was shown (the service charges it): the account figures have changed.
     void smsArrived();
+    // The answer to the send request and to each delivery-state poll: the inner "code", or readable false
+    // when no answer (or none that reads) came. For callers without a window, which cannot watch the notices.
+    void sendReplied(bool readable, int code);
+    void statReplied(bool readable, int code);
 
   private:
     void RequestDone(TGetHttp *http);

@@ -6,6 +6,7 @@
 
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -51,6 +52,25 @@ TCode::TCode(QObject *parent) : QObject(parent), m_headless(std::make_unique<Hea
 
 TCode::~TCode() {
     dropActive();
+}
+
+QString TCode::sessionCookies() const {
+    QStringList pairs;
+    for (const QNetworkCookie &c : Myhttp->cookieJar()->cookiesForUrl(QUrl(fHost)))
+        pairs << QString::fromUtf8(c.toRawForm(QNetworkCookie::NameAndValueOnly));
+    return pairs.join(QLatin1String("; "));
+}
+
+void TCode::setSessionCookies(const QString &cookieHeader) {
+    QList<QNetworkCookie> cookies;
+    for (const QString &part : cookieHeader.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString pair = part.trimmed();
+        const qsizetype eq = pair.indexOf(QLatin1Char('='));
+        if (eq <= 0) continue;
+        cookies << QNetworkCookie(pair.left(eq).toUtf8(), pair.mid(eq + 1).toUtf8());
+    }
+    // Taken as if the host had set them: they go back to that host only.
+    Myhttp->cookieJar()->setCookiesFromUrl(cookies, QUrl(fHost));
 }
 
 void TCode::setWaitStep(WaitStep *step) {

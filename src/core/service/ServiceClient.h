@@ -123,6 +123,12 @@ class TCode : public QObject {
     QString mHost() const { return fHost; }
     void setmHost(const QString &host) { fHost = host; }
 
+    // The session as a "Cookie" header text ("a=1; b=2"): the cookies the client holds for its host, so that
+    // a later process can go on with the same log-in. Empty when there are none.
+    QString sessionCookies() const;
+    // Puts such a text back into the client's cookie jar for its host (set mHost first); calls then carry it.
+    void setSessionCookies(const QString &cookieHeader);
+
     // The wait step used by every call; null restores the built-in headless wait. Not owned.
     void setWaitStep(WaitStep *step);
     WaitStep *waitStep() const;

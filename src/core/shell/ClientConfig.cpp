@@ -28,6 +28,15 @@ bool writeSettings(IniFile &ini, const TSysInfo &sys) {
            ini.writeInteger(kSection, QStringLiteral("codetype"), sys.CodeType);
 }
 
+// The settings part of LoadPara: defaults for a missing file, missing keys and values of the wrong form.
+void readSettings(IniFile &ini, TSysInfo &sys) {
+    sys.WinTop = ini.readBool(kSection, QStringLiteral("wintop"), TSysInfo::DefaultWinTop);
+    sys.setGetCodeTime(ini.readInteger(kSection, QStringLiteral("codetime"), TSysInfo::DefaultCodeTime));
+    sys.CodeType = qint8(ini.readInteger(kSection, QStringLiteral("codetype"), TSysInfo::DefaultCodeType));
+    sys.AutoGetCode = ini.readBool(kSection, QStringLiteral("autogetcode"), TSysInfo::DefaultAutoGetCode);
+    sys.setGetKey(ini.readString(kSection, QStringLiteral("getkey"), TSysInfo::defaultGetKey()));
+}
+
 } // namespace
 
 QString fileName() {
@@ -74,11 +83,7 @@ LoadResult LoadPara(const QString &dir, tUserInfo &user, TSysInfo &sys,
     user.rePwd = ini.readBool(kSection, QStringLiteral("repwd"), false);
     user.autoLogin = ini.readBool(kSection, QStringLiteral("autologin"), false);
 
-    sys.WinTop = ini.readBool(kSection, QStringLiteral("wintop"), TSysInfo::DefaultWinTop);
-    sys.setGetCodeTime(ini.readInteger(kSection, QStringLiteral("codetime"), TSysInfo::DefaultCodeTime));
-    sys.CodeType = qint8(ini.readInteger(kSection, QStringLiteral("codetype"), TSysInfo::DefaultCodeType));
-    sys.AutoGetCode = ini.readBool(kSection, QStringLiteral("autogetcode"), TSysInfo::DefaultAutoGetCode);
-    sys.setGetKey(ini.readString(kSection, QStringLiteral("getkey"), TSysInfo::defaultGetKey()));
+    readSettings(ini, sys);
 
     if (!ini.readBool(kSection, QStringLiteral("first"), false)) {
         result.firstRun = true;
@@ -86,6 +91,12 @@ LoadResult LoadPara(const QString &dir, tUserInfo &user, TSysInfo &sys,
         if (!ini.writeBool(kSection, QStringLiteral("first"), true)) result.error = ini.errorString();
     }
     return result;
+}
+
+bool LoadSysInfo(const QString &dir, TSysInfo &sys) {
+    IniFile ini(filePath(dir));
+    readSettings(ini, sys);
+    return QFileInfo::exists(filePath(dir));
 }
 
 QString SavePara(const QString &dir, const tUserInfo &user, const TSysInfo &sys) {

@@ -33,6 +33,11 @@ inline LoadResult LoadPara(tUserInfo &user, TSysInfo &sys,
     return LoadPara(defaultDir(), user, sys, makeDesktopLink);
 }
 
+// Reads only the code-extraction settings from client.cfg in dir into sys, defaults for whatever is missing,
+// and writes nothing (the command-line program reads the client's settings without touching them). Returns
+// whether the file exists.
+bool LoadSysInfo(const QString &dir, TSysInfo &sys);
+
 // SavePara: writes the user name, the login options, the password (enciphered, and only when user.rePwd is
 // true; else "pwd" is emptied) and the settings. Returns an empty text on success, else the error text
 // "Unable to write to <file>" to show; writing stops at the first failure.

@@ -583,10 +583,14 @@ void TestNumberTaskFrame::sendAndDeliveryState() {
     Tframemob *f = makeFrame(1);
     f->SetRecvMob(QStringLiteral("10690001,10690002"));
     f->edtsms->setText(QStringLiteral("TD \"退订\" \\ ok"));
+    QSignalSpy sendReplied(f->task(), &TMobTask::sendReplied);
+    QSignalSpy statReplied(f->task(), &TMobTask::statReplied);
     QTest::mouseClick(f->btnsend, Qt::LeftButton);
     QCOMPARE(f->btnsend->text(), QStringLiteral("发送中..."));
     QVERIFY(f->tmrsend()->isActive());
     QTRY_COMPARE(prompts->lastText(), QStringLiteral("短信提交成功,正在检测发送状态！"));
+    QCOMPARE(sendReplied.size(), 1);
+    QCOMPARE(sendReplied[0], QVariantList({true, 0}));
     QCOMPARE(prompts->entries.last().time, 1500);
     QVERIFY(f->tmrsend()->isActive());
 
@@ -607,6 +611,8 @@ void TestNumberTaskFrame::sendAndDeliveryState() {
     QCOMPARE(f->btnsend->text(), text);
     QCOMPARE(f->btnsend->isEnabled(), enabled);
     QCOMPARE(f->tmrsend()->isActive(), timerOn);
+    QCOMPARE(statReplied.size(), 1);
+    QCOMPARE(statReplied[0], QVariantList({true, state}));
     if (timerOn) QCOMPARE(f->tmrsend()->interval(), 3000);
 
     if (enabled) {
@@ -636,9 +642,12 @@ void TestNumberTaskFrame::sendRefusals() {
     Tframemob *f = makeFrame(2);
     f->SetRecvMob(QStringLiteral("10690001"));
     f->edtsms->setText(QStringLiteral("hello"));
+    QSignalSpy replied(f->task(), &TMobTask::sendReplied);
     QTest::mouseClick(f->btnsend, Qt::LeftButton);
     QTRY_COMPARE(prompts->lastText(), notice);
     QCOMPARE(prompts->entries.last().time, 1500);
+    QCOMPARE(replied.size(), 1);
+    QCOMPARE(replied[0], QVariantList({true, code}));
     QVERIFY(!f->tmrsend()->isActive());
     QCOMPARE(f->btnsend->text(), QStringLiteral("发送中..."));
     QVERIFY(f->task()->smsSent());
@@ -678,12 +687,15 @@ void TestNumberTaskFrame::sendUnreadableReplies() {
     Tframemob *f = makeFrame(1);
     f->SetRecvMob(QStringLiteral("10690001"));
     f->edtsms->setText(QStringLiteral("hello"));
+    QSignalSpy replied(f->task(), onSend ? &TMobTask::sendReplied : &TMobTask::statReplied);
     QTest::mouseClick(f->btnsend, Qt::LeftButton);
     if (!onSend) {
         QTRY_VERIFY(!f->task()->busy());
         f->task()->tmrsendTimer();
     }
     QTRY_VERIFY(!f->task()->busy());
+    QCOMPARE(replied.size(), 1);
+    QCOMPARE(replied[0].value(0).toBool(), false); // no answer that reads
     QCOMPARE(prompts->entries.last().time, 1500);
     QVERIFY(!f->tmrsend()->isActive());
     QVERIFY(f->btnsend->isEnabled());

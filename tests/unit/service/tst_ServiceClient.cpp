@@ -43,6 +43,7 @@ class TestServiceClient : public QObject {
     void undecodableBytesDoNotDropTheReply();
     void redirectNotFollowed();
     void cookiesKeptAndFirstSetCookieStored();
+    void sessionCookiesCarriedToAnotherClient();
     void hangThenCancel();
     void lateReplyAfterCancelMeetsNextCall();
     void cancelledReplyNeverEndsLaterWait();
@@ -216,6 +217,34 @@ void TestServiceClient::cookiesKeptAndFirstSetCookieStored() {
     QVERIFY(!code->Login("u", "bad"));
     QCOMPARE(code->CodeErrMsg, QStringLiteral("用户名或密码错误！"));
     QCOMPARE(code->aCookie, QString("ASP.NET_SessionId=abc123; path=/; HttpOnly"));
+}
+
+void TestServiceClient::sessionCookiesCarriedToAnotherClient() {
+    QVERIFY(code->sessionCookies().isEmpty());
+    ScriptedResponse login = ScriptedResponse::d("1");
+    login.withHeader("Set-Cookie", "ASP.NET_SessionId=abc123; path=/; HttpOnly");
+    login.withHeader("Set-Cookie", "second=2; path=/");
+    server->enqueue(kLogin, login);
+    QVERIFY(code->Login("u", "p"));
+    const QString kept = code->sessionCookies();
+    QVERIFY2(kept.contains("ASP.NET_SessionId=abc123") && kept.contains("second=2"), qPrintable(kept));
+    QVERIFY(!kept.contains("HttpOnly"));
+
+    // A new client (a later run of a program) goes on with the same log-in, on that host only.
+    TCode later;
+    later.setmHost(server->baseUrl());
+    later.setSessionCookies(kept);
+    QCOMPARE(later.sessionCookies(), kept);
+    server->enqueue(kUserInfo, ScriptedResponse::d("0"));
+    later.GetUserInfos();
+    const QByteArray sent = server->requestsTo(kUserInfo).value(0).header("Cookie");
+    QVERIFY2(sent.contains("ASP.NET_SessionId=abc123") && sent.contains("second=2"), sent.constData());
+
+    TCode elsewhere;
+    elsewhere.setmHost(server->baseUrl());
+    elsewhere.setSessionCookies(kept);
+    elsewhere.setmHost(QStringLiteral("http://127.0.0.2:1/"));
+    QVERIFY(elsewhere.sessionCookies().isEmpty());
 }
 
 void TestServiceClient::hangThenCancel() {

@@ -1,0 +1,86 @@
+#include "cli/CliSession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace qv::cli {
+
+namespace {
+constexpr qint64 kMaxFileBytes = 1024 * 1024;
+const auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+const auto kOwnerDir = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+} // namespace
+
+QString CliSession::defaultPath() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(QStringLiteral("quorvane/cli-session.json"));
+}
+
+bool CliSession::load(const QString &path, QString *error, bool *missing) {
+    if (missing) *missing = false;
+    QFile f(path);
+    if (!f.exists()) {
+        if (missing) *missing = true;
+        if (error) *error = QStringLiteral("not logged in: run 'quorvane-cli login USER' first");
+        return false;
+    }
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error) *error = QStringLiteral("cannot read the session file %1").arg(path);
+        return false;
+    }
+    const QJsonDocument doc = QJsonDocument::fromJson(f.read(kMaxFileBytes));
+    const QJsonObject o = doc.object();
+    user = o.value(QLatin1String("user")).toString();
+    rootUrl = o.value(QLatin1String("host")).toString();
+    cookie = o.value(QLatin1String("cookie")).toString();
+    numbers.clear();
+    const QJsonObject nums = o.value(QLatin1String("numbers")).toObject();
+    for (auto it = nums.begin(); it != nums.end(); ++it)
+        numbers.insert(it.key(), it.value().toString());
+    if (!doc.isObject() || rootUrl.isEmpty()) {
+        if (error)
+            *error =
+                QStringLiteral("the session file %1 is damaged: run 'quorvane-cli login USER'").arg(path);
+        return false;
+    }
+    return true;
+}
+
+bool CliSession::save(const QString &path, QString *error) const {
+    const QFileInfo info(path);
+    QDir dir = info.absoluteDir();
+    if (!dir.exists()) {
+        if (!dir.mkpath(QStringLiteral("."))) {
+            if (error) *error = QStringLiteral("cannot create the folder %1").arg(dir.path());
+            return false;
+        }
+        QFile::setPermissions(dir.path(), kOwnerDir);
+    }
+    QJsonObject nums;
+    for (auto it = numbers.begin(); it != numbers.end(); ++it)
+        nums.insert(it.key(), it.value());
+    const QJsonObject o{{QStringLiteral("user"), user},
+                        {QStringLiteral("host"), rootUrl},
+                        {QStringLiteral("cookie"), cookie},
+                        {QStringLiteral("numbers"), nums}};
+    QSaveFile f(path);
+    // The new file is closed to others before anything is written into it; the rename keeps the mode.
+    const bool ok = f.open(QIODevice::WriteOnly) && f.setPermissions(kOwnerOnly) &&
+                    f.write(QJsonDocument(o).toJson(QJsonDocument::Indented)) >= 0 && f.commit();
+    if (!ok) {
+        if (error) *error = QStringLiteral("cannot write the session file %1").arg(path);
+        return false;
+    }
+    return true;
+}
+
+bool CliSession::remove(const QString &path) {
+    return !QFile::exists(path) || QFile::remove(path);
+}
+
+} // namespace qv::cli

@@ -1,0 +1,16 @@
+// quorvane-cli: the service from the command line.
+#include "cli/CliOptions.h"
+#include "cli/CliRunner.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+#include <cstdio>
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quorvane-cli"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    qv::cli::CliRunner runner(out, err);
+    return runner.run(qv::cli::parseArgs(QCoreApplication::arguments().mid(1)));
+}
