@@ -3,6 +3,7 @@
 
 #include "db.h"
 #include "http_server.h"
+#include "packages.h"
 #include "service.h"
 
 #include <httplib.h>
@@ -28,6 +29,7 @@ struct Options {
     uint64_t seed = 0;
     Settings settings;
     std::string packagesDir;
+    std::string signingKey; // text of a minisign secret key without password; signs packages lacking a .minisig
     SmsEncoding smsEncoding = SmsEncoding::Percent;
 };
 
@@ -55,6 +57,8 @@ class Simulator {
     void control(const httplib::Request &req, httplib::Response &res);
     void serviceMethod(const std::string &method, const httplib::Request &req, httplib::Response &res);
     bool serveFile(const std::string &name, httplib::Response &res);
+    // Builds a package held in memory (POST /_sim/package).
+    void makePackage(const json &body, httplib::Response &res);
     // Applies the fault configured for `key`, if any; true when the reply is settled.
     bool applyFault(const std::string &key, const httplib::Request &req, httplib::Response &res);
     void logRequest(const httplib::Request &req);
@@ -74,6 +78,7 @@ class Simulator {
     std::unique_ptr<Service> m_service;
     std::map<std::string, std::string> m_sessions;
     std::string m_versionReply;
+    std::map<std::string, Package> m_packages; // built through the control API, served before --packages
 
     std::mutex m_faultMx; // faults and the wake-up of delayed/hung handlers
     std::condition_variable m_faultCv;

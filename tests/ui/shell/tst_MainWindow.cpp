@@ -474,7 +474,8 @@ class TestMainWindow : public QObject {
         QCOMPARE(log.readAll(), QByteArray("Quorvane\r\n"));
         QCOMPARE(env.platform.started.size(), 1);
         QVERIFY(env.platform.started[0].startsWith(env.dir.filePath(QStringLiteral("update"))));
-        QCOMPARE(env.platform.killed, QStringList{QStringLiteral("Quorvane")});
+        // Only this installation's instances: the whole path, never the bare name.
+        QCOMPARE(env.platform.killed, QStringList{env.platform.exePath});
         QCOMPARE(env.quitCount, 1);
     }
 
