@@ -1,35 +1,63 @@
 // Many number task frames polling at once, headless, against a quorvane-sim started here.
 //
-// Prints: event-loop latency percentiles (idle reference, then with the frames polling), CPU time per poll,
-// connections opened per poll (counted by a loopback proxy in front of the simulator) and memory per frame.
+// Prints, in this order:
+//   - wake-ups at rest: timer events the client receives with the code page shown and nothing polled;
+//   - event-loop latency percentiles: idle, then with the frames polling (a 10 ms probe timer);
+//   - each frame's actual poll interval (p50, p99, max) and the time from an SMS injected into the simulator
+//     to its text in a frame (p50, max);
+//   - CPU time per poll, connections opened per poll (counted by a loopback proxy in front of the simulator),
+//     memory per frame;
+//   - the reference of the same run: a plain loop of kept-alive sockets doing the same requests at the same
+//     period through the same proxy, and the client's CPU per poll as a ratio to it.
+// The latency probe and the SMS injection run in the first measured phase only; CPU is measured in a second
+// phase without them, so neither is counted as the client's work.
 //
-//   bench_frames [--frames N] [--seconds S] [--sim PATH]
+//   bench_frames [--frames N] [--seconds S] [--delay MS] [--sms N] [--sim PATH]
+// --delay holds every "GetMsg" that long in the simulator (its "delay" fault), as a distant service would.
 // The simulator is looked for beside this program (bin/quorvane-sim) unless --sim or QV_SIM_BIN names it.
-#include "core/codes/NumberTask.h"
-#include "ui/codes/CodePage.h"
-#include "ui/codes/NumberTaskFrame.h"
+#include "core/codes/CodePageLogic.h"
 #include "core/codes/ExtractionSettings.h"
+#include "core/codes/NumberTask.h"
+#include "core/service/ConnectionScheduler.h"
 #include "core/service/ServiceClient.h"
 #include "core/shell/AppGlobals.h"
+#include "ui/codes/CodePage.h"
+#include "ui/codes/NumberTaskFrame.h"
+#include "ui/service/WaitWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QJsonDocument>
+#include <QMap>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
 #include <cstdio>
+#include <deque>
+#include <mutex>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <thread>
 #include <time.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
+
+QElapsedTimer g_clock; // one time line for every thread of the benchmark
+
+qint64 nowUs() {
+    return g_clock.nsecsElapsed() / 1000;
+}
 
 // Forwards loopback connections to the simulator and counts them. Lives on its own thread so that it does not
 // add to the event-loop latency being measured.
@@ -43,8 +71,10 @@ class CountingProxy : public QObject {
             while (QTcpSocket *in = m_server->nextPendingConnection()) {
                 ++accepted;
                 in->setParent(m_server);
+                in->setSocketOption(QAbstractSocket::LowDelayOption, 1);
                 auto *out = new QTcpSocket(in);
                 out->connectToHost(QHostAddress::LocalHost, m_target);
+                out->setSocketOption(QAbstractSocket::LowDelayOption, 1);
                 connect(in, &QTcpSocket::readyRead, out, [in, out] { out->write(in->readAll()); });
                 connect(out, &QTcpSocket::readyRead, in, [in, out] { in->write(out->readAll()); });
                 connect(in, &QTcpSocket::disconnected, in, [in, out] {
@@ -110,15 +140,29 @@ class LatencyProbe : public QObject {
     qint64 m_lastCpu = 0;
 };
 
+// Counts the timer events delivered in the program, by the class of their receiver.
+class WakeUpCounter : public QObject {
+  public:
+    bool eventFilter(QObject *obj, QEvent *ev) override {
+        if (ev->type() == QEvent::Timer) {
+            ++total;
+            ++byClass[QString::fromLatin1(obj->metaObject()->className())];
+        }
+        return false;
+    }
+    int total = 0;
+    QMap<QString, int> byClass;
+};
+
 double pct(std::vector<qint64> v, double p) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
     const size_t i = std::min(v.size() - 1, size_t(p / 100.0 * double(v.size() - 1) + 0.5));
-    return double(v[i]) / 1000.0; // ms
+    return double(v[i]) / 1000.0; // ms from microseconds
 }
 
 void printLatency(const char *what, const std::vector<qint64> &s) {
-    std::printf("%-28s samples %6zu  p50 %6.2f ms  p95 %6.2f ms  p99 %6.2f ms  max %7.2f ms\n", what,
+    std::printf("%-30s samples %6zu  p50 %7.2f ms  p95 %7.2f ms  p99 %7.2f ms  max %8.2f ms\n", what,
                 s.size(), pct(s, 50), pct(s, 95), pct(s, 99), pct(s, 100));
 }
 
@@ -142,20 +186,218 @@ void spin(int ms) {
     loop.exec();
 }
 
+// One blocking POST to the simulator's control API on a connection of its own; the HTTP status, 0 on failure.
+int simPost(quint16 port, const char *path, const QByteArray &json) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return 0;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int status = 0;
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0) {
+        const QByteArray req = QByteArray("POST ") + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                               "Content-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                               QByteArray::number(json.size()) + "\r\n\r\n" + json;
+        if (::send(fd, req.constData(), size_t(req.size()), MSG_NOSIGNAL) == req.size()) {
+            QByteArray reply;
+            char buf[4096];
+            ssize_t n;
+            while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0)
+                reply.append(buf, n);
+            if (reply.startsWith("HTTP/1.1 ")) status = reply.mid(9, 3).toInt();
+        }
+    }
+    ::close(fd);
+    return status;
+}
+
+// SMS injected into the simulator, waiting to be seen in their frames.
+struct SmsLedger {
+    std::mutex mx;
+    QHash<QString, qint64> pending; // number -> microseconds when the injection was asked for
+    std::vector<qint64> delays;     // microseconds from injection to the text in the frame
+    int injected = 0;
+    int failed = 0;
+
+    bool begin(const QString &number) {
+        std::lock_guard<std::mutex> lk(mx);
+        if (pending.contains(number)) return false;
+        pending.insert(number, nowUs());
+        return true;
+    }
+    void abandon(const QString &number) {
+        std::lock_guard<std::mutex> lk(mx);
+        pending.remove(number);
+        ++failed;
+    }
+    void seen(const QString &number) {
+        const qint64 t = nowUs();
+        std::lock_guard<std::mutex> lk(mx);
+        auto it = pending.find(number);
+        if (it == pending.end()) return;
+        delays.push_back(t - *it);
+        pending.erase(it);
+    }
+};
+
+// Injects `count` SMS, evenly over `ms`, into the rented numbers in turn; a number whose last SMS has not
+// been seen yet is passed over. Runs on a thread of its own.
+void injectSms(quint16 simPort, const QStringList &numbers, int count, int ms, SmsLedger *ledger) {
+    if (numbers.isEmpty()) return;
+    const qint64 start = nowUs();
+    int next = 0;
+    for (int k = 0; k < count; ++k) {
+        const qint64 due = start + qint64(k) * ms * 1000 / count;
+        while (nowUs() < due)
+            std::this_thread::sleep_for(std::chrono::microseconds(std::min<qint64>(2000, due - nowUs())));
+        for (int tries = 0; tries < numbers.size(); ++tries) {
+            const QString number = numbers.at(next++ % numbers.size());
+            if (!ledger->begin(number)) continue;
+            const QByteArray body = "{\"number\":\"" + number.toLatin1() + "\"}";
+            if (simPost(simPort, "/_sim/inject", body) == 200) {
+                std::lock_guard<std::mutex> lk(ledger->mx);
+                ++ledger->injected;
+            } else {
+                ledger->abandon(number);
+            }
+            break;
+        }
+    }
+}
+
+// The reference: pseudo-frames that each poll at the same period, one request at a time, over a pool of
+// kept-alive sockets, with a plain HTTP/1.1 exchange: the request bytes written once, the reply framed by its
+// Content-Length and its JSON read. Nothing else a client does.
+class PlainPollers : public QObject {
+  public:
+    PlainPollers(quint16 port, const QString &cookie, const QStringList &numbers, int periodMs, int maxConns)
+        : m_port(port), m_period(periodMs), m_maxConns(maxConns) {
+        for (const QString &n : numbers) {
+            const QByteArray body = qv::codepage::getMsgBody(QStringLiteral("1001"), n).toUtf8();
+            Frame f;
+            f.request =
+                "POST /WebService.asmx/GetMsg HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+                "\r\nContent-Type: application/json;charset=utf-8\r\nCookie: " + cookie.toUtf8() +
+                "\r\nContent-Length: " + QByteArray::number(body.size()) +
+                "\r\nConnection: Keep-Alive\r\n\r\n" + body;
+            f.timer = new QTimer(this);
+            f.timer->setSingleShot(true);
+            const int i = int(m_frames.size());
+            connect(f.timer, &QTimer::timeout, this, [this, i] {
+                m_queue.push_back(i);
+                dispatch();
+            });
+            m_frames.push_back(f);
+        }
+    }
+    void start() {
+        // Spread over the period, as the code page spreads its frames.
+        for (size_t i = 0; i < m_frames.size(); ++i)
+            m_frames[i].timer->start(int(i * size_t(m_period) / m_frames.size()));
+    }
+    void stop() {
+        for (Frame &f : m_frames)
+            f.timer->stop();
+        m_queue.clear();
+        for (Conn *c : m_conns)
+            c->socket->disconnectFromHost();
+    }
+    int polls = 0;
+    int failures = 0;
+    int connections() const { return int(m_conns.size()); }
+
+  private:
+    struct Frame {
+        QByteArray request;
+        QTimer *timer = nullptr;
+    };
+    struct Conn {
+        QTcpSocket *socket = nullptr;
+        QByteArray buffer;
+        int frame = -1;
+    };
+
+    void dispatch() {
+        while (!m_queue.empty()) {
+            Conn *idle = nullptr;
+            for (Conn *c : m_conns)
+                if (c->frame < 0 && c->socket->state() == QAbstractSocket::ConnectedState) {
+                    idle = c;
+                    break;
+                }
+            if (!idle && int(m_conns.size()) < m_maxConns) idle = open();
+            if (!idle) return;
+            idle->frame = m_queue.front();
+            m_queue.pop_front();
+            idle->socket->write(m_frames[size_t(idle->frame)].request);
+        }
+    }
+    Conn *open() {
+        auto *c = new Conn;
+        c->socket = new QTcpSocket(this);
+        c->socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        c->socket->connectToHost(QHostAddress::LocalHost, m_port);
+        if (!c->socket->waitForConnected(3000)) {
+            delete c->socket;
+            delete c;
+            return nullptr;
+        }
+        connect(c->socket, &QTcpSocket::readyRead, this, [this, c] { onRead(c); });
+        m_conns.push_back(c);
+        return c;
+    }
+    void onRead(Conn *c) {
+        c->buffer += c->socket->readAll();
+        for (;;) {
+            const int headEnd = int(c->buffer.indexOf("\r\n\r\n"));
+            if (headEnd < 0) return;
+            const QByteArray head = c->buffer.left(headEnd).toLower();
+            const int at = int(head.indexOf("content-length:"));
+            const int length =
+                at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toInt();
+            if (c->buffer.size() < headEnd + 4 + length) return;
+            const QByteArray body = c->buffer.mid(headEnd + 4, length);
+            c->buffer.remove(0, headEnd + 4 + length);
+            const bool ok = head.startsWith("http/1.1 200") && QJsonDocument::fromJson(body).isObject();
+            ++polls;
+            failures += !ok;
+            const int frame = c->frame;
+            c->frame = -1;
+            if (frame >= 0) m_frames[size_t(frame)].timer->start(m_period);
+            dispatch();
+        }
+    }
+
+    quint16 m_port;
+    int m_period;
+    int m_maxConns;
+    std::vector<Frame> m_frames;
+    std::vector<Conn *> m_conns;
+    std::deque<int> m_queue;
+};
+
 } // namespace
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    g_clock.start();
     int frames = 100;
-    int seconds = 20;
+    int seconds = 15;
+    int delayMs = 0;
+    int smsCount = 60;
     QString sim = qEnvironmentVariable("QV_SIM_BIN");
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--frames"))
-            frames = args[++i].toInt();
+            frames = qMax(1, args[++i].toInt());
         else if (args[i] == QLatin1String("--seconds"))
-            seconds = args[++i].toInt();
+            seconds = qMax(1, args[++i].toInt());
+        else if (args[i] == QLatin1String("--delay"))
+            delayMs = qMax(0, args[++i].toInt());
+        else if (args[i] == QLatin1String("--sms"))
+            smsCount = qMax(0, args[++i].toInt());
         else if (args[i] == QLatin1String("--sim"))
             sim = args[++i];
     }
@@ -165,7 +407,7 @@ int main(int argc, char **argv) {
         return 2;
     }
 
-    // The simulator: a free port, no SMS during the run so that every frame keeps polling.
+    // The simulator: a free port, no SMS of its own during the run (only the injected ones).
     QProcess simProc;
     simProc.setProgram(sim);
     simProc.setArguments({"--port", "0", "--sms-delay", "3600000-3600000"});
@@ -174,21 +416,33 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "cannot start %s\n", qPrintable(sim));
         return 2;
     }
+    auto endSim = [&simProc] {
+        simProc.terminate(); // SIGTERM to the simulator started above, by its handle
+        if (!simProc.waitForFinished(5000)) {
+            simProc.kill();
+            simProc.waitForFinished(3000);
+        }
+    };
     QByteArray line;
-    QElapsedTimer waitLine;
-    waitLine.start();
-    while (!line.contains('\n') && waitLine.elapsed() < 10000) {
+    while (!line.contains('\n') && g_clock.elapsed() < 10000) {
         simProc.waitForReadyRead(200);
         line += simProc.readAllStandardOutput();
     }
     const QByteArray prefix = "listening on 127.0.0.1:";
-    const int at = line.indexOf(prefix);
+    const int at = int(line.indexOf(prefix));
     const quint16 simPort =
         at < 0 ? 0 : quint16(line.mid(at + prefix.size()).split('\n').first().trimmed().toUInt());
     if (!simPort) {
         std::fprintf(stderr, "no port line from the simulator\n");
-        simProc.kill(); // ends only the process started here, by its handle
-        simProc.waitForFinished(3000);
+        endSim();
+        return 2;
+    }
+    if (delayMs > 0 &&
+        simPost(simPort, "/_sim/fault",
+                "{\"method\":\"GetMsg\",\"mode\":\"delay\",\"ms\":" + QByteArray::number(delayMs) + "}") !=
+            200) {
+        std::fprintf(stderr, "the simulator refused the GetMsg delay\n");
+        endSim();
         return 2;
     }
 
@@ -200,6 +454,13 @@ int main(int argc, char **argv) {
     QMetaObject::invokeMethod(
         &proxy, [&] { proxyPort = proxy.start(); }, Qt::BlockingQueuedConnection);
     const QString root = QStringLiteral("http://127.0.0.1:%1/").arg(proxyPort);
+    // The proxy's own CPU time is not the client's: it is read on its thread and taken off.
+    auto proxyCpu = [&] {
+        double c = 0;
+        QMetaObject::invokeMethod(
+            &proxy, [&] { c = cpuSeconds(RUSAGE_THREAD); }, Qt::BlockingQueuedConnection);
+        return c;
+    };
 
     TCode code;
     code.setmHost(root);
@@ -218,30 +479,78 @@ int main(int argc, char **argv) {
     }
     qv::app().sessionCookie = code.aCookie;
 
+    // Numbers that receive the injected SMS: rented with "block", so that their frames poll on after each.
+    QStringList rented;
+    if (smsCount > 0) {
+        tGetMobParam p;
+        p.o = QStringLiteral("0");
+        p.pid = QStringLiteral("1001");
+        p.block = QStringLiteral("1");
+        p.cr = p.pr = p.cy = p.way = QStringLiteral("0");
+        p.size = QString::number(qMin(10, frames));
+        const tUserInfo r = code.GetMobNum(p);
+        if (r.RetMob != QLatin1String("-1")) rented = qv::codepage::splitRentedNumbers(r.RetMob);
+        if (rented.isEmpty())
+            std::printf("no numbers rented (%s): no SMS figures\n", qPrintable(code.CodeErrMsg));
+    }
+
     tfrmcode page;
     page.resize(1000, 700);
     page.show();
+    waitWindow(); // made hidden, as the main window keeps it
     spin(300);
 
+    std::printf("bench_frames: %d frames, GetCodeTime 1 s, GetMsg held %d ms by the simulator, 2 x %d s "
+                "measured, quorvane-sim on port %u\n",
+                frames, delayMs, seconds, simPort);
+
+    // At rest: the page and the hidden wait window, nothing polled.
+    {
+        WakeUpCounter counter;
+        app.installEventFilter(&counter);
+        spin(3000);
+        app.removeEventFilter(&counter);
+        QStringList who;
+        for (auto it = counter.byClass.cbegin(); it != counter.byClass.cend(); ++it)
+            who << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+        std::printf("wake-ups at rest: %d timer events in 3 s%s%s\n", counter.total,
+                    who.isEmpty() ? "" : ": ", qPrintable(who.join(QStringLiteral(", "))));
+    }
+
     LatencyProbe probe;
-    std::printf("bench_frames: %d frames, GetCodeTime 1 s, %d s measured, quorvane-sim on port %u\n", frames,
-                seconds, simPort);
     probe.start();
     spin(3000);
     probe.stop();
     const std::vector<qint64> idle = probe.samples;
-    const std::vector<qint64> idleCpu = probe.cpuSamples;
     printLatency("event loop, idle page", idle);
-    printLatency("UI-thread CPU/slice, idle", idleCpu);
 
     // The frames: numbers nobody rents answer "no such number" (code -3), which keeps them polling like
     // frames waiting for their SMS.
     page.cuProinfo.PID = QStringLiteral("1001");
     page.cuProinfo.PName = QStringLiteral("bench");
     page.cuProinfo.Protype = QStringLiteral("0");
+    SmsLedger ledger;
+    bool measuring = false;
+    std::vector<qint64> intervals;                  // microseconds between two polls of one frame
+    QHash<TMobTask *, QPair<int, qint64>> lastPoll; // poll count and time of each frame's last poll
     const long rssBefore = rssKiB();
-    for (int i = 0; i < frames; ++i)
-        page.AddFrame(QStringLiteral("170%1").arg(i, 8, 10, QLatin1Char('0')), false);
+    for (int i = 0; i < frames; ++i) {
+        const bool receives = i < rented.size();
+        const QString number =
+            receives ? rented.at(i) : QStringLiteral("170%1").arg(i, 8, 10, QLatin1Char('0'));
+        Tframemob *f = page.AddFrame(number, receives);
+        TMobTask *t = f->task();
+        QObject::connect(t, &TMobTask::pollChanged, t, [t, &lastPoll, &intervals, &measuring] {
+            const int count = t->pollCount();
+            auto it = lastPoll.find(t);
+            if (it != lastPoll.end() && it->first == count) return; // the label changed, not a new poll
+            const qint64 now = nowUs();
+            if (it != lastPoll.end() && measuring) intervals.push_back(now - it->second);
+            lastPoll.insert(t, qMakePair(count, now));
+        });
+        if (receives)
+            QObject::connect(t, &TMobTask::smsArrived, t, [number, &ledger] { ledger.seen(number); });
+    }
     spin(500);
     const long rssAfter = rssKiB();
 
@@ -251,42 +560,97 @@ int main(int argc, char **argv) {
             n += f->task()->pollCount();
         return n;
     };
-    spin(2500); // warm-up: connections open
-    const int polls0 = totalPolls();
-    const int conns0 = proxy.accepted.load();
-    // The proxy's own CPU time is not the client's: it is read on its thread and taken off.
-    auto proxyCpu = [&] {
-        double c = 0;
-        QMetaObject::invokeMethod(
-            &proxy, [&] { c = cpuSeconds(RUSAGE_THREAD); }, Qt::BlockingQueuedConnection);
-        return c;
-    };
-    const double cpu0 = cpuSeconds() - proxyCpu();
+    spin(2500); // warm-up: connections open, the first polls spread over the period
+
+    // Phase 1: latency and SMS, the probe running, SMS injected from a thread of its own.
+    measuring = true;
+    const int pollsA0 = totalPolls();
+    const int connsA0 = proxy.accepted.load();
+    std::thread injector(injectSms, simPort, rented, rented.isEmpty() ? 0 : smsCount, seconds * 1000,
+                         &ledger);
     probe.start();
     spin(seconds * 1000);
     probe.stop();
+    injector.join();
+    const int pollsA = totalPolls() - pollsA0;
+    const int connsA = proxy.accepted.load() - connsA0;
+
+    // Phase 2: the client's cost alone.
+    const int polls0 = totalPolls();
+    const int conns0 = proxy.accepted.load();
+    const double cpu0 = cpuSeconds() - proxyCpu();
+    const double uiCpu0 = cpuSeconds(RUSAGE_THREAD);
+    spin(seconds * 1000);
     const double cpu = cpuSeconds() - proxyCpu() - cpu0;
+    const double uiCpu = cpuSeconds(RUSAGE_THREAD) - uiCpu0;
     const int polls = totalPolls() - polls0;
     const int conns = proxy.accepted.load() - conns0;
+    measuring = false;
     int stopped = 0;
     for (Tframemob *f : page.frames())
         if (!f->trmget()->isActive() && !f->task()->busy()) ++stopped;
+    const int schedulerConns = ConnectionScheduler::shared()->groupsInUse();
 
     printLatency("event loop, frames polling", probe.samples);
     printLatency("UI-thread CPU/slice, polling", probe.cpuSamples);
     std::printf("latency ratio p99 polling/idle: %.2f\n",
                 pct(probe.samples, 99) / std::max(0.01, pct(idle, 99)));
-    std::printf("polls %d in %d s (%.1f per s, ideal %d per s); frames stopped: %d\n", polls, seconds,
-                double(polls) / seconds, frames, stopped);
-    std::printf("CPU time per poll: %.3f ms (%.1f%% of one core)\n", polls ? cpu * 1000.0 / polls : 0.0,
-                100.0 * cpu / seconds);
-    std::printf("connections opened per poll: %.4f (%d new connections, %d in total since start)\n",
-                polls ? double(conns) / polls : 0.0, conns, proxy.accepted.load());
+    std::printf("poll interval per frame: p50 %.3f s  p99 %.3f s  max %.3f s  (%zu intervals; period %d ms + "
+                "request)\n",
+                pct(intervals, 50) / 1000, pct(intervals, 99) / 1000, pct(intervals, 100) / 1000,
+                intervals.size(), 1000);
+    {
+        std::lock_guard<std::mutex> lk(ledger.mx);
+        if (!rented.isEmpty())
+            std::printf(
+                "SMS injected to text in frame: p50 %.0f ms  max %.0f ms  (%zu of %d seen, %lld pending, "
+                "%d refused; %lld numbers)\n",
+                pct(ledger.delays, 50), pct(ledger.delays, 100), ledger.delays.size(), ledger.injected,
+                qint64(ledger.pending.size()), ledger.failed, qint64(rented.size()));
+    }
+    std::printf("polls %d in %d s (%.1f per s, ideal %.1f per s); frames stopped: %d\n", pollsA + polls,
+                2 * seconds, double(pollsA + polls) / (2 * seconds), frames * 1000.0 / (1000 + delayMs),
+                stopped);
+    const double cpuPerPoll = polls ? cpu * 1000.0 / polls : 0.0;
+    std::printf(
+        "CPU time per poll: %.3f ms (%.1f%% of one core), of which the UI thread %.3f ms and Qt's network "
+        "threads the rest\n",
+        cpuPerPoll, 100.0 * cpu / seconds, polls ? uiCpu * 1000.0 / polls : 0.0);
+    std::printf("connections opened per poll: %.4f (%d new in the measured phases, %d in total since start; "
+                "connection groups in use %d)\n",
+                (pollsA + polls) ? double(connsA + conns) / (pollsA + polls) : 0.0, connsA + conns,
+                proxy.accepted.load(), schedulerConns);
     std::printf("memory per frame: %.1f KiB (RSS %ld KiB before, %ld KiB after %d frames)\n",
-                frames ? double(rssAfter - rssBefore) / frames : 0.0, rssBefore, rssAfter, frames);
+                double(rssAfter - rssBefore) / frames, rssBefore, rssAfter, frames);
 
     page.ClearFrames();
-    spin(200);
+    spin(500);
+
+    // The reference: the same requests at the same period, through the same proxy, by plain sockets.
+    {
+        QStringList numbers;
+        for (int i = 0; i < frames; ++i)
+            numbers << (i < rented.size() ? rented.at(i)
+                                          : QStringLiteral("170%1").arg(i, 8, 10, QLatin1Char('0')));
+        PlainPollers ref(proxyPort, qv::app().sessionCookie, numbers, 1000,
+                         ConnectionScheduler::shared()->capacity());
+        ref.start();
+        spin(2500);
+        const int refPolls0 = ref.polls;
+        const double refCpu0 = cpuSeconds() - proxyCpu();
+        spin(seconds * 1000);
+        const double refCpu = cpuSeconds() - proxyCpu() - refCpu0;
+        const int refPolls = ref.polls - refPolls0;
+        ref.stop();
+        const double refPerPoll = refPolls ? refCpu * 1000.0 / refPolls : 0.0;
+        std::printf("reference, plain kept-alive sockets: polls %d in %d s (%.1f per s), %d connections, %d "
+                    "failed; CPU time per poll %.3f ms\n",
+                    refPolls, seconds, double(refPolls) / seconds, ref.connections(), ref.failures,
+                    refPerPoll);
+        std::printf("CPU per poll, client/reference: %.2f\n", refPerPoll > 0 ? cpuPerPoll / refPerPoll : 0.0);
+        spin(200);
+    }
+
     qv::app().code = nullptr;
     qv::app().sysInfo = nullptr;
     qv::app().user = nullptr;
@@ -294,10 +658,6 @@ int main(int argc, char **argv) {
         &proxy, [&] { proxy.stop(); }, Qt::BlockingQueuedConnection);
     proxyThread.quit();
     proxyThread.wait();
-    simProc.terminate(); // SIGTERM to the simulator started above, by its handle
-    if (!simProc.waitForFinished(5000)) {
-        simProc.kill();
-        simProc.waitForFinished(3000);
-    }
+    endSim();
     return 0;
 }

@@ -1,9 +1,14 @@
-// Many background posters polling at once against a local keep-alive server: connections opened per request
-// and requests per second, for the shared connection pool and, as the reference, a fresh manager per request.
+// Many background posters polling at once against a local keep-alive server that takes a given time per
+// request: connections opened per request and requests per second, for
+//   - the posters' scheduler (connection groups, a cap on the connections in all),
+//   - one manager for every poster (at most six connections to the host: the pool the scheduler replaced),
+//   - a fresh manager per request (the reference: no wait for a connection, a new connection every time).
+// The variants run interleaved, round by round, so that a change in the machine's load touches them alike.
 //
-//   bench_posters [posters] [rounds]      (defaults 200 and 5)
+//   bench_posters [posters] [rounds] [delay ms]      (defaults 200, 5 and 100)
 
 #include "ScriptedServer.h"
+#include "core/service/ConnectionScheduler.h"
 #include "core/service/Poster.h"
 
 #include <QCoreApplication>
@@ -20,7 +25,10 @@ using qvtest::ScriptedServer;
 
 namespace {
 
+enum class Variant { Scheduler, OneManager, FreshManager };
+
 struct Figures {
+    const char *name = "";
     int requests = 0;
     int connections = 0;
     int failed = 0;
@@ -29,52 +37,47 @@ struct Figures {
     double perSecond() const { return ms ? requests * 1000.0 / ms : 0; }
 };
 
-// One variant: `rounds` times, `posters` posters start together (as the task frames' timers do) and the round
-// ends when every handler has run.
-Figures run(ScriptedServer &server, int posters, int rounds, bool freshManager) {
+// One round: `posters` posters start together (as the task frames' timers do) and the round ends when every
+// handler has run. Connections are counted from a server without open connections, so each variant opens
+// its own.
+void round(ScriptedServer &server, int posters, Variant v, QNetworkAccessManager *one, Figures &f) {
     server.closeAllConnections();
-    QTest::qWait(50);
+    QTest::qWait(30);
     const int connectionsBefore = server.connectionCount();
     const int requestsBefore = server.requestCount();
-    Figures f;
     QElapsedTimer t;
     t.start();
-    for (int r = 0; r < rounds; ++r) {
-        int pending = posters;
-        QEventLoop loop; // not QTest::qWaitFor: its sleeps between turns would throttle server and clients
-        for (int i = 0; i < posters; ++i) {
-            TPostInfo info;
-            info.mHost = server.baseUrl();
-            info.cookies = QStringLiteral("ASP.NET_SessionId=s%1").arg(i);
-            const QString body = QStringLiteral("{\"o\":\"1\",\"pid\":\"1001\",\"mobienum\":\"138%1\"}")
-                                     .arg(i, 8, 10, QLatin1Char('0'));
-            QNetworkAccessManager *own = freshManager ? new QNetworkAccessManager : nullptr;
-            TGetHttp *p = TGetHttp::start(QStringLiteral("GetMsg"), body, &info, 0, 1, nullptr,
-                                          [&pending, &f, &loop, own](TGetHttp *p) {
-                                              if (p->sRtn.isEmpty()) ++f.failed;
-                                              if (--pending == 0) loop.quit();
-                                              if (own) own->deleteLater();
-                                          });
-            if (own) p->setManager(own);
-        }
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-        loop.exec();
-        if (pending != 0) {
-            std::fprintf(stderr, "round %d did not end\n", r);
-            break;
-        }
+    int pending = posters;
+    QEventLoop loop; // not QTest::qWaitFor: its sleeps between turns would throttle server and clients
+    for (int i = 0; i < posters; ++i) {
+        TPostInfo info;
+        info.mHost = server.baseUrl();
+        info.cookies = QStringLiteral("ASP.NET_SessionId=s%1").arg(i);
+        const QString body = QStringLiteral("{\"o\":\"1\",\"pid\":\"1001\",\"mobienum\":\"138%1\"}")
+                                 .arg(i, 8, 10, QLatin1Char('0'));
+        QNetworkAccessManager *own = v == Variant::FreshManager ? new QNetworkAccessManager : nullptr;
+        TGetHttp *p = TGetHttp::start(QStringLiteral("GetMsg"), body, &info, 0, 1, nullptr,
+                                      [&pending, &f, &loop, own](TGetHttp *p) {
+                                          if (p->sRtn.isEmpty()) ++f.failed;
+                                          if (--pending == 0) loop.quit();
+                                          if (own) own->deleteLater();
+                                      });
+        if (own) p->setManager(own);
+        if (v == Variant::OneManager) p->setManager(one);
     }
-    f.ms = t.elapsed();
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    loop.exec();
+    f.ms += t.elapsed();
+    if (pending != 0) std::fprintf(stderr, "%s: a round did not end\n", f.name);
     QTest::qWait(20); // let the fresh managers go
-    f.requests = server.requestCount() - requestsBefore;
-    f.connections = server.connectionCount() - connectionsBefore;
-    return f;
+    f.requests += server.requestCount() - requestsBefore;
+    f.connections += server.connectionCount() - connectionsBefore;
 }
 
-void print(const char *name, const Figures &f) {
+void print(const Figures &f) {
     std::printf(
-        "%-24s requests %6d  connections %6d  connections/request %.3f  requests/s %8.0f  failed %d\n", name,
-        f.requests, f.connections, f.perRequest(), f.perSecond(), f.failed);
+        "%-26s requests %6d  connections %6d  connections/request %.3f  requests/s %8.0f  failed %d\n",
+        f.name, f.requests, f.connections, f.perRequest(), f.perSecond(), f.failed);
 }
 
 } // namespace
@@ -83,26 +86,41 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const int posters = argc > 1 ? qMax(1, atoi(argv[1])) : 200;
     const int rounds = argc > 2 ? qMax(1, atoi(argv[2])) : 5;
+    const int delayMs = argc > 3 ? qMax(0, atoi(argv[3])) : 100;
 
     ScriptedServer server;
     if (!server.listen()) {
         std::fprintf(stderr, "cannot listen on loopback\n");
         return 1;
     }
-    server.setFallback(ScriptedResponse::d(QStringLiteral("{\"code\":1,\"data\":\"\"}")));
+    const ScriptedResponse answer = ScriptedResponse::d(QStringLiteral("{\"code\":-3}"));
+    server.setFallback(delayMs > 0 ? ScriptedResponse::delayed(delayMs, answer) : answer);
 
-    std::printf("bench_posters: %d posters x %d rounds against a local keep-alive server\n", posters, rounds);
-    run(server, posters, 1, false); // warm-up
-    run(server, posters, 1, true);
-    server.clearRequests();
+    QNetworkAccessManager one;
+    std::printf("bench_posters: %d posters x %d rounds, %d ms per request at a local keep-alive server; "
+                "scheduler: %d groups of %d connections\n",
+                posters, rounds, delayMs, ConnectionScheduler::DefaultGroups,
+                ConnectionScheduler::ConnectionsPerGroup);
+    Figures warm[3];
+    for (Variant v : {Variant::Scheduler, Variant::OneManager, Variant::FreshManager})
+        round(server, posters, v, &one, warm[int(v)]);
 
-    const Figures shared = run(server, posters, rounds, false);
-    const Figures fresh = run(server, posters, rounds, true);
-    print("shared pool", shared);
-    print("fresh manager (ref)", fresh);
-    if (shared.connections > 0)
-        std::printf("ratio reference/shared: connections %.1fx fewer, throughput %.2fx\n",
-                    double(fresh.connections) / shared.connections,
-                    fresh.perSecond() > 0 ? shared.perSecond() / fresh.perSecond() : 0.0);
-    return shared.failed + fresh.failed == 0 ? 0 : 2;
+    Figures f[3];
+    f[int(Variant::Scheduler)].name = "scheduler";
+    f[int(Variant::OneManager)].name = "one manager (6 conns)";
+    f[int(Variant::FreshManager)].name = "fresh manager (ref)";
+    for (int r = 0; r < rounds; ++r)
+        for (Variant v : {Variant::Scheduler, Variant::OneManager, Variant::FreshManager})
+            round(server, posters, v, &one, f[int(v)]);
+    for (const Figures &x : f)
+        print(x);
+    const Figures &s = f[int(Variant::Scheduler)];
+    const Figures &ref = f[int(Variant::FreshManager)];
+    const Figures &o = f[int(Variant::OneManager)];
+    if (ref.perSecond() > 0 && o.perSecond() > 0)
+        std::printf("throughput against the reference: scheduler %.2fx, one manager %.2fx; connections per "
+                    "request: scheduler %.3f, reference %.3f\n",
+                    s.perSecond() / ref.perSecond(), o.perSecond() / ref.perSecond(), s.perRequest(),
+                    ref.perRequest());
+    return s.failed + o.failed + ref.failed == 0 ? 0 : 2;
 }

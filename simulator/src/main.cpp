@@ -4,9 +4,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <pthread.h>
 #include <random>
+#include <sstream>
 #include <thread>
 #include <unistd.h>
 
@@ -14,7 +16,8 @@ namespace {
 
 void usage() {
     std::cerr << "usage: quorvane-sim [--port N] [--db FILE] [--seed N] [--sms-delay MIN_MS-MAX_MS]\n"
-                 "                    [--packages DIR] [--sms-encoding percent|percent-u|json]\n";
+                 "                    [--packages DIR] [--signing-key FILE]\n"
+                 "                    [--sms-encoding percent|percent-u|json]\n";
 }
 
 bool parseInt(const std::string &s, long long lo, long long hi, long long &out) {
@@ -62,6 +65,12 @@ int main(int argc, char **argv) {
             opt.settings.delayMax = static_cast<int>(hi);
         } else if (a == "--packages") {
             opt.packagesDir = value();
+        } else if (a == "--signing-key") {
+            std::ifstream in(value());
+            std::ostringstream ss;
+            ss << in.rdbuf();
+            if (!in) return usage(), 2;
+            opt.signingKey = ss.str();
         } else if (a == "--sms-encoding") {
             auto e = sim::parseSmsEncoding(value());
             if (!e) return usage(), 2;

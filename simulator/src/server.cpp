@@ -108,8 +108,10 @@ Simulator::Simulator(const Options &opt)
     if (!hasData(*m_db)) loadDemo(*m_db);
     m_service = std::make_unique<Service>(*m_db, m_rng, m_settings);
 
-    m_svr.new_task_queue = [] { return new httplib::ThreadPool(48); };
-    m_svr.set_keep_alive_max_count(1000);
+    // Each kept-alive connection holds a thread for as long as it lives: room for a client that spreads its
+    // polls over many connections, beside the tests' own.
+    m_svr.new_task_queue = [] { return new httplib::ThreadPool(160); };
+    m_svr.set_keep_alive_max_count(100000);
     // httplib's default also sets SO_REUSEPORT, which would let a second simulator share a busy port.
     m_svr.set_socket_options([](socket_t sock) {
         int yes = 1;
@@ -305,15 +307,123 @@ void Simulator::dispatch(const Request &req, Response &res) {
 }
 
 bool Simulator::serveFile(const std::string &name, Response &res) {
-    if (m_opt.packagesDir.empty() || !safeFileName(name)) return false;
-    std::ifstream in(m_opt.packagesDir + "/" + name, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
+    if (!safeFileName(name)) return false;
+    const std::string sigSuffix = ".minisig";
+    const bool isSig = name.size() > sigSuffix.size() && name.compare(name.size() - sigSuffix.size(), sigSuffix.size(), sigSuffix) == 0;
+    const std::string base = isSig ? name.substr(0, name.size() - sigSuffix.size()) : name;
     std::string type = "application/octet-stream";
     if (lower(name).size() > 4 && lower(name).substr(name.size() - 4) == ".zip") type = "application/zip";
-    res.set_content(ss.str(), type);
+    {
+        std::lock_guard<std::mutex> lk(m_mx);
+        auto it = m_packages.find(base);
+        if (it != m_packages.end()) {
+            if (isSig) {
+                if (it->second.signature.empty()) return false;
+                res.set_content(it->second.signature, "text/plain; charset=utf-8");
+            } else if (it->second.chunked) {
+                auto data = std::make_shared<std::string>(it->second.data);
+                res.set_chunked_content_provider(type, [data](size_t offset, httplib::DataSink &sink) {
+                    if (offset < data->size()) {
+                        const size_t n = std::min<size_t>(8192, data->size() - offset);
+                        sink.write(data->data() + offset, n);
+                    } else {
+                        sink.done();
+                    }
+                    return true;
+                });
+            } else {
+                res.set_content(it->second.data, type);
+            }
+            return true;
+        }
+    }
+    if (m_opt.packagesDir.empty()) return false;
+    auto readFile = [&](const std::string &file, std::string &out) {
+        std::ifstream in(m_opt.packagesDir + "/" + file, std::ios::binary);
+        if (!in) return false;
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        out = ss.str();
+        return true;
+    };
+    std::string content;
+    if (readFile(name, content)) {
+        res.set_content(content, isSig ? "text/plain; charset=utf-8" : type);
+        return true;
+    }
+    // A package of the folder without its own signature is signed with the key the simulator was given.
+    auto key = parseSigningKey(m_opt.signingKey);
+    if (!isSig || !key || !readFile(base, content)) return false;
+    res.set_content(signPackage(*key, content, "file:" + base), "text/plain; charset=utf-8");
     return true;
+}
+
+void Simulator::makePackage(const json &body, Response &res) {
+    auto bad = [&](const std::string &msg) {
+        res.status = 400;
+        res.set_content(jsonText({{"error", msg}}), kJsonType);
+    };
+    auto text = [&](const char *k, const std::string &def) -> std::optional<std::string> {
+        auto it = body.find(k);
+        if (it == body.end() || it->is_null()) return def;
+        if (!it->is_string()) return std::nullopt;
+        return it->get<std::string>();
+    };
+    auto name = text("name", "update.zip");
+    auto variant = text("variant", "signed");
+    auto keyText = text("secret_key", m_opt.signingKey);
+    auto version = text("version", "2.0");
+    if (!name || !variant || !keyText || !version || !safeFileName(*name) || name->empty())
+        return bad("expected {\"name\", \"variant\", \"secret_key\"?, \"size\"?, \"files\"?}");
+    const std::string v = *variant;
+    if (v != "signed" && v != "badsig" && v != "unsigned" && v != "short" && v != "chunked")
+        return bad("variant is one of signed, badsig, unsigned, short, chunked");
+    int64_t size = v == "short" ? 50000 : 120000;
+    if (auto it = body.find("size"); it != body.end()) {
+        if (!it->is_number_integer() || it->get<int64_t>() < 0 || it->get<int64_t>() > (64 << 20))
+            return bad("size is a number of bytes up to 64 MiB");
+        size = it->get<int64_t>();
+    }
+    std::vector<ZipFile> files;
+    if (auto it = body.find("files"); it != body.end()) {
+        if (!it->is_object()) return bad("files is an object of name: text");
+        for (auto &[fname, content] : it->items()) {
+            if (!content.is_string()) return bad("files is an object of name: text");
+            files.push_back({fname, content.get<std::string>(), 0100755});
+        }
+    } else {
+        files.push_back({"Quorvane", "#!/bin/sh\n# quorvane-sim demo client " + *version + "\n", 0100755});
+        files.push_back({"readme.txt", "Quorvane " + *version + "\n", 0100644});
+    }
+    // Filler that does not compress, up to the wanted size.
+    std::string zip = storedZip(files);
+    if (static_cast<int64_t>(zip.size()) < size) {
+        std::mt19937 gen(static_cast<unsigned>(size));
+        std::string filler(static_cast<size_t>(size) - zip.size(), '\0');
+        for (char &c : filler) c = static_cast<char>(gen() & 0xff);
+        files.push_back({"payload.bin", filler, 0100644});
+        const int64_t over = static_cast<int64_t>(storedZip(files).size()) - size;
+        files.back().data.resize(filler.size() - static_cast<size_t>(std::min<int64_t>(over, filler.size())));
+        zip = storedZip(files);
+    }
+    Package pkg;
+    pkg.data = zip;
+    pkg.chunked = v == "chunked";
+    if (v != "unsigned") {
+        auto key = parseSigningKey(*keyText);
+        if (!key) return bad("no signing key: give secret_key (a minisign secret key without password) or --signing-key");
+        pkg.signature = signPackage(*key, zip, "file:" + *name + " version:" + *version);
+        if (v == "badsig") pkg.data[pkg.data.size() / 2] ^= 0x01; // the package no longer matches
+    }
+    const size_t served = pkg.data.size();
+    const bool signedPkg = !pkg.signature.empty();
+    {
+        std::lock_guard<std::mutex> lk(m_mx);
+        m_packages[*name] = std::move(pkg);
+    }
+    res.set_content(jsonText({{"name", *name}, {"size", served}, {"signed", signedPkg},
+                              {"path", "/packages/" + *name}}),
+                    kJsonType);
 }
 
 void Simulator::serviceMethod(const std::string &method, const Request &req, Response &res) {
@@ -376,6 +486,7 @@ void Simulator::resetLocked() {
     m_settings = m_opt.settings;
     m_enc = m_opt.smsEncoding;
     m_versionReply.clear();
+    m_packages.clear();
     m_rng.seed(m_opt.seed);
 }
 
@@ -494,6 +605,8 @@ void Simulator::control(const Request &req, Response &res) {
         }
         m_faultCv.notify_all();
         reply({{"ok", true}});
+    } else if (what == "package" && post) {
+        makePackage(body, res);
     } else if (what == "version" && (get || post)) {
         std::lock_guard<std::mutex> lk(m_mx);
         if (post) {

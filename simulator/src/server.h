@@ -2,6 +2,8 @@
 #pragma once
 
 #include "db.h"
+#include "http_server.h"
+#include "packages.h"
 #include "service.h"
 
 #include <httplib.h>
@@ -27,6 +29,7 @@ struct Options {
     uint64_t seed = 0;
     Settings settings;
     std::string packagesDir;
+    std::string signingKey; // text of a minisign secret key without password; signs packages lacking a .minisig
     SmsEncoding smsEncoding = SmsEncoding::Percent;
 };
 
@@ -54,6 +57,8 @@ class Simulator {
     void control(const httplib::Request &req, httplib::Response &res);
     void serviceMethod(const std::string &method, const httplib::Request &req, httplib::Response &res);
     bool serveFile(const std::string &name, httplib::Response &res);
+    // Builds a package held in memory (POST /_sim/package).
+    void makePackage(const json &body, httplib::Response &res);
     // Applies the fault configured for `key`, if any; true when the reply is settled.
     bool applyFault(const std::string &key, const httplib::Request &req, httplib::Response &res);
     void logRequest(const httplib::Request &req);
@@ -62,7 +67,7 @@ class Simulator {
     bool sleepInterruptible(int64_t ms, uint64_t generation, bool untilCleared);
 
     Options m_opt;
-    httplib::Server m_svr;
+    HttpServer m_svr;
     int m_port = -1;
 
     std::mutex m_mx; // database, service, sessions, settings, version reply
@@ -73,6 +78,7 @@ class Simulator {
     std::unique_ptr<Service> m_service;
     std::map<std::string, std::string> m_sessions;
     std::string m_versionReply;
+    std::map<std::string, Package> m_packages; // built through the control API, served before --packages
 
     std::mutex m_faultMx; // faults and the wake-up of delayed/hung handlers
     std::condition_variable m_faultCv;

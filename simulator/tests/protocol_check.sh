@@ -414,7 +414,9 @@ for enc in percent percent-u json; do
         printf '%s' "$PTEXT" | is_han && pass || fail "SMS text is not Chinese UTF-8 after decoding ($enc): $PTEXT"
         has_code "$PTEXT" && pass || fail "SMS text holds no 4-8 character code ($enc): $PTEXT"
         eq "$(num "$(userinfo Money)")" "$(sub "$before_money" "$RECV_COST")" "SMS is charged ($enc)"
-        sleep 0.5
+        # Without block nothing further is even queued for the number.
+        pending=$(curl -sS "$BASE/_sim/rentals" | jq -r --arg n "$N" '.[] | select(.number == $n) | .pending_sms')
+        eq "$pending" 0 "no second SMS queued without block ($enc)"
         poll "$RECV_PID" "$N"
         [ "$PCODE" != 0 ] && pass || fail "a second SMS without block ($enc)"
     else

@@ -79,21 +79,32 @@ SIM_TEST(requestLogRecordsAndClears) {
 }
 
 SIM_TEST(packagesAreServedSafely) {
-    fs::path dir = tempDir("pk");
+    // The packages folder and, beside it, a file only a traversal could reach; both unique to this run, so
+    // that parallel runs neither share nor remove each other's file.
+    fs::path root = tempDir("pk");
+    fs::path dir = root / "packages";
+    fs::create_directories(dir);
     std::string payload(150000, 'z');
     { std::ofstream(dir / "update.zip", std::ios::binary) << payload; }
-    { std::ofstream(dir.parent_path() / "qvsim-secret.txt") << "secret"; }
+    const std::string secretName = "secret-" + std::to_string(getpid()) + ".txt";
+    const std::string secret = "not to be served " + std::to_string(getpid());
+    { std::ofstream(root / secretName) << secret; }
+    std::string onDisk;
+    std::getline(std::ifstream(dir / ".." / secretName), onDisk);
+    CHECK_EQ(onDisk, secret); // the traversal target exists and holds the text
     PrivateSim p({"--port", "0", "--packages", dir.string()});
     Sim s(p.port());
     CHECK_EQ(s.get("/packages/update.zip").body, payload);
     CHECK_EQ(s.get("/update.zip").body, payload);
     CHECK_EQ(s.get("/packages/missing.zip").status, 404);
-    CHECK(s.get("/packages/../qvsim-secret.txt").body != "secret");
-    CHECK(s.get("/packages/%2e%2e/qvsim-secret.txt").body != "secret");
-    CHECK(s.get("/packages/..%2fqvsim-secret.txt").body != "secret");
+    for (const std::string &path : {"/packages/../" + secretName, "/packages/%2e%2e/" + secretName,
+                                    "/packages/..%2f" + secretName, "/..%2f" + secretName}) {
+        auto r = s.get(path);
+        CHECK(r.body.find(secret) == std::string::npos);
+        CHECK(r.status != 200);
+    }
     CHECK_EQ(p.stop(), 0);
-    fs::remove(dir.parent_path() / "qvsim-secret.txt");
-    fs::remove_all(dir);
+    fs::remove_all(root);
 }
 
 SIM_TEST(databaseFileKeepsStateAcrossRuns) {

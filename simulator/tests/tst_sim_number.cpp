@@ -89,8 +89,12 @@ SIM_TEST(rentPollChargeRelease) {
     auto info = s.call("GetUserInfo", nullptr, c).inner();
     CHECK_EQ(info.value("Money", ""), std::string("99.53"));
     CHECK_EQ(info.value("LockMoney", ""), std::string("0.47"));
-    // Without "block" no further SMS comes.
-    std::this_thread::sleep_for(std::chrono::milliseconds(450));
+    // Without "block" no further SMS comes: none is even queued for the number.
+    json held = s.control("rentals?user=demo001", {}, "GET");
+    int pending = -1;
+    for (const json &r : held)
+        if (r.value("number", "") == nums[0]) pending = r.value("pending_sms", -1);
+    CHECK_EQ(pending, 0);
     CHECK(pollOnce(s, c, "1002", nums[0]).value("code", 0) != 0);
 
     json rel = s.call("DisposeNum", {{"mobile", nums[1]}}, c).inner();
@@ -265,15 +269,22 @@ SIM_TEST(sentSmsMovesThroughDeliveryStates) {
     auto stat = [&](const std::string &mob) {
         return s.call("GetSendSmsStat", {{"pid", "1007"}, {"mob", mob}}, c).inner().value("code", 99);
     };
+    // The state once the send is no longer under way (0), asked for every 20 ms for at most 5 s.
+    auto statOnceSettled = [&](const std::string &mob) {
+        int st = stat(mob);
+        for (int i = 0; i < 250 && st == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            st = stat(mob);
+        }
+        return st;
+    };
     CHECK_EQ(send("1007", num, "10690000000", "hello"), -2);
     CHECK_EQ(send("1007", "13000000000", recv, "hello"), -3);
     CHECK_EQ(send("1007", num, recv, "注册 \"quoted\""), 0);
     CHECK_EQ(stat(num), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(450));
-    CHECK_EQ(stat(num), 1);
+    CHECK_EQ(statOnceSettled(num), 1);
     CHECK_EQ(send("1007", num, recv, "please fail this one"), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(450));
-    CHECK_EQ(stat(num), 2);
+    CHECK_EQ(statOnceSettled(num), 2);
 
     std::string recvOnly = rent(s, c, mobParam("1001", "1")).value("data", "");
     CHECK_EQ(send("1001", recvOnly, recv, "hello"), -5);

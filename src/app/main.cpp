@@ -1,10 +1,11 @@
 #include "core/platform/Prompts.h"
 #include "ui/funds/TransferDialog.h"
 #include "ui/funds/WithdrawalDialog.h"
+#include "ui/platform/TrayNotifier.h"
+#include "ui/platform/WidgetPrompts.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/PasswordRecoveryDialog.h"
 #include "ui/widgets/AppIcon.h"
-#include "ui/platform/WidgetPrompts.h"
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -32,6 +33,9 @@ int main(int argc, char *argv[]) {
 
     // The main window stays hidden; creating it shows the login window.
     TfmMain fmMain;
+    // Code notifications through the main window's tray icon, the code sound beside them.
+    qv::TrayNotifier notifier(fmMain.trayIcon());
+    qv::setNotifier(&notifier);
     // The transfer dialog, one for the whole run, and the password recovery dialog: hidden until asked for.
     new TfmToUser(nullptr);
     auto *frmforget = new Tfrmforget(nullptr);
@@ -41,6 +45,7 @@ int main(int argc, char *argv[]) {
     delete Tfrmforget::instance();
     delete TfmToUser::instance();
     delete TfmGetMoney::instance();
+    qv::setNotifier(nullptr);
     qv::setPrompts(nullptr);
     return rc;
 }

@@ -1,5 +1,6 @@
 // The service client against quorvane-sim: log-in, user information, rent, release, a project page, areas,
 // a history page and a recharge check, through the real protocol.
+#include "CLocale.h"
 #include "SimHarness.h"
 #include "core/service/Poster.h"
 #include "core/service/ServiceClient.h"
@@ -163,7 +164,7 @@ void TestCodeFlow::usedRechargeOrder() {
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines[0], QStringLiteral("该订单号已被充值过："));
     QCOMPARE(lines[1], QStringLiteral("充值金额：50"));
-    QCOMPARE(lines[2], QStringLiteral("充值时间：") + TCode::payTimeText(1446010823));
+    QCOMPARE(lines[2], QStringLiteral("充值时间：28 Oct 2015 05:40:23"));
 
     const tPayInfo pays = code.GetPays("0");
     QVERIFY(pays.isGet);

@@ -64,8 +64,8 @@ class TestLoginFlow : public QObject {
         Env env;
         auto m = start(env);
         Tfmlogin::regLoginPauseMs = 50;
-        QTimer::singleShot(0, this, [] {
-            auto *reg = qobject_cast<TfmReg *>(QApplication::activeModalWidget());
+        onModal([](QDialog *d) {
+            auto *reg = qobject_cast<TfmReg *>(d);
             QVERIFY(reg);
             auto enter = [](QLineEdit *e, const QString &t) {
                 e->setText(t);
@@ -78,8 +78,7 @@ class TestLoginFlow : public QObject {
             enter(reg->edtSePwd, QStringLiteral("safe1234"));
             enter(reg->edtreSePwd, QStringLiteral("safe1234"));
             enter(reg->edtEmail, QStringLiteral("e2e@user.example"));
-            reg->btnOk->click();
-            if (reg->isVisible()) reg->reject(); // let the test fail on the checks below instead of hanging
+            reg->btnOk->click(); // a registration that stays up is ended by onModal; the checks below fail
         });
         m->loginWindow()->btnreg->click();
         QVERIFY2(m->isVisible(), qPrintable(env.prompts.texts().join(QLatin1Char('|'))));

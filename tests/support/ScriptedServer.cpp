@@ -1,5 +1,6 @@
 #include "ScriptedServer.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -204,11 +205,15 @@ bool ScriptedServer::waitForRequests(int n, int timeoutMs) {
 }
 
 quint16 ScriptedServer::refusedPort() {
-    QTcpServer s;
-    if (!s.listen(QHostAddress::LocalHost, 0)) return 0;
-    const quint16 p = s.serverPort();
-    s.close();
-    return p;
+    // A port released again could be taken by a test running beside this one, and "refused" would become
+    // "answered". The socket stays bound without listening for the rest of the run: connections to it are
+    // refused, and nobody else can bind it.
+    auto *holder = new QTcpSocket(QCoreApplication::instance());
+    if (!holder->bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress)) {
+        delete holder;
+        return 0;
+    }
+    return holder->localPort();
 }
 
 void ScriptedServer::onNewConnection() {

@@ -112,7 +112,8 @@ class ScriptedServer : public QObject {
     // Spins the event loop until at least n requests arrived or the time-out passed.
     bool waitForRequests(int n, int timeoutMs = 5000);
 
-    // A loopback port nobody listens on (bound, then released): connecting to it is refused.
+    // A loopback port nobody listens on: connecting to it is refused. It stays held (bound, never listening)
+    // until the program ends, so no other test can take it meanwhile.
     static quint16 refusedPort();
 
   signals:

@@ -20,6 +20,18 @@ class TSysInfo {
     // The main window stays on top of other windows.
     bool WinTop = false;
 
+    // Beyond the plain extraction; each starts at its default (below), which is also what a client.cfg
+    // without it loads.
+    // Smart extraction ("智能识别"): a sender signature at the start or end of the SMS is set aside before
+    // the keywords are applied, and common keywords the user did not list count as well.
+    bool SmartCode = DefaultSmartCode;
+    // A desktop notification for each SMS in which a frame finds a code.
+    bool NotifyCode = DefaultNotifyCode;
+    // A short sound with it.
+    bool CodeSound = DefaultCodeSound;
+    // The newest code found goes to the clipboard at once.
+    bool AutoCopyCode = DefaultAutoCopyCode;
+
     // The keyword text exactly as last written (commas of either width, blanks as typed).
     QString GetKey() const { return _GetKey; }
     void setGetKey(const QString &value);
@@ -28,8 +40,15 @@ class TSysInfo {
     int GetCodeTime() const { return _GetCodeTime; }
     void setGetCodeTime(int value) { _GetCodeTime = value < 1 ? 1 : value; }
 
-    // The code found in an SMS text, or an empty string.
+    // The code found in an SMS text, or an empty string. With SmartCode off this is the plain keyword
+    // search; with it on, signatures are set aside first and the common keywords are tried after the user's.
     QString GetCodeBySms(const QString &str) const;
+
+    // Smart extraction's parts, exposed for the test dialog and the tests.
+    // text without the sender signatures ("【铁路12306】", "[某某银行]") at its start and end.
+    static QString withoutSignatures(const QString &text, qint8 codeType);
+    // The keywords smart extraction adds after the user's, in the order they are tried.
+    static QStringList commonKeywords();
 
     // The keyword list for a keyword text: full-width commas count as commas, then the text is split like a
     // delimited string list in its non-strict form (see the definition).
@@ -41,9 +60,17 @@ class TSysInfo {
     static constexpr qint8 DefaultCodeType = 0;
     static constexpr bool DefaultAutoGetCode = true;
     static constexpr bool DefaultWinTop = false;
+    static constexpr bool DefaultSmartCode = false;
+    static constexpr bool DefaultNotifyCode = true;
+    static constexpr bool DefaultCodeSound = true;
+    static constexpr bool DefaultAutoCopyCode = false;
     static QString defaultGetKey();
 
   private:
+    // The run of code characters nearest the keyword found at `at` (length len), chosen as the plain search
+    // chooses; found is false when there is none on either side.
+    static QString codeNear(const QString &s, qsizetype at, qsizetype len, qint8 type, bool *found);
+
     QString _GetKey;
     int _GetCodeTime = 0;
 };

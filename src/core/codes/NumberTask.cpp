@@ -35,6 +35,8 @@ TMobTask::TMobTask(QObject *parent) : QObject(parent) {
     m_startTime = qv::clock().now().toUTC();
     trmget = new QTimer(this);
     trmget->setObjectName(QStringLiteral("trmget"));
+    // A coarse timer may fire 5 % late, which adds 50 ms to every poll period of a second.
+    trmget->setTimerType(Qt::PreciseTimer);
     tmrsend = new QTimer(this);
     tmrsend->setObjectName(QStringLiteral("tmrsend"));
     connect(trmget, &QTimer::timeout, this, &TMobTask::trmgetTimer);

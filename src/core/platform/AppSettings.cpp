@@ -10,27 +10,33 @@ namespace {
 std::optional<AppSettings> g_instance;
 }
 
-AppSettings AppSettings::builtIn() { return AppSettings{QStringLiteral(QV_DEFAULT_HOSTS), QStringLiteral(QV_CIPHER_KEY)}; }
+AppSettings AppSettings::builtIn() {
+    return AppSettings{QStringLiteral(QV_DEFAULT_HOSTS), QStringLiteral(QV_CIPHER_KEY),
+                       QStringLiteral(QV_UPDATE_PUBLIC_KEY)};
+}
 
 AppSettings AppSettings::load(const QString &iniPath) {
     AppSettings s = builtIn();
-    if (!QFileInfo::exists(iniPath))
-        return s;
+    if (!QFileInfo::exists(iniPath)) return s;
     QSettings ini(iniPath, QSettings::IniFormat);
     ini.beginGroup(QStringLiteral("program"));
     s.defaultHosts = ini.value(QStringLiteral("hosts"), s.defaultHosts).toString();
     s.cipherKey = ini.value(QStringLiteral("cipherKey"), s.cipherKey).toString();
+    s.updateKey = ini.value(QStringLiteral("updateKey"), s.updateKey).toString().trimmed();
     return s;
 }
 
 const AppSettings &AppSettings::instance() {
     if (!g_instance) {
-        const QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+        const QString dir =
+            QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
         g_instance = load(QDir(dir).filePath(QStringLiteral("quorvane.ini")));
     }
     return *g_instance;
 }
 
-void AppSettings::setInstance(const AppSettings &s) { g_instance = s; }
+void AppSettings::setInstance(const AppSettings &s) {
+    g_instance = s;
+}
 
 } // namespace qv

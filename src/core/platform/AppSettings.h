@@ -6,10 +6,11 @@ namespace qv {
 
 // Settings of the program itself (not of the user): built-in defaults from the build, overridden by an
 // optional UTF-8 INI file "quorvane.ini" beside the executable, section [program]:
-//   hosts=127.0.0.1:8080|backup.example      cipherKey=...
+//   hosts=127.0.0.1:8080|backup.example      cipherKey=...      updateKey=RW...
 struct AppSettings {
     QString defaultHosts; // candidate list "a|b" for the start-up probe
     QString cipherKey;    // key of the saved-password cipher
+    QString updateKey;    // minisign public key (base64 line) that update packages must be signed with
 
     static AppSettings builtIn();
     // Built-in values overridden by the file at iniPath when it exists.

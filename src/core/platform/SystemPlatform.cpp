@@ -61,6 +61,21 @@ bool ownedByUs(const QString &pid) {
 
 // SIGKILL, because a process cannot be made to end with a chosen exit code from outside on Linux. Only
 // processes of our own user are touched, even when running with more rights.
+bool runningInstance(const QString &exePath) {
+    const pid_t self = ::getpid();
+    QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        bool isPid = false;
+        const pid_t pid = pid_t(it.fileName().toLongLong(&isPid));
+        if (!isPid || pid <= 0 || pid == self) continue;
+        const QString exe = procExe(it.fileName());
+        if (!exe.isEmpty() && exe.compare(exePath, Qt::CaseInsensitive) == 0 && ownedByUs(it.fileName()))
+            return true;
+    }
+    return false;
+}
+
 bool killInstances(const QString &exeName) {
     const pid_t self = ::getpid();
     bool last = false;
@@ -101,6 +116,21 @@ bool terminatePid(DWORD pid) {
     return ok;
 }
 
+bool runningInstance(const QString &exePath) {
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snap == INVALID_HANDLE_VALUE) return false;
+    const DWORD self = GetCurrentProcessId();
+    const QString wanted = QDir::toNativeSeparators(exePath);
+    bool found = false;
+    PROCESSENTRY32W pe;
+    pe.dwSize = sizeof(pe);
+    for (BOOL more = Process32FirstW(snap, &pe); more && !found; more = Process32NextW(snap, &pe))
+        found = pe.th32ProcessID != self &&
+                imagePath(pe.th32ProcessID).compare(wanted, Qt::CaseInsensitive) == 0;
+    CloseHandle(snap);
+    return found;
+}
+
 bool killInstances(const QString &exeName) {
     HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snap == INVALID_HANDLE_VALUE) return false;
@@ -126,6 +156,9 @@ bool killInstances(const QString &exeName) {
 #else
 // No process list we know how to walk here: nothing is ended and the caller hears so.
 bool killInstances(const QString &) {
+    return false;
+}
+bool runningInstance(const QString &) {
     return false;
 }
 #endif
@@ -264,6 +297,10 @@ class SystemPlatform final : public Platform {
             return false;
         return writeDesktopEntry(target, args, file, description);
 #endif
+    }
+    bool isExeRunning(const QString &exePath) override {
+        if (exePath.trimmed().isEmpty()) return false;
+        return runningInstance(exePath);
     }
     QString executablePath() override {
         if (QCoreApplication::instance()) return QCoreApplication::applicationFilePath();

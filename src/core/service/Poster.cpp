@@ -1,27 +1,20 @@
 #include "core/service/Poster.h"
 #include "core/service/AtMostOnce.h"
+#include "core/service/ConnectTimeout.h"
+#include "core/service/ConnectionScheduler.h"
 #include "core/service/ReplyText.h"
 #include "core/service/ServiceClient.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
-#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <optional>
 
 namespace {
-
-// Stores nothing and hands out nothing: cookies are per poster, set by hand on each request.
-class NoCookieJar : public QNetworkCookieJar {
-  public:
-    using QNetworkCookieJar::QNetworkCookieJar;
-    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
-    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
-};
 
 // "name=value; name2=value2" from the Set-Cookie lines of a reply, as a cookie store would send them back.
 QString cookieHeaderFrom(const QByteArray &setCookie) {
@@ -40,27 +33,22 @@ bool loginAccepted(const QString &reply) {
     return codejson::parseObject(reply, &doc) && codejson::intReading(doc.value(QLatin1String("d"))) == 1;
 }
 
-QPointer<QNetworkAccessManager> g_shared;
-
 } // namespace
-
-QNetworkAccessManager *TGetHttp::sharedManager() {
-    if (!g_shared) {
-        g_shared = new QNetworkAccessManager(QCoreApplication::instance());
-        g_shared->setCookieJar(new NoCookieJar(g_shared));
-    }
-    return g_shared;
-}
 
 TGetHttp::TGetHttp(const QString &cmd, const QString &surl, const TPostInfo *pinfo, int isleep, int isPost)
     : APICMD(cmd), _surl(surl), _isleep(isleep), Post(isPost) {
     if (pinfo) myInfo = *pinfo;
-    m_nam = sharedManager();
+    m_scheduler = ConnectionScheduler::shared();
+    if (isleep <= 0) {
+        // The next turn of the event loop, without a timer: polls are many.
+        QMetaObject::invokeMethod(this, &TGetHttp::run, Qt::QueuedConnection);
+        return;
+    }
     auto *delay = new QTimer(this);
     delay->setSingleShot(true);
     delay->setTimerType(Qt::PreciseTimer); // "no earlier than the delay": a coarse timer may fire early
     connect(delay, &QTimer::timeout, this, &TGetHttp::run);
-    delay->start(qMax(0, isleep));
+    delay->start(isleep);
 }
 
 TGetHttp::~TGetHttp() {
@@ -89,6 +77,10 @@ void TGetHttp::detach() {
     m_owner = nullptr;
 }
 
+void TGetHttp::setScheduler(ConnectionScheduler *scheduler) {
+    if (m_stage == Stage::Idle && scheduler) m_scheduler = scheduler;
+}
+
 void TGetHttp::setManager(QNetworkAccessManager *nam) {
     if (m_stage == Stage::Idle && nam) m_nam = nam;
 }
@@ -112,29 +104,30 @@ void TGetHttp::send(const QString &url, const QByteArray *body, const QString &c
     QNetworkRequest req{QUrl(url)};
     if (body) req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json;charset=utf-8"));
     if (!cookieHeader.isEmpty()) req.setRawHeader("Cookie", cookieHeader.toUtf8());
-    req.setTransferTimeout(ReadTimeoutMs);
-    // The log-in of mode 2 only reads; the command decides whether a resend could do harm.
-    const bool once = m_stage == Stage::Command && qv::net::isAtMostOnce(APICMD);
-    m_reply = body ? qv::net::post(m_nam, req, *body, once) : m_nam->get(req);
+    req.setTransferTimeout(m_readTimeoutMs);
+    const std::optional<QByteArray> data = body ? std::optional<QByteArray>(*body) : std::nullopt;
     m_body.clear();
     m_tooLong = false;
-
-    // Connect time-out: the request must be on its way within the limit; after that the answer may take long.
-    if (!m_connectTimer) {
-        m_connectTimer = new QTimer(this);
-        m_connectTimer->setSingleShot(true);
+    if (m_nam) {
+        transmit(m_nam, req, data ? &*data : nullptr);
+        return;
     }
-    m_connectTimer->disconnect();
-    QPointer<QNetworkReply> reply = m_reply;
-    connect(m_connectTimer, &QTimer::timeout, this, [reply] {
-        if (reply && reply->isRunning()) reply->abort();
+    m_scheduler->submit(this, [this, req, data](QNetworkAccessManager *nam) {
+        return transmit(nam, req, data ? &*data : nullptr);
     });
-    connect(m_reply, &QNetworkReply::requestSent, m_connectTimer, &QTimer::stop);
-    connect(m_reply, &QNetworkReply::finished, this, &TGetHttp::onReplyFinished);
+}
+
+QNetworkReply *TGetHttp::transmit(QNetworkAccessManager *nam, const QNetworkRequest &req,
+                                  const QByteArray *body) {
+    // The log-in of mode 2 only reads; the command decides whether a resend could do harm.
+    const bool once = m_stage == Stage::Command && qv::net::isAtMostOnce(APICMD);
+    QNetworkReply *reply = body ? qv::net::post(nam, req, *body, once) : nam->get(req);
+    m_reply = reply;
+    connect(reply, &QNetworkReply::finished, this, &TGetHttp::onReplyFinished);
     // The body is taken as it arrives, so it is held once; a reply longer than any answer of the service is
     // cut off and counts as none.
-    connect(m_reply, &QNetworkReply::readyRead, this, [this, reply] {
-        if (!reply || reply != m_reply || m_tooLong) return;
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+        if (reply != m_reply || m_tooLong) return;
         if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > MaxReplyBytes ||
             m_body.size() + reply->bytesAvailable() > MaxReplyBytes) {
             m_tooLong = true;
@@ -144,16 +137,16 @@ void TGetHttp::send(const QString &url, const QByteArray *body, const QString &c
         }
         m_body += reply->readAll();
     });
-    m_connectTimer->start(ConnectTimeoutMs);
-    if (m_reply->isFinished())
+    qv::net::watchConnect(reply, ConnectTimeoutMs);
+    if (reply->isFinished())
         QMetaObject::invokeMethod(this, &TGetHttp::onReplyFinished, Qt::QueuedConnection);
+    return reply;
 }
 
 void TGetHttp::onReplyFinished() {
     QNetworkReply *reply = m_reply;
     if (!reply || m_stage == Stage::Done) return;
     m_reply = nullptr;
-    if (m_connectTimer) m_connectTimer->stop();
     reply->deleteLater();
 
     // Only a complete answer with a success status counts; anything else leaves the text as it was.

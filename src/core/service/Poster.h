@@ -1,13 +1,15 @@
 #pragma once
 // TGetHttp: the background poster of non-blocking requests.
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <functional>
 
+class ConnectionScheduler;
 class QNetworkAccessManager;
 class QNetworkReply;
-class QTimer;
+class QNetworkRequest;
 
 // Connection data handed to a poster.
 struct TPostInfo {
@@ -20,9 +22,11 @@ struct TPostInfo {
 // The background poster: one non-blocking request whose completion handler runs on the UI thread.
 //
 // Everything runs asynchronously on the thread that creates the poster (the UI thread); there is no worker
-// thread. All posters share one QNetworkAccessManager so that polls reuse keep-alive connections; that
-// manager keeps no cookies, so every poster sends exactly the cookie text it was given (or, in mode 2, the
-// cookie of its own log-in) and nothing leaks from one poster to another.
+// thread. Posters go through one ConnectionScheduler, so that polls reuse keep-alive connections and as many
+// polls run at once as there are connections allowed; a poster waits in its queue for a free connection
+// without a time limit, and its connect time-out starts only when it is on one. The scheduler's managers keep
+// no cookies, so every poster sends exactly the cookie text it was given (or, in mode 2, the cookie of its
+// own log-in) and nothing leaks from one poster to another.
 //
 // Life: the constructor arms the transfer for the next turn of the event loop (or after `isleep` ms), so a
 // handler attached right after construction is always in time. When the request has ended — reply, HTTP
@@ -34,10 +38,11 @@ class TGetHttp : public QObject {
   public:
     using Handler = std::function<void(TGetHttp *)>;
 
-    static constexpr int ConnectTimeoutMs = 5000; // from the start of a transfer until the request is sent
-    // Inactivity limit of a transfer. The shared manager has a few connections per host; a server that
-    // accepts a request and never answers would otherwise hold one of them for good and starve every other
-    // poller.
+    // From the moment the request is on a connection until it is sent; the wait for a connection is not
+    // counted.
+    static constexpr int ConnectTimeoutMs = 5000;
+    // Inactivity limit of a transfer. Connections are counted; a server that accepts a request and never
+    // answers would otherwise hold one of them for good and in the end starve every other poller.
     static constexpr int ReadTimeoutMs = 30000;
     // No answer of the service comes near this; a longer reply counts as none.
     static constexpr qint64 MaxReplyBytes = 1024 * 1024;
@@ -57,10 +62,14 @@ class TGetHttp : public QObject {
     // The owner lets go: its handler will not be called; the poster ends and frees itself unnoticed.
     void detach();
 
-    // The manager used for the transfers; the shared one unless set before the transfer starts (benchmarks).
-    // Not owned.
+    // Set before the transfer starts (tests, benchmarks); neither is owned. A scheduler of its own in place
+    // of the shared one; or a manager that takes the request directly, past any scheduler (and past its count
+    // of connections: the request may then wait inside the manager with its connect time-out running).
+    void setScheduler(ConnectionScheduler *scheduler);
     void setManager(QNetworkAccessManager *nam);
-    static QNetworkAccessManager *sharedManager();
+    // The inactivity limit of this poster's transfers; ReadTimeoutMs unless set before the transfer starts
+    // (tests).
+    void setReadTimeoutMs(int ms) { m_readTimeoutMs = ms; }
 
     // Read by the handler.
     QString APICMD;  // the command
@@ -75,16 +84,19 @@ class TGetHttp : public QObject {
   private:
     enum class Stage { Idle, Login, Command, Done };
     void run();
-    void send(const QString &url, const QByteArray *body, const QString &cookieHeader); // body null: GET
+    // Queues the request at the scheduler (or hands it to the manager set); body null: GET.
+    void send(const QString &url, const QByteArray *body, const QString &cookieHeader);
+    QNetworkReply *transmit(QNetworkAccessManager *nam, const QNetworkRequest &req, const QByteArray *body);
     void onReplyFinished();
     void finish();
 
     Stage m_stage = Stage::Idle;
-    QNetworkAccessManager *m_nam = nullptr;
+    ConnectionScheduler *m_scheduler = nullptr;
+    QNetworkAccessManager *m_nam = nullptr; // set: past the scheduler
     QPointer<QNetworkReply> m_reply;
     QByteArray m_body; // the reply body as far as it has arrived
     bool m_tooLong = false;
-    QTimer *m_connectTimer = nullptr;
+    int m_readTimeoutMs = ReadTimeoutMs;
     QPointer<QObject> m_owner;
     bool m_hasOwner = false;
     Handler m_handler;

@@ -1,6 +1,7 @@
 // TCode: the request step, the wait step and the reading of the reply envelope.
 #include "core/service/ServiceClient.h"
 #include "core/service/AtMostOnce.h"
+#include "core/service/ConnectTimeout.h"
 #include "core/service/ReplyText.h"
 #include "core/service/WaitStep.h"
 
@@ -42,12 +43,6 @@ TCode::TCode(QObject *parent) : QObject(parent), m_headless(std::make_unique<Hea
     Myhttp->setCookieJar(new QNetworkCookieJar(Myhttp));
     Myhttp->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     Myhttp->setTransferTimeout(0); // no read time-out: a silent host waits for "[取消]"
-
-    m_connectTimer = new QTimer(this);
-    m_connectTimer->setSingleShot(true);
-    connect(m_connectTimer, &QTimer::timeout, this, [this] {
-        if (m_active) m_active->abort(); // ends the call through finished() with no reply
-    });
 }
 
 TCode::~TCode() {
@@ -132,14 +127,12 @@ void TCode::startRequest(CodeCmdType cmd, const QString &body) {
     m_active = r;
     m_activeSeq = seq;
     m_activeCmd = cmd;
-    connect(r, &QNetworkReply::requestSent, this, [this, seq] {
-        if (seq == m_seq) m_connectTimer->stop();
-    });
     connect(r, &QNetworkReply::downloadProgress, this, [r](qint64 received, qint64 total) {
         if (received > MaxReplyBytes || total > MaxReplyBytes) r->abort();
     });
     connect(r, &QNetworkReply::finished, this, [this, r, seq] { onFinished(r, seq); });
-    m_connectTimer->start(ConnectTimeoutMs);
+    // Not on its way in time: aborted, the call ends through finished() with no reply.
+    qv::net::watchConnect(r, ConnectTimeoutMs);
     emit requestStarted(PostUrl);
 }
 
@@ -151,8 +144,6 @@ void TCode::onFinished(QNetworkReply *r, quint64 seq) {
         if (m_lateRents.remove(seq)) onLateRent(r);
         return;
     }
-    m_connectTimer->stop();
-
     if (qv::replySucceeded(r)) {
         const QByteArray body = r->readAll();
         if (body.size() <= MaxReplyBytes) {
@@ -210,8 +201,8 @@ bool backgroundInner(QNetworkReply *r, QJsonObject *inner, QString *dText = null
     if (!qv::replySucceeded(r)) return false;
     const QByteArray body = r->read(TCode::MaxReplyBytes + 1);
     if (body.size() > TCode::MaxReplyBytes) return false;
-    const QJsonValue outer =
-        codejson::parse(qv::decodeReplyText(body, r->header(QNetworkRequest::ContentTypeHeader).toByteArray()));
+    const QJsonValue outer = codejson::parse(
+        qv::decodeReplyText(body, r->header(QNetworkRequest::ContentTypeHeader).toByteArray()));
     if (!outer.isObject()) return false;
     const QString d = codejson::textReading(outer.toObject().value(QLatin1String("d")));
     if (dText) *dText = d;

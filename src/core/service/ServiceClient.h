@@ -234,7 +234,6 @@ class TCode : public QObject {
     std::unique_ptr<HeadlessWait> m_headless;
     WaitStep *m_wait = nullptr;
     QPointer<QNetworkReply> m_active; // the transfer in flight (current or cancelled)
-    QTimer *m_connectTimer = nullptr;
     quint64 m_seq = 0;     // number of the last request started; a reply carries the number it was sent with
     quint64 m_current = 0; // number of the request whose reply is still wanted; 0 after a cancel
     bool m_inCall = false; // a wait of this client is in progress

@@ -19,13 +19,38 @@ QByteArray cipherKey() {
     return toGbk(AppSettings::instance().cipherKey);
 }
 
+// The switches added beside the extraction settings. A file without them reads their defaults, and one is
+// written only once it differs from its default (or is there already), so that a file of someone who never
+// touched them stays exactly as earlier clients wrote it.
+struct Switch {
+    const char *key;
+    bool TSysInfo::*field;
+    bool def;
+};
+const Switch kSwitches[] = {
+    {"smartcode", &TSysInfo::SmartCode, TSysInfo::DefaultSmartCode},
+    {"notifycode", &TSysInfo::NotifyCode, TSysInfo::DefaultNotifyCode},
+    {"codesound", &TSysInfo::CodeSound, TSysInfo::DefaultCodeSound},
+    {"autocopycode", &TSysInfo::AutoCopyCode, TSysInfo::DefaultAutoCopyCode},
+};
+
+bool writeSwitches(IniFile &ini, const TSysInfo &sys) {
+    for (const Switch &s : kSwitches) {
+        const QString key = QString::fromLatin1(s.key);
+        const bool value = sys.*s.field;
+        if (value == s.def && !ini.keyExists(kSection, key)) continue;
+        if (!ini.writeBool(kSection, key, value)) return false;
+    }
+    return true;
+}
+
 // The settings part of SavePara, in its order.
 bool writeSettings(IniFile &ini, const TSysInfo &sys) {
     return ini.writeBool(kSection, QStringLiteral("wintop"), sys.WinTop) &&
            ini.writeBool(kSection, QStringLiteral("autogetcode"), sys.AutoGetCode) &&
            ini.writeString(kSection, QStringLiteral("getkey"), sys.GetKey()) &&
            ini.writeInteger(kSection, QStringLiteral("codetime"), sys.GetCodeTime()) &&
-           ini.writeInteger(kSection, QStringLiteral("codetype"), sys.CodeType);
+           ini.writeInteger(kSection, QStringLiteral("codetype"), sys.CodeType) && writeSwitches(ini, sys);
 }
 
 // The settings part of LoadPara: defaults for a missing file, missing keys and values of the wrong form.
@@ -35,6 +60,8 @@ void readSettings(IniFile &ini, TSysInfo &sys) {
     sys.CodeType = qint8(ini.readInteger(kSection, QStringLiteral("codetype"), TSysInfo::DefaultCodeType));
     sys.AutoGetCode = ini.readBool(kSection, QStringLiteral("autogetcode"), TSysInfo::DefaultAutoGetCode);
     sys.setGetKey(ini.readString(kSection, QStringLiteral("getkey"), TSysInfo::defaultGetKey()));
+    for (const Switch &s : kSwitches)
+        sys.*s.field = ini.readBool(kSection, QString::fromLatin1(s.key), s.def);
 }
 
 } // namespace

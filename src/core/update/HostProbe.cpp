@@ -1,4 +1,5 @@
 #include "core/update/HostProbe.h"
+#include "core/service/ConnectTimeout.h"
 #include "core/service/ReplyText.h"
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -16,11 +17,8 @@ TCheckHost::TCheckHost(const QString &hosts, QObject *parent) : QObject(parent) 
     // A redirect is not an answer from this host.
     http->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 
-    m_connectTimer = new QTimer(this);
-    m_connectTimer->setSingleShot(true);
     m_requestTimer = new QTimer(this);
     m_requestTimer->setSingleShot(true);
-    connect(m_connectTimer, &QTimer::timeout, this, &TCheckHost::abandonCurrent);
     connect(m_requestTimer, &QTimer::timeout, this, &TCheckHost::abandonCurrent);
 
     QTimer::singleShot(0, this, &TCheckHost::tryNext);
@@ -46,7 +44,6 @@ void TCheckHost::tryNext() {
     req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     QNetworkReply *reply = http->get(req);
     m_reply = reply;
-    connect(reply, &QNetworkReply::requestSent, m_connectTimer, &QTimer::stop);
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onReplyFinished(reply); });
     // The check text is a line or two: a longer reply is not the service, and is not held whole.
     m_body.clear();
@@ -59,12 +56,13 @@ void TCheckHost::tryNext() {
         }
         m_body += reply->readAll();
     });
-    m_connectTimer->start(m_connectTimeoutMs);
+    qv::net::watchConnect(reply, m_connectTimeoutMs, [this, reply] {
+        if (reply == m_reply) abandonCurrent();
+    });
     m_requestTimer->start(m_requestTimeoutMs);
 }
 
 void TCheckHost::abandonCurrent() {
-    m_connectTimer->stop();
     m_requestTimer->stop();
     if (QNetworkReply *reply = m_reply) {
         m_reply = nullptr;
@@ -80,7 +78,6 @@ void TCheckHost::onReplyFinished(QNetworkReply *reply) {
     reply->deleteLater();
     if (reply != m_reply) return; // abandoned already
     m_reply = nullptr;
-    m_connectTimer->stop();
     m_requestTimer->stop();
 
     if (qv::replySucceeded(reply)) {

@@ -55,7 +55,6 @@ class TCheckHost : public QObject {
     QNetworkAccessManager *http = nullptr;
     QPointer<QNetworkReply> m_reply;
     QByteArray m_body; // the check reply as far as it has arrived
-    QTimer *m_connectTimer = nullptr;
     QTimer *m_requestTimer = nullptr;
     int m_next = 0;
     int m_connectTimeoutMs = DefaultConnectTimeoutMs;

@@ -3,6 +3,7 @@
 #include "core/codes/CodePageLogic.h"
 #include "core/codes/ExtractionSettings.h"
 #include "core/codes/NumberTask.h"
+#include "core/platform/Clock.h"
 #include "core/platform/Platform.h"
 #include "core/platform/Prompts.h"
 #include "core/platform/TextUtil.h"
@@ -28,6 +29,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -80,6 +82,7 @@ tfrmcode::tfrmcode(QWidget *parent) : QWidget(parent) {
         connect(this, &tfrmcode::openRecharge, m, [m] { m->OpenPage(TfmMain::Recharge); });
         connect(this, &tfrmcode::openAddProject, m, [m] { m->OpenPage(TfmMain::AddProject); });
         connect(this, &tfrmcode::refreshUser, m, &TfmMain::RefreshUser);
+        connect(this, &tfrmcode::showRequested, m, [m, this] { m->showPage(this); });
     }
     // A cancelled rent whose end nobody saw: its numbers may be rented without a frame.
     if (TCode *code = qv::app().code)
@@ -477,12 +480,14 @@ Tframemob *tfrmcode::AddFrame(const QString &number, bool block) {
     connect(f, &Tframemob::removeRequested, this, &tfrmcode::DelFrame);
     connect(f, &Tframemob::userChanged, this, &tfrmcode::freshUser);
     connect(f, &Tframemob::accountChanged, this, &tfrmcode::refreshUser);
+    connect(f, &Tframemob::showRequested, this, [this, f] { showFrame(f); });
     m_frames.append(f);
     // Frames added together would poll in the same instant for as long as they live, and their requests and
     // replies would hold up the window in bursts; each one after the first of a run starts a little later.
-    const bool inRun = m_addClock.isValid() && m_addClock.elapsed() < kAddRunGapMs;
+    const qint64 now = qv::clock().tickCount();
+    const bool inRun = m_lastAddTick >= 0 && now - m_lastAddTick < kAddRunGapMs;
     m_addRun = inRun ? m_addRun + 1 : 0;
-    m_addClock.start();
+    m_lastAddTick = now;
     if (m_addRun > 0)
         if (const TSysInfo *si = qv::app().sysInfo)
             f->task()->delayFirstPoll(firstPollStagger(m_addRun, qMax(1, si->GetCodeTime()) * 1000));
@@ -490,6 +495,16 @@ Tframemob *tfrmcode::AddFrame(const QString &number, bool block) {
     // Draw each frame at once, without taking the user's input in between.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     return f;
+}
+
+void tfrmcode::showFrame(Tframemob *f) {
+    if (!f || !m_frames.contains(f)) return; // already on its way out
+    emit showRequested();
+    // Once the window and the tab are shown and laid out.
+    QPointer<Tframemob> frame(f);
+    QTimer::singleShot(0, this, [this, frame] {
+        if (frame) sbbox->ensureWidgetVisible(frame, 0, 0);
+    });
 }
 
 int tfrmcode::firstPollStagger(int k, int periodMs) {

@@ -4,7 +4,6 @@
 #include "core/service/ServiceClient.h"
 #include "ui/widgets/UpDown.h"
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -58,6 +57,10 @@ class tfrmcode : public QWidget {
     // more money than the frames on the page explain.
     void checkUnaccountedRentals();
 
+    // Brings the main window forward with this page's tab current and the frame in view (a click on the
+    // frame's code notification).
+    void showFrame(Tframemob *f);
+
     // The task frames in the task area, top (newest) first.
     QList<Tframemob *> frames() const;
     Tframemob *frame(const QString &name) const;
@@ -108,6 +111,8 @@ class tfrmcode : public QWidget {
     void openAddProject();
     // The account figures changed at the service: ask for them anew.
     void refreshUser();
+    // The page wants to be seen: the main window comes forward with this page's tab current.
+    void showRequested();
 
   public slots:
     void cboproChange();
@@ -132,7 +137,7 @@ class tfrmcode : public QWidget {
     QWidget *m_taskHost = nullptr;
     QVBoxLayout *m_taskLayout = nullptr;
     QList<QPointer<Tframemob>> m_frames; // bottom (oldest) first, as they were added
-    QElapsedTimer m_addClock;            // when the last frame was added
+    qint64 m_lastAddTick = -1;           // tick count when the last frame was added; -1 before any
     int m_addRun = 0;                    // frames added one right after the other so far, less one
     QPointer<TFrmGetOne> m_getOne;
 };

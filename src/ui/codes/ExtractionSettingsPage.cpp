@@ -78,6 +78,12 @@ Tfmpara::Tfmpara(QWidget *parent) : QWidget(parent) {
     edtselkey->setPlaceholderText(QStringLiteral("请输入提取关键词"));
     Button3 = new QPushButton(QStringLiteral("测试设置"), GroupBox2);
     Button3->setObjectName(QStringLiteral("Button3"));
+    chksmart = new QCheckBox(QStringLiteral("智能识别（忽略短信签名，识别常见关键词）"), GroupBox2);
+    chksmart->setObjectName(QStringLiteral("chksmart"));
+    chksmart->setToolTip(
+        QStringLiteral("短信开头或结尾的签名（如“【铁路12306】”）中的数字不会被当作验证码；"
+                       "“校验码”“动态码”“确认码”“verification code”“code”等常见关键词也会识别。"
+                       "可先用“测试设置”试一试。"));
     auto *g2 = new QGridLayout(GroupBox2);
     g2->addWidget(chkcode, 0, 0, 1, 3);
     g2->addWidget(Label2, 1, 0);
@@ -87,6 +93,27 @@ Tfmpara::Tfmpara(QWidget *parent) : QWidget(parent) {
     g2->addWidget(Label3, 3, 0, 1, 3);
     g2->addWidget(edtselkey, 4, 0, 1, 2);
     g2->addWidget(Button3, 4, 2);
+    g2->addWidget(chksmart, 5, 0, 1, 3);
+
+    GroupBox3 = new QGroupBox(QStringLiteral("收到验证码时"), this);
+    GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
+    chknotify = new QCheckBox(QStringLiteral("桌面通知"), GroupBox3);
+    chknotify->setObjectName(QStringLiteral("chknotify"));
+    chksound = new QCheckBox(QStringLiteral("提示音"), GroupBox3);
+    chksound->setObjectName(QStringLiteral("chksound"));
+    chkcopy = new QCheckBox(QStringLiteral("自动复制验证码"), GroupBox3);
+    chkcopy->setObjectName(QStringLiteral("chkcopy"));
+    chkcopy->setToolTip(QStringLiteral("新收到的验证码立即复制到剪贴板；多个号码时以最新的为准"));
+    auto *g3 = new QHBoxLayout(GroupBox3);
+    g3->addWidget(chknotify);
+    g3->addWidget(chksound);
+    g3->addWidget(chkcopy);
+    g3->addStretch(1);
+    // The defaults until the settings are shown (a page without a settings object keeps them).
+    chknotify->setChecked(TSysInfo::DefaultNotifyCode);
+    chksound->setChecked(TSysInfo::DefaultCodeSound);
+    chkcopy->setChecked(TSysInfo::DefaultAutoCopyCode);
+    chksmart->setChecked(TSysInfo::DefaultSmartCode);
 
     Button1 = new QPushButton(QStringLiteral("保  存"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
@@ -105,6 +132,7 @@ Tfmpara::Tfmpara(QWidget *parent) : QWidget(parent) {
     auto *column = new QVBoxLayout(content);
     column->addWidget(GroupBox1);
     column->addWidget(GroupBox2);
+    column->addWidget(GroupBox3);
     column->addLayout(buttons);
     content->setFixedWidth(351);
     auto *outer = new QVBoxLayout(this);
@@ -133,6 +161,10 @@ void Tfmpara::showSettings() {
         rbnzClick();
     }
     edtselkey->setText(sys->GetKey());
+    chksmart->setChecked(sys->SmartCode);
+    chknotify->setChecked(sys->NotifyCode);
+    chksound->setChecked(sys->CodeSound);
+    chkcopy->setChecked(sys->AutoCopyCode);
 }
 
 void Tfmpara::keyPressEvent(QKeyEvent *event) {
@@ -167,9 +199,13 @@ void Tfmpara::Button1Click() {
         sys->AutoGetCode = chkcode->isChecked();
         sys->CodeType = rbnum->isChecked() ? 0 : 1;
         sys->setGetKey(edtselkey->text());
+        sys->SmartCode = chksmart->isChecked();
+        sys->NotifyCode = chknotify->isChecked();
+        sys->CodeSound = chksound->isChecked();
+        sys->AutoCopyCode = chkcopy->isChecked();
         // Open test dialogs now put back the saved settings, not the ones from before the save.
         for (Tfmsmstest *t : findChildren<Tfmsmstest *>())
-            t->setRestoreSettings(sys->GetKey(), quint8(sys->CodeType));
+            t->setRestoreSettings(sys->GetKey(), quint8(sys->CodeType), sys->SmartCode);
         const QString error = qv::config::SaveSysInfo(*sys);
         if (!error.isEmpty()) {
             qv::prompts().topMsgBox(error, QStringLiteral("提示"), 3);
@@ -194,11 +230,12 @@ void Tfmpara::Button3Click() {
     // While another test dialog's test is in effect, the settings to put back are the ones it keeps.
     for (Tfmsmstest *other : findChildren<Tfmsmstest *>()) {
         if (other != test && other->testInEffect()) {
-            test->setRestoreSettings(other->restoreKeyStr(), other->restoreKeyType());
+            test->setRestoreSettings(other->restoreKeyStr(), other->restoreKeyType(), other->restoreSmart());
             break;
         }
     }
     test->KeyStr = keys;
     test->KeyType = rbnum->isChecked() ? 0 : 1;
+    test->KeySmart = chksmart->isChecked();
     test->show();
 }

@@ -11,8 +11,9 @@ class QRadioButton;
 class TUpDown;
 class Tfmsmstest;
 
-// "参数设置": the page on which the user edits the code-extraction settings; docked by the main window as a
-// tab of kind Tag (3). It opens showing the settings in effect; "保  存" puts the edited settings into the
+// "参数设置": the page on which the user edits the code-extraction settings and what happens when a code
+// arrives (notification, sound, auto-copy, smart extraction); docked by the main window as a tab of kind
+// Tag (3). It opens showing the settings in effect; "保  存" puts the edited settings into the
 // settings object and writes them to client.cfg at once, then closes the page.
 //
 // Closing (either button, or close() from the tab) frees the page: the tab goes with it, and a QPointer to
@@ -50,6 +51,11 @@ class Tfmpara : public QWidget {
     QLabel *Label3 = nullptr;
     QLineEdit *edtselkey = nullptr;
     QPushButton *Button3 = nullptr;
+    QCheckBox *chksmart = nullptr;
+    QGroupBox *GroupBox3 = nullptr;
+    QCheckBox *chknotify = nullptr;
+    QCheckBox *chksound = nullptr;
+    QCheckBox *chkcopy = nullptr;
     QPushButton *Button1 = nullptr;
     QPushButton *Button2 = nullptr;
 };

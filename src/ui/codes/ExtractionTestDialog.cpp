@@ -45,6 +45,7 @@ Tfmsmstest::Tfmsmstest(QWidget *owner) : QDialog(owner) {
     if (TSysInfo *sys = qv::app().sysInfo) {
         _TMPKeyStr = sys->GetKey();
         _TmpKeyType = quint8(sys->CodeType);
+        _TmpSmart = sys->SmartCode;
     }
 }
 
@@ -53,9 +54,10 @@ Tfmsmstest::~Tfmsmstest() {
     if (m_applied) restore();
 }
 
-void Tfmsmstest::setRestoreSettings(const QString &keyStr, quint8 keyType) {
+void Tfmsmstest::setRestoreSettings(const QString &keyStr, quint8 keyType, bool smart) {
     _TMPKeyStr = keyStr;
     _TmpKeyType = keyType;
+    _TmpSmart = smart;
 }
 
 void Tfmsmstest::btnokClick() {
@@ -64,6 +66,7 @@ void Tfmsmstest::btnokClick() {
     KeyStr.replace(QChar(0xFF0C), QLatin1Char(','));
     sys->setGetKey(KeyStr);
     sys->CodeType = qint8(KeyType);
+    sys->SmartCode = KeySmart;
     m_applied = true;
     const QString code = sys->GetCodeBySms(qv::trimBlanks(Memo1->toPlainText()));
     Label2->setText(QStringLiteral("提取结果：") + code);
@@ -74,6 +77,7 @@ void Tfmsmstest::restore() {
     if (TSysInfo *sys = qv::app().sysInfo) {
         sys->setGetKey(_TMPKeyStr);
         sys->CodeType = qint8(_TmpKeyType);
+        sys->SmartCode = _TmpSmart;
     }
 }
 

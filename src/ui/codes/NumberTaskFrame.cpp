@@ -3,6 +3,7 @@
 #include "core/codes/CodePageLogic.h"
 #include "core/codes/ExtractionSettings.h"
 #include "core/codes/NumberTask.h"
+#include "core/platform/Notifier.h"
 #include "core/platform/Prompts.h"
 #include "core/service/ServiceClient.h"
 #include "core/shell/AppGlobals.h"
@@ -176,6 +177,8 @@ Tframemob::Tframemob(QWidget *parent) : QFrame(parent) {
     connect(m_task, &TMobTask::memoChanged, this, &Tframemob::showMemo);
     connect(m_task, &TMobTask::sendChanged, this, &Tframemob::showSend);
     connect(m_task, &TMobTask::codeFound, this, &Tframemob::AddCode);
+    // After AddCode: an auto-copy marks the new label as copied.
+    connect(m_task, &TMobTask::codeFound, this, &Tframemob::alertCode);
     connect(m_task, &TMobTask::smsArrived, this, &Tframemob::accountChanged);
 }
 
@@ -279,6 +282,21 @@ void Tframemob::AddCode(const QString &code) {
     // Codes line up left to right in the order they arrive, before the trailing stretch.
     m_codeLayout->insertWidget(m_codeLayout->count() - 1, l);
     m_codeLabels << l;
+}
+
+void Tframemob::alertCode(const QString &code) {
+    const TSysInfo *si = qv::app().sysInfo;
+    if (!si || m_task->smsTexts().isEmpty() || m_codeLabels.isEmpty()) return;
+    const CodeAlerts::Alert a = m_alerts.take(*si, gb->title(), number(), m_task->smsTexts().last(), code);
+    // Copied as a click on the label copies it, notice included; of several frames the newest code wins.
+    if (a.copy) codeLabelClick(m_codeLabels.last());
+    if (a.notify) {
+        QPointer<Tframemob> self(this);
+        qv::notifier().notify(a.title, a.body, [self] {
+            if (self) emit self->showRequested();
+        });
+    }
+    if (a.sound) qv::notifier().playSound();
 }
 
 bool Tframemob::eventFilter(QObject *watched, QEvent *event) {

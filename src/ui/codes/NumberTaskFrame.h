@@ -1,6 +1,7 @@
 #pragma once
 // The number task frame: one rented number on the code page, its SMS texts and codes, and sending one SMS.
 // The life of the task itself (polling, end, sending) is TMobTask; this frame shows it and takes the clicks.
+#include "core/codes/CodeAlerts.h"
 #include <QFrame>
 #include <QString>
 
@@ -69,6 +70,8 @@ class Tframemob : public QFrame {
     void userChanged();
     // The account figures changed at the service (an SMS charged, a release, a blacklisting): ask for them.
     void accountChanged();
+    // The user clicked this frame's code notification: the page brings the frame into view.
+    void showRequested();
 
   public slots:
     void lblgetClick();
@@ -85,6 +88,8 @@ class Tframemob : public QFrame {
 
   private:
     void AddCode(const QString &code);
+    // Notification, sound and auto-copy for a code just shown, as the settings say; once per SMS.
+    void alertCode(const QString &code);
     void showPoll();
     void showMemo();
     void showSend();
@@ -93,4 +98,5 @@ class Tframemob : public QFrame {
     TMobTask *m_task = nullptr;
     QHBoxLayout *m_codeLayout = nullptr;
     QList<QLabel *> m_codeLabels;
+    CodeAlerts m_alerts;
 };

@@ -19,12 +19,14 @@ TBusyIndicator::TBusyIndicator(QWidget *parent) : QWidget(parent), m_timer(new Q
     });
 }
 
-void TBusyIndicator::start() {
+void TBusyIndicator::showEvent(QShowEvent *) {
     m_timer->start();
 }
-void TBusyIndicator::stop() {
+
+void TBusyIndicator::hideEvent(QHideEvent *) {
     m_timer->stop();
 }
+
 bool TBusyIndicator::isAnimating() const {
     return m_timer->isActive();
 }
@@ -86,7 +88,6 @@ Tfmwait::Tfmwait(QWidget *parent)
 
     // Centred on the desktop when made; the main window moves it over itself when it shows it.
     qv::centreOnScreen(this);
-    Image1->start();
 }
 
 Tfmwait::~Tfmwait() {

@@ -11,13 +11,13 @@ class QFrame;
 class QLabel;
 class QTimer;
 
-// The busy indicator: coloured dots circling on a white ground, drawn by us.
+// The busy indicator: coloured dots circling on a white ground, drawn by us. It turns only while it is on
+// screen: the wait window lives hidden for the whole session, and its timer would wake the client for
+// nothing.
 class TBusyIndicator : public QWidget {
     Q_OBJECT
   public:
     explicit TBusyIndicator(QWidget *parent = nullptr);
-    void start();
-    void stop();
     bool isAnimating() const;
     int frame() const { return m_frame; }
     static constexpr int FrameCount = 12;
@@ -25,6 +25,8 @@ class TBusyIndicator : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent *) override;
+    void showEvent(QShowEvent *) override;
+    void hideEvent(QHideEvent *) override;
 
   private:
     QTimer *m_timer;

@@ -11,6 +11,7 @@
 #include "core/shell/NoticePopupRules.h"
 #include "core/shell/PluginLoader.h"
 #include "core/shell/ShellHelpers.h"
+#include "core/update/AutoUpdate.h"
 #include "core/update/HostProbe.h"
 #include "ui/codes/CodePage.h"
 #include "ui/codes/ExtractionSettingsPage.h"
@@ -25,6 +26,7 @@
 #include "ui/service/WaitWindow.h"
 #include "ui/shell/LoginWindow.h"
 #include "ui/shell/NoticePopup.h"
+#include "ui/update/UpdateProgressWindow.h"
 #include "ui/widgets/AppIcon.h"
 #include "ui/widgets/GroupBar.h"
 #include "ui/widgets/PlaceholderPage.h"
@@ -39,6 +41,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
@@ -200,6 +203,7 @@ void TfmMain::FormCreate(const Options &o) {
     auto *probe = new TCheckHost(hosts, this);
     if (o.probeConnectTimeoutMs > 0) probe->setConnectTimeoutMs(o.probeConnectTimeoutMs);
     if (o.probeRequestTimeoutMs > 0) probe->setRequestTimeoutMs(o.probeRequestTimeoutMs);
+    m_updateIntervalMs = o.updateIntervalMs;
     connect(probe, &TCheckHost::finished, this, &TfmMain::CheckHostDone);
     objCheckHost = probe;
 
@@ -452,7 +456,18 @@ void TfmMain::CheckHostDone() {
 }
 
 void TfmMain::startVersionCheck() {
-    // The periodic version check of the update starts here (client "client", version "1.0", the root URL).
+    if (objupdate) return;
+    m_updateRuns = new UpdateRuns(GetAppDir(), qv::AppSettings::instance().updateKey, this);
+    // Notices arrive from the event loop, as posted messages would.
+    connect(m_updateRuns, &UpdateRuns::upState, this, &TfmMain::WMUpState, Qt::QueuedConnection);
+    objupdate = new TUpdateThread(qv::app().rootUrl, QStringLiteral("1.0"), QStringLiteral("client"),
+                                  GetAppDir(), this);
+    if (m_updateIntervalMs > 0) objupdate->setIntervalMs(m_updateIntervalMs);
+    connect(objupdate, &TUpdateThread::upInfo, m_updateRuns, &UpdateRuns::WMUpInfo);
+}
+
+Tfmupwin *TfmMain::updateWindow() const {
+    return m_upwin;
 }
 
 void TfmMain::showNoticePopup(const QString &url) {
@@ -499,6 +514,11 @@ void TfmMain::RestoreMainWin() {
     if (isMinimized()) showNormal();
     raise();
     activateWindow();
+}
+
+void TfmMain::showPage(QWidget *page) {
+    RestoreMainWin();
+    if (page && RzPageControl1->indexOf(page) >= 0) RzPageControl1->setCurrentWidget(page);
 }
 
 bool TfmMain::askExit() {
@@ -633,10 +653,18 @@ bool TfmMain::closeTab(int index) {
 void TfmMain::WMUpState(int code, qint64 arg) {
     switch (code) {
     case 1:
+        // A later run gets a window of its own.
+        if (m_upwin) m_upwin->deleteLater();
+        m_upwin = new Tfmupwin(this);
+        m_upwin->show();
+        emit updateProgress(code, arg);
+        break;
     case 2:
+        if (m_upwin) m_upwin->pro1->setValue(int(qBound(qint64(0), arg, qint64(100))));
         emit updateProgress(code, arg);
         break;
     case 4:
+        if (m_upwin) m_upwin->hide();
         emit updateProgress(code, arg);
         qv::prompts().topMsgBox(QStringLiteral("发现新版本，自动升级失败！请前往官网下载最新版本"),
                                 QStringLiteral("提示"), 1);
@@ -644,15 +672,12 @@ void TfmMain::WMUpState(int code, qint64 arg) {
         break;
     case 5: {
         WriteUpLog();
-#ifdef Q_OS_WIN
-        const QString updater = GetAppDir() + QStringLiteral("update.exe");
-#else
-        const QString updater = GetAppDir() + QStringLiteral("update");
-#endif
+        const QString updater = GetAppDir() + qv::update::updaterFileName();
         qv::platform().startDetached(updater, {}, GetAppDir());
         setTrayShown(false);
         QCoreApplication::processEvents();
-        KillExeInstances(GetAppFileName());
+        // Only this installation's instances end: the whole path is compared, never the bare file name.
+        KillExeInstances(qv::platform().executablePath());
         m_quitting = true;
         if (m_quit) m_quit();
         break;

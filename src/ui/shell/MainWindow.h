@@ -1,6 +1,7 @@
 #pragma once
 // TfmMain: the main window with its group bar, tabbed pages, user panel and tray icon.
 #include "core/update/HostProbe.h"
+#include "core/update/UpdateCheck.h"
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
@@ -19,6 +20,8 @@ class TCode;
 class TPlugin;
 class TSysInfo;
 class Tfmlogin;
+class Tfmupwin;
+class UpdateRuns;
 struct tUserInfo;
 
 namespace qv {
@@ -51,6 +54,7 @@ class TfmMain : public QMainWindow {
         QString hosts;                 // candidate list for the host probe; empty: the program setting
         int probeConnectTimeoutMs = 0; // 0: the probe's default
         int probeRequestTimeoutMs = 0; // 0: the probe's default
+        int updateIntervalMs = 0;      // 0: the version check's two minutes
     };
 
     explicit TfmMain(const Options &options, QWidget *parent = nullptr);
@@ -64,7 +68,7 @@ class TfmMain : public QMainWindow {
     QString MyExeAppName;
     bool bclose = true;
     QPointer<TCheckHost> objCheckHost; // the running host probe; empty once it has ended
-    QPointer<QObject> objupdate;       // the version-check worker, once the update check exists
+    QPointer<TUpdateThread> objupdate; // the version check, once the probe has ended
 
     tUserInfo &user() const { return *m_user; }
     TCode *code() const { return m_code.get(); }
@@ -92,6 +96,9 @@ class TfmMain : public QMainWindow {
     void HideMainWin();
     // Tray double-click and "显示主界面".
     void RestoreMainWin();
+    // Brings the window forward (as RestoreMainWin) with the page's tab current; a page that is not one of
+    // the tabs only brings the window.
+    void showPage(QWidget *page);
     // "退出": asks, and ends the program unless the answer is Cancel.
     void N10Click();
 
@@ -126,6 +133,10 @@ class TfmMain : public QMainWindow {
     // The update notices (codes 1 show progress, 2 progress percent, 4 failed, 5 hand over); other codes do
     // nothing. Codes 1 and 2 are passed on through updateProgress() for the update's progress window.
     void WMUpState(int code, qint64 arg);
+    // The update runs started from the version check's offers (null before the probe has ended).
+    UpdateRuns *updateRuns() const { return m_updateRuns; }
+    // The current update progress window, if any.
+    Tfmupwin *updateWindow() const;
 
     // Tray: whether a tray host exists (tests may pretend either way) and whether the icon is meant to show.
     bool trayAvailable() const;
@@ -197,4 +208,7 @@ class TfmMain : public QMainWindow {
     bool m_quitting = false;
     bool m_askingLogIn = false;
     std::function<void()> m_quit;
+    int m_updateIntervalMs = 0;
+    UpdateRuns *m_updateRuns = nullptr;
+    QPointer<Tfmupwin> m_upwin;
 };

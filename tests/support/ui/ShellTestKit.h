@@ -2,6 +2,7 @@
 // What the shell's window tests share: a temporary program directory behind a recording platform, recorded
 // prompts, and a scripted service on loopback that answers the host probe.
 #include "FakeClock.h"
+#include "ModalKit.h"
 #include "RecordingPlatform.h"
 #include "RecordingPrompts.h"
 #include "ScriptedServer.h"
@@ -9,20 +10,20 @@
 #include "core/service/ServiceClient.h"
 #include "core/shell/AppGlobals.h"
 #include "core/shell/ClientConfig.h"
-#include "ui/shell/MainWindow.h"
 #include "ui/shell/LoginWindow.h"
+#include "ui/shell/MainWindow.h"
 #include "ui/shell/NoticePopup.h"
 #include <QApplication>
-#include <QDialog>
 #include <QCheckBox>
+#include <QDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -134,14 +135,7 @@ struct PageEnv {
     }
 };
 
-// Runs f on the modal dialog once its loop runs (a dialog shown with exec() blocks the test); f must end it.
-inline void onModal(const std::function<void(QDialog *)> &f) {
-    QTimer::singleShot(0, [f] {
-        QDialog *d = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((d = qobject_cast<QDialog *>(QApplication::activeModalWidget())), 5000);
-        f(d);
-    });
-}
+using qvtest::onModal;
 
 template <typename T> T *findIn(QWidget *w, const QString &name) {
     T *c = w->findChild<T *>(name);

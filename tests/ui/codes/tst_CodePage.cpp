@@ -1,5 +1,6 @@
 // The code page, offscreen, against a scripted service.
 #include "FakeClock.h"
+#include "ModalKit.h"
 #include "RecordingPlatform.h"
 #include "RecordingPrompts.h"
 #include "ScriptedServer.h"
@@ -25,7 +26,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -447,18 +447,25 @@ void TestCodePage::framesRentedTogetherPollApart() {
     pick(1);
     QTest::mouseClick(page->btnget, Qt::LeftButton);
     QCOMPARE(page->frames().size(), 3);
+    auto firstPoll = [](Tframemob *f) { return f->trmget()->isActive() ? f->trmget()->interval() : -1; };
     // The first frame of the run polls one period after creation; the others later, spread over the next
-    // period, each at its own time.
+    // period in golden-ratio steps (0.618 and 0.236 of it), each at its own time.
     QList<int> firsts;
     for (Tframemob *f : page->frames())
-        firsts.prepend(f->trmget()->isActive() ? f->trmget()->interval() : -1);
-    QCOMPARE(firsts.at(0), 3000);
-    QSet<int> seen;
-    for (int k = 1; k < firsts.size(); ++k) {
-        QVERIFY2(firsts.at(k) > 3000 && firsts.at(k) < 6000, qPrintable(QString::number(firsts.at(k))));
-        seen.insert(firsts.at(k));
-    }
-    QCOMPARE(seen.size(), 2);
+        firsts.prepend(firstPoll(f));
+    QCOMPARE(firsts, QList<int>({3000, 3000 + 1854, 3000 + 708}));
+
+    // The run goes on while frames come less than a second apart on the program's clock, and ends after a
+    // pause of a second.
+    server->route(kGetMob, rentReply("13800000004"));
+    clock->advance(999);
+    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    QCOMPARE(firstPoll(page->frame(QStringLiteral("task4"))), 3000 + 2562);
+    server->route(kGetMob, rentReply("13800000005"));
+    clock->advance(1000);
+    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    QCOMPARE(firstPoll(page->frame(QStringLiteral("task5"))), 3000);
+
     // Polling goes back to the plain period after the first poll.
     Tframemob *second = page->frame(QStringLiteral("task2"));
     second->task()->trmgetTimer();
@@ -673,33 +680,42 @@ void TestCodePage::particularNumber() {
     pick(1);
     page->edtnum->setText("5");
     bool sawDialog = false;
-    // First a wrong number (refused, the dialog stays), then a good one.
-    QTimer::singleShot(0, this, [&] {
+    QString title, refusal;
+    bool stayedUp = false;
+    // First a wrong number (refused, the dialog stays), then a good one. Compared once the dialog has ended.
+    qvtest::onModal([&](QDialog *shown) {
         TFrmGetOne *d = page->getOneDialog();
         QVERIFY(d);
-        QCOMPARE(d->windowTitle(), QStringLiteral("获取指定号码"));
+        QCOMPARE(shown, d);
+        title = d->windowTitle();
         d->EdtNum->setText("1380000");
         d->btnOK->click();
-        QVERIFY(d->isVisible());
-        QCOMPARE(prompts->lastText(), QStringLiteral("号码不正确!"));
+        stayedUp = d->isVisible();
+        refusal = prompts->lastText();
         d->EdtNum->setText("13900000009");
         d->btnOK->click();
         sawDialog = true;
     });
     QTest::mouseClick(page->btngetone, Qt::LeftButton);
     QVERIFY(sawDialog);
+    QCOMPARE(title, QStringLiteral("获取指定号码"));
+    QVERIFY(stayedUp);
+    QCOMPARE(refusal, QStringLiteral("号码不正确!"));
     QCOMPARE(lastRentBody(),
              QString("{\"o\":\"0\",\"pid\":\"17\",\"block\":\"0\",\"mobienum\":\"13900000009\",\"cr\":"
                      "\"0\",\"pr\":\"0\",\"cy\":\"0\",\"way\":\"0\",\"size\":\"1\"}"));
 
     // The dialog is kept with the last number; Cancel rents nothing.
     const int rents = int(server->requestsTo(kGetMob).size());
-    QTimer::singleShot(0, this, [&] {
+    QString kept;
+    qvtest::onModal([&](QDialog *) {
         TFrmGetOne *d = page->getOneDialog();
-        QCOMPARE(d->EdtNum->text(), QStringLiteral("13900000009"));
+        QVERIFY(d);
+        kept = d->EdtNum->text();
         d->btnCancel->click();
     });
     QTest::mouseClick(page->btngetone, Qt::LeftButton);
+    QCOMPARE(kept, QStringLiteral("13900000009"));
     QCOMPARE(int(server->requestsTo(kGetMob).size()), rents);
 }
 

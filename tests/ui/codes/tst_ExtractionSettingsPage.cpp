@@ -400,6 +400,80 @@ class TestExtractionSettingsPage : public QObject {
         second->close();
         QCOMPARE(m_sys->GetKey(), TSysInfo::defaultGetKey());
     }
+
+    // The four switches: shown as the settings hold them, saved into them and into client.cfg.
+    void alertSwitches() {
+        QPointer<Tfmpara> page = new Tfmpara;
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page));
+        auto *smart = child<QCheckBox>(page, "chksmart");
+        auto *notify = child<QCheckBox>(page, "chknotify");
+        auto *sound = child<QCheckBox>(page, "chksound");
+        auto *copy = child<QCheckBox>(page, "chkcopy");
+        QCOMPARE(smart->text(), QStringLiteral("智能识别（忽略短信签名，识别常见关键词）"));
+        QCOMPARE(child<QGroupBox>(page, "GroupBox3")->title(), QStringLiteral("收到验证码时"));
+        QCOMPARE(notify->text(), QStringLiteral("桌面通知"));
+        QCOMPARE(sound->text(), QStringLiteral("提示音"));
+        QCOMPARE(copy->text(), QStringLiteral("自动复制验证码"));
+        // The defaults: notification and sound on, auto-copy and smart extraction off.
+        QVERIFY(!smart->isChecked());
+        QVERIFY(notify->isChecked());
+        QVERIFY(sound->isChecked());
+        QVERIFY(!copy->isChecked());
+
+        child<QLineEdit>(page, "edtselkey")->setText(TSysInfo::defaultGetKey());
+        smart->setChecked(true);
+        notify->setChecked(false);
+        sound->setChecked(false);
+        copy->setChecked(true);
+        child<QPushButton>(page, "Button1")->click();
+        QTRY_VERIFY(page.isNull());
+        QCOMPARE(m_sys->SmartCode, true);
+        QCOMPARE(m_sys->NotifyCode, false);
+        QCOMPARE(m_sys->CodeSound, false);
+        QCOMPARE(m_sys->AutoCopyCode, true);
+        const qv::IniFile ini(cfg());
+        QCOMPARE(ini.readBool("config", "smartcode", false), true);
+        QCOMPARE(ini.readBool("config", "notifycode", true), false);
+        QCOMPARE(ini.readBool("config", "codesound", true), false);
+        QCOMPARE(ini.readBool("config", "autocopycode", false), true);
+
+        // Opened again, the page shows them as saved.
+        Tfmpara again;
+        QVERIFY(child<QCheckBox>(&again, "chksmart")->isChecked());
+        QVERIFY(!child<QCheckBox>(&again, "chknotify")->isChecked());
+        QVERIFY(!child<QCheckBox>(&again, "chksound")->isChecked());
+        QVERIFY(child<QCheckBox>(&again, "chkcopy")->isChecked());
+    }
+
+    // The test dialog tries smart extraction as the page's box says, before it is saved, and puts the
+    // stored choice back when it closes.
+    void testDialogTriesSmartExtraction_data() {
+        QTest::addColumn<bool>("smart");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("off") << false << QStringLiteral("提取结果：12306");
+        QTest::newRow("on") << true << QStringLiteral("提取结果：481503");
+    }
+
+    void testDialogTriesSmartExtraction() {
+        QFETCH(bool, smart);
+        QFETCH(QString, result);
+        Tfmpara page;
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        child<QLineEdit>(&page, "edtselkey")->setText(TSysInfo::defaultGetKey());
+        child<QCheckBox>(&page, "chksmart")->setChecked(smart);
+        Tfmsmstest *test = openTest(&page);
+        QVERIFY(test);
+        QCOMPARE(test->KeySmart, smart);
+        child<QPlainTextEdit>(test, "Memo1")->setPlainText(QStringLiteral("【铁路12306】验证码：481503"));
+        child<QPushButton>(test, "btnok")->click();
+        QCOMPARE(child<QLabel>(test, "Label2")->text(), result);
+        QCOMPARE(m_sys->SmartCode, smart); // in effect while the test is
+        test->close();
+        QCOMPARE(m_sys->SmartCode, false);
+        QVERIFY(!QFile::exists(cfg()));
+    }
 };
 
 QTEST_MAIN(TestExtractionSettingsPage)

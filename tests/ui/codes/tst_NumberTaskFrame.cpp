@@ -1,5 +1,6 @@
 // The number task frame, offscreen, against a scripted server and a fake clock.
 #include "FakeClock.h"
+#include "RecordingNotifier.h"
 #include "RecordingPrompts.h"
 #include "ScriptedServer.h"
 #include "core/codes/ExtractionSettings.h"
@@ -101,6 +102,14 @@ class TestNumberTaskFrame : public QObject {
     void releaseAndBlacklist_data();
     void releaseAndBlacklist();
     void destroyedMidRequest();
+
+    // When a code arrives: notification, sound, auto-copy.
+    void codeAlertOncePerSms();
+    void codeAlertSwitches_data();
+    void codeAlertSwitches();
+    void noAlertWithoutCode();
+    void autoCopyNewestWins();
+    void notificationClickAsksForTheFrame();
 
   private:
     Tframemob *makeFrame(int type = 0, bool block = false);
@@ -245,18 +254,24 @@ void TestNumberTaskFrame::startState() {
 }
 
 void TestNumberTaskFrame::pollingCadenceAndCounter() {
+    // Each answer takes a while: a poll armed only after the answer comes a whole period after it, so two
+    // polls lie at least the period and the answer's delay apart (a fixed-rate timer would poll every
+    // period).
+    const int delayMs = 500;
+    server->route(kGetMsg, ScriptedResponse::delayed(delayMs, noSms()));
     sys->setGetCodeTime(1);
     Tframemob *f = makeFrame(0);
-    QVERIFY(server->waitForRequests(3, 6000));
+    QVERIFY(server->waitForRequests(3, 10000));
     const QList<qvtest::RecordedRequest> reqs = server->requestsTo(kGetMsg);
     QVERIFY(reqs.size() >= 3);
     QCOMPARE(reqs.first().bodyText(), QString("{\"o\":\"1\",\"pid\":\"17\",\"mobienum\":\"13800000001\"}"));
     QCOMPARE(reqs.first().header("Cookie"), QByteArray("ASP.NET_SessionId=abc"));
     QCOMPARE(reqs.first().method, QByteArray("POST"));
-    // Never faster than the period: each poll is armed only after the previous answer.
-    for (int i = 1; i < reqs.size(); ++i)
-        QVERIFY2(reqs.at(i).receivedMs - reqs.at(i - 1).receivedMs >= 900,
-                 qPrintable(QString::number(reqs.at(i).receivedMs - reqs.at(i - 1).receivedMs)));
+    // A coarse timer may fire up to 5 % early.
+    for (int i = 1; i < reqs.size(); ++i) {
+        const qint64 gap = reqs.at(i).receivedMs - reqs.at(i - 1).receivedMs;
+        QVERIFY2(gap >= 950 + delayMs, qPrintable(QString::number(gap)));
+    }
     QTRY_COMPARE(f->task()->busy(), false);
     QCOMPARE(f->lblget->text(), QStringLiteral("第%1次获取中").arg(f->task()->pollCount()));
     QCOMPARE(f->task()->pollCount(), int(server->requestsTo(kGetMsg).size()));
@@ -782,6 +797,133 @@ void TestNumberTaskFrame::destroyedMidRequest() {
     Tframemob *g = makeFrame(0);
     tick(g);
     QTRY_COMPARE(g->codeLabels().size(), 1);
+}
+
+void TestNumberTaskFrame::codeAlertOncePerSms() {
+    // The service hands out the same SMS on the next poll, then a new one.
+    RecordingNotifier notifier;
+    server->enqueue(kGetMsg, sms(QStringLiteral("您的验证码是481503")));
+    server->enqueue(kGetMsg, sms(QStringLiteral("您的验证码是481503")));
+    server->enqueue(kGetMsg, sms(QStringLiteral("新的验证码是902211")));
+    Tframemob *f = makeFrame(0, true);
+    tick(f);
+    QTRY_COMPARE(f->codeLabels().size(), 1);
+    QCOMPARE(notifier.entries.size(), 1);
+    QCOMPARE(notifier.entries[0].title, QStringLiteral("测试项目  ") + kNumber);
+    QCOMPARE(notifier.entries[0].body, QStringLiteral("验证码：481503"));
+    QCOMPARE(notifier.sounds, 1);
+
+    tick(f);
+    QTRY_COMPARE(f->codeLabels().size(), 2); // shown again, as the service sent it
+    QCOMPARE(notifier.entries.size(), 1);    // but not told again
+    QCOMPARE(notifier.sounds, 1);
+
+    tick(f);
+    QTRY_COMPARE(f->codeLabels().size(), 3);
+    QCOMPARE(notifier.bodies(), (QStringList{"验证码：481503", "验证码：902211"}));
+    QCOMPARE(notifier.sounds, 2);
+    // Nothing of this is copied unless asked for.
+    QVERIFY(!prompts->texts().join(' ').contains(QStringLiteral("已复制")));
+}
+
+void TestNumberTaskFrame::codeAlertSwitches_data() {
+    QTest::addColumn<bool>("notify");
+    QTest::addColumn<bool>("sound");
+    QTest::addColumn<bool>("copy");
+    QTest::newRow("defaults") << true << true << false;
+    QTest::newRow("everything") << true << true << true;
+    QTest::newRow("nothing") << false << false << false;
+    QTest::newRow("copy only") << false << false << true;
+    QTest::newRow("sound only") << false << true << false;
+}
+
+void TestNumberTaskFrame::codeAlertSwitches() {
+    QFETCH(bool, notify);
+    QFETCH(bool, sound);
+    QFETCH(bool, copy);
+    sys->NotifyCode = notify;
+    sys->CodeSound = sound;
+    sys->AutoCopyCode = copy;
+    RecordingNotifier notifier;
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    server->route(kGetMsg, sms(QStringLiteral("您的验证码是246810")));
+    Tframemob *f = makeFrame(0);
+    tick(f);
+    QTRY_COMPARE(f->codeLabels().size(), 1);
+    QCOMPARE(notifier.entries.size(), notify ? 1 : 0);
+    if (notify)
+        QCOMPARE(notifier.entries[0].body,
+                 copy ? QStringLiteral("验证码：246810（已复制）") : QStringLiteral("验证码：246810"));
+    QCOMPARE(notifier.sounds, sound ? 1 : 0);
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             copy ? QStringLiteral("246810") : QStringLiteral("before"));
+    if (copy) {
+        // With the usual copy notice, and the label marked as copied.
+        QCOMPARE(prompts->lastText(), QStringLiteral("246810 验证码已复制"));
+        QCOMPARE(prompts->entries.last().time, 10);
+        QCOMPARE(f->codeLabels().first()->palette().color(QPalette::WindowText), QColor(Qt::red));
+    } else {
+        QVERIFY(prompts->entries.isEmpty());
+    }
+}
+
+void TestNumberTaskFrame::noAlertWithoutCode() {
+    RecordingNotifier notifier;
+    sys->AutoCopyCode = true;
+    server->route(kGetMsg, sms(QStringLiteral("您好，欢迎注册")));
+    Tframemob *f = makeFrame(0);
+    tick(f);
+    QTRY_COMPARE(f->Memo1->toPlainText(), QStringLiteral("您好，欢迎注册"));
+    QVERIFY(notifier.entries.isEmpty());
+    QCOMPARE(notifier.sounds, 0);
+    // Extraction switched off: texts come, codes do not, and nothing is told.
+    sys->AutoGetCode = false;
+    std::unique_ptr<Tframemob> g = std::make_unique<Tframemob>();
+    g->setNumber(QStringLiteral("13800000002"));
+    server->route(kGetMsg, sms(QStringLiteral("您的验证码是5555")));
+    tick(g.get());
+    QTRY_COMPARE(g->Memo1->toPlainText(), QStringLiteral("您的验证码是5555"));
+    QVERIFY(notifier.entries.isEmpty());
+    QCOMPARE(notifier.sounds, 0);
+}
+
+void TestNumberTaskFrame::autoCopyNewestWins() {
+    sys->AutoCopyCode = true;
+    RecordingNotifier notifier;
+    server->enqueue(kGetMsg, sms(QStringLiteral("您的验证码是111111")));
+    server->enqueue(kGetMsg, sms(QStringLiteral("您的验证码是222222")));
+    Tframemob *f = makeFrame(0);
+    auto g = std::make_unique<Tframemob>();
+    g->setObjectName(QStringLiteral("task2"));
+    g->HideSend(0);
+    g->setNumber(QStringLiteral("13800000002"));
+    g->setProjectName(QStringLiteral("测试项目"));
+    tick(f);
+    QTRY_COMPARE(f->codeLabels().size(), 1);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("111111"));
+    tick(g.get());
+    QTRY_COMPARE(g->codeLabels().size(), 1);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("222222"));
+    QCOMPARE(prompts->texts(), (QStringList{"111111 验证码已复制", "222222 验证码已复制"}));
+    // One notification each, each naming its own number.
+    QCOMPARE(notifier.entries.size(), 2);
+    QVERIFY(notifier.entries[0].title.endsWith(kNumber));
+    QVERIFY(notifier.entries[1].title.endsWith(QStringLiteral("13800000002")));
+}
+
+void TestNumberTaskFrame::notificationClickAsksForTheFrame() {
+    RecordingNotifier notifier;
+    server->route(kGetMsg, sms(QStringLiteral("您的验证码是246810")));
+    Tframemob *f = makeFrame(0);
+    QSignalSpy shown(f, &Tframemob::showRequested);
+    tick(f);
+    QTRY_COMPARE(notifier.entries.size(), 1);
+    QCOMPARE(shown.size(), 0);
+    notifier.entries[0].click();
+    QCOMPARE(shown.size(), 1);
+    // A click after the frame has gone does nothing.
+    frame.reset();
+    notifier.entries[0].click();
 }
 
 QTEST_MAIN(TestNumberTaskFrame)

@@ -1,4 +1,5 @@
 // The recharge page, offscreen, against a scripted service; and its hand-overs in the main window.
+#include "CLocale.h"
 #include "RecordingPrompts.h"
 #include "ScriptedServer.h"
 #include "ShellTestKit.h"
@@ -219,8 +220,7 @@ void TestRechargeWindow::refusals_data() {
     QTest::addColumn<QJsonObject>("reply");
     QTest::addColumn<QString>("text");
     QTest::newRow("used") << QJsonObject{{"code", -2}, {"credit", "50"}, {"time", 0}}
-                          << QStringLiteral("该订单号已被充值过：\r\n充值金额：50\r\n充值时间：") +
-                                 TCode::payTimeText(0);
+                          << QStringLiteral("该订单号已被充值过：\r\n充值金额：50\r\n充值时间：1 Jan 1970");
     QTest::newRow("unknown") << QJsonObject{{"code", 0}}
                              << QStringLiteral("没有查询到订单号，请点击充值按钮重试！");
     QTest::newRow("other") << QJsonObject{{"code", -1}} << QStringLiteral("充值失败！！");

@@ -355,23 +355,34 @@ void TestRecordListPage::exportCancelledMidway() {
     server->enqueue(qvtest::historyPath(2), qvtest::historyPageOf(2, 61, 1));
     server->enqueue(qvtest::historyPath(2), ScriptedResponse::hang());
     // The user presses "取消" of the progress dialog while the second page is on its way.
+    // What the dialog showed is compared once the export has ended: nothing may keep it waiting for ever.
     bool cancelled = false;
+    int value = -1, maximum = -1;
+    QString label;
     connect(server.get(), &ScriptedServer::requestReceived, this, [&](int) {
         if (server->requestCount() != 2) return;
         QTimer::singleShot(50, this, [&] {
             QProgressDialog *d = exportDialog();
-            QVERIFY(d);
-            QCOMPARE(d->value(), 1);
-            QCOMPARE(d->maximum(), 3);
-            QCOMPARE(d->labelText(), QStringLiteral("正在导出第 1/3 页……"));
-            auto *cancel = d->findChild<QPushButton *>();
-            QVERIFY(cancel);
-            QTest::mouseClick(cancel, Qt::LeftButton);
-            cancelled = true;
+            if (!d) {
+                server->closeAllConnections(); // ends the export; the checks below fail
+                return;
+            }
+            value = d->value();
+            maximum = d->maximum();
+            label = d->labelText();
+            if (auto *cancel = d->findChild<QPushButton *>()) {
+                QTest::mouseClick(cancel, Qt::LeftButton);
+                cancelled = true;
+            } else {
+                d->cancel();
+            }
         });
     });
     QTest::mouseClick(l->btnExport, Qt::LeftButton);
     QVERIFY(cancelled);
+    QCOMPARE(value, 1);
+    QCOMPARE(maximum, 3);
+    QCOMPARE(label, QStringLiteral("正在导出第 1/3 页……"));
     QVERIFY(!QFile::exists(chosenPath));
     QVERIFY(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     QVERIFY(prompts->entries.isEmpty());

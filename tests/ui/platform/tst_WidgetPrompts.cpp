@@ -1,3 +1,4 @@
+#include "ModalKit.h"
 #include "core/shell/AppGlobals.h"
 #include "ui/platform/WidgetPrompts.h"
 #include <QApplication>
@@ -21,8 +22,8 @@ class TestWidgetPrompts : public QObject {
 
     // Answers the next message box with the given button and reports what it showed.
     static void answerBox(Seen *seen, QMessageBox::StandardButton button) {
-        QTimer::singleShot(0, [seen, button] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        qvtest::onModal([seen, button](QDialog *d) {
+            auto *box = qobject_cast<QMessageBox *>(d);
             QVERIFY(box);
             seen->title = box->windowTitle();
             seen->text = box->text();
@@ -96,27 +97,30 @@ class TestWidgetPrompts : public QObject {
 
     void inputBox() {
         qv::WidgetPrompts p;
-        QTimer::singleShot(0, [] {
-            auto *dlg = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+        QStringList shown; // title, label, text: compared once the dialog has ended
+        qvtest::onModal([&shown](QDialog *d) {
+            auto *dlg = qobject_cast<QInputDialog *>(d);
             QVERIFY(dlg);
-            QCOMPARE(dlg->windowTitle(), QStringLiteral("标题"));
-            QCOMPARE(dlg->labelText(), QStringLiteral("请输入"));
-            QCOMPARE(dlg->textValue(), QStringLiteral("默认"));
+            shown = {dlg->windowTitle(), dlg->labelText(), dlg->textValue()};
             dlg->setTextValue(QStringLiteral("新值"));
             dlg->accept();
         });
         bool accepted = false;
-        QCOMPARE(p.inputBox(QStringLiteral("标题"), QStringLiteral("请输入"), QStringLiteral("默认"), &accepted),
-                 QStringLiteral("新值"));
+        QCOMPARE(
+            p.inputBox(QStringLiteral("标题"), QStringLiteral("请输入"), QStringLiteral("默认"), &accepted),
+            QStringLiteral("新值"));
+        QCOMPARE(shown,
+                 QStringList({QStringLiteral("标题"), QStringLiteral("请输入"), QStringLiteral("默认")}));
         QVERIFY(accepted);
-        QTimer::singleShot(0, [] {
-            auto *dlg = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+        qvtest::onModal([](QDialog *d) {
+            auto *dlg = qobject_cast<QInputDialog *>(d);
             QVERIFY(dlg);
             dlg->setTextValue(QStringLiteral("丢弃"));
             dlg->reject();
         });
-        QCOMPARE(p.inputBox(QStringLiteral("标题"), QStringLiteral("请输入"), QStringLiteral("默认"), &accepted),
-                 QStringLiteral("默认"));
+        QCOMPARE(
+            p.inputBox(QStringLiteral("标题"), QStringLiteral("请输入"), QStringLiteral("默认"), &accepted),
+            QStringLiteral("默认"));
         QVERIFY(!accepted); // a cancel is told apart from the default text typed
     }
 

@@ -3,6 +3,7 @@
 #include "core/service/ServiceClient.h"
 #include "ui/service/WaitWindow.h"
 
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -16,6 +17,7 @@ class TestWaitWindow : public QObject {
     void cleanup();
     void looksAsDesigned();
     void indicatorAnimates();
+    void indicatorRestsWhileHidden();
     void cancelLabelEndsWith11();
     void escapeCountsAsCancel();
     void completionEndsWith77();
@@ -67,6 +69,31 @@ void TestWaitWindow::indicatorAnimates() {
         }
     QVERIFY(coloured);
     w->hide();
+}
+
+// The window lives hidden for the whole session: no timer of it may wake the client while nobody sees it.
+void TestWaitWindow::indicatorRestsWhileHidden() {
+    Tfmwait *w = waitWindow();
+    QVERIFY(!w->isVisible());
+    QVERIFY(!w->Image1->isAnimating());
+    const int still = w->Image1->frame();
+    QTest::qWait(3 * TBusyIndicator::IntervalMs);
+    QCOMPARE(w->Image1->frame(), still);
+
+    w->show();
+    QVERIFY(w->Image1->isAnimating());
+    w->hide();
+    QVERIFY(!w->Image1->isAnimating());
+
+    // Shown modally and ended: at rest again.
+    bool animatingWhileModal = false;
+    QTimer::singleShot(50, w, [w, &animatingWhileModal] {
+        animatingWhileModal = w->Image1->isAnimating();
+        w->notifyDone();
+    });
+    QCOMPARE(w->exec(), 77);
+    QVERIFY(animatingWhileModal);
+    QVERIFY(!w->Image1->isAnimating());
 }
 
 void TestWaitWindow::cancelLabelEndsWith11() {
@@ -123,10 +150,24 @@ void TestWaitWindow::callCancelledByLabel() {
     TCode code;
     code.setmHost(server.baseUrl());
     code.setWaitStep(modalWaitStep());
-    QTimer::singleShot(300, this, [] {
-        if (Tfmwait *w = currentWaitWindow()) QTest::mouseClick(w->Label1, Qt::LeftButton);
+    // The label is clicked once the window is up; should it never come up, the hung request is dropped so
+    // that the call ends and the test fails instead of waiting for ever.
+    bool clicked = false;
+    QTimer look;
+    const QDeadlineTimer deadline(5000);
+    connect(&look, &QTimer::timeout, this, [&] {
+        if (Tfmwait *w = currentWaitWindow(); w && w->isVisible() && w->isModal()) {
+            look.stop();
+            clicked = true;
+            QTest::mouseClick(w->Label1, Qt::LeftButton);
+        } else if (deadline.hasExpired()) {
+            look.stop();
+            server.closeAllConnections();
+        }
     });
+    look.start(20);
     QVERIFY(!code.Login("u", "p"));
+    QVERIFY2(clicked, "the wait window did not come up");
     QCOMPARE(code.CodeErrMsg, QStringLiteral("用户登陆失败！"));
     QVERIFY(!currentWaitWindow()->isVisible());
 }

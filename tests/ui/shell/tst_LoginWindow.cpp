@@ -124,11 +124,9 @@ class TestLoginWindow : public QObject {
         bool dialogShown = false;
         if (!logins) {
             // The recovery dialog comes up modally; close it at once.
-            QTimer::singleShot(0, this, [&dialogShown] {
-                if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-                    dialogShown = true;
-                    d->reject();
-                }
+            onModal([&dialogShown](QDialog *d) {
+                dialogShown = true;
+                d->reject();
             });
         }
         QTest::keyClick(w, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
@@ -319,8 +317,8 @@ class TestLoginWindow : public QObject {
         auto m = env.makeMain();
         Tfmlogin::regLoginPauseMs = 50;
         bool filled = false;
-        QTimer::singleShot(0, this, [&filled] {
-            auto *reg = qobject_cast<TfmReg *>(QApplication::activeModalWidget());
+        onModal([&filled](QDialog *d) {
+            auto *reg = qobject_cast<TfmReg *>(d);
             QVERIFY(reg);
             reg->edtuser->setText(QStringLiteral("newuser1"));
             reg->edtPwd->setText(QStringLiteral("pass1234"));

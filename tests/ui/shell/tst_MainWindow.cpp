@@ -1,9 +1,12 @@
+#include "RecordingNotifier.h"
 #include "ShellTestKit.h"
 #include "ui/codes/CodePage.h"
+#include "ui/codes/NumberTaskFrame.h"
 #include "ui/widgets/GroupBar.h"
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
@@ -169,15 +172,13 @@ class TestMainWindow : public QObject {
         QVERIFY(!m->page(TfmMain::Docking));
     }
 
+    // The panel shows the texts and the money colour of the shell's rules (all their cases: the logic test);
+    // one low and one sufficient balance show that the colour reaches the label.
     void freshUser_data() {
         QTest::addColumn<QString>("money");
         QTest::addColumn<QColor>("colour");
         QTest::newRow("1 is low") << "1" << QColor(255, 0, 0);
         QTest::newRow("2 is enough") << "2" << QColor(0, 128, 0);
-        QTest::newRow("5") << "5" << QColor(0, 128, 0);
-        QTest::newRow("12.50 is not an integer") << "12.50" << QColor(255, 0, 0);
-        QTest::newRow("empty") << "" << QColor(255, 0, 0);
-        QTest::newRow("negative") << "-30" << QColor(255, 0, 0);
     }
     void freshUser() {
         QFETCH(QString, money);
@@ -473,7 +474,8 @@ class TestMainWindow : public QObject {
         QCOMPARE(log.readAll(), QByteArray("Quorvane\r\n"));
         QCOMPARE(env.platform.started.size(), 1);
         QVERIFY(env.platform.started[0].startsWith(env.dir.filePath(QStringLiteral("update"))));
-        QCOMPARE(env.platform.killed, QStringList{QStringLiteral("Quorvane")});
+        // Only this installation's instances: the whole path, never the bare name.
+        QCOMPARE(env.platform.killed, QStringList{env.platform.exePath});
         QCOMPARE(env.quitCount, 1);
     }
 
@@ -486,6 +488,51 @@ class TestMainWindow : public QObject {
         QVERIFY(qv::config::SavePara(env.dir.path(), u, sys).isEmpty());
         auto m = env.makeMain(false);
         QVERIFY(m->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    }
+
+    // A click on a code notification brings the window back from the tray with the code page in front and
+    // the frame that found the code scrolled into view.
+    void codeNotificationShowsItsFrame() {
+        Env env;
+        env.acceptLogins();
+        env.server.route("/WebService.asmx/GetMsg",
+                         qvtest::ScriptedResponse::d(QStringLiteral("{\"code\":-1}")));
+        auto m = env.makeMain();
+        Env::login(*m, QStringLiteral("demo001"), QStringLiteral("demo123456"));
+        m->resize(1100, 520);
+        m->sysInfo()->setGetCodeTime(99); // the frames poll only when told to
+        auto *page = qobject_cast<tfrmcode *>(m->OpenPage(TfmMain::CodePage));
+        QVERIFY(page);
+        page->cuProinfo.PID = QStringLiteral("17");
+        page->cuProinfo.PName = QStringLiteral("淘宝");
+        page->cuProinfo.Protype = QStringLiteral("0");
+        for (int i = 1; i <= 8; ++i)
+            page->AddFrame(QStringLiteral("1380000000%1").arg(i), false);
+        Tframemob *oldest = page->frames().last(); // at the bottom of the task area
+        QWidget *viewport = page->sbbox->viewport();
+        const auto inView = [&] {
+            return viewport->rect().contains(QRect(oldest->mapTo(viewport, QPoint(0, 0)), oldest->size()));
+        };
+        QTRY_VERIFY(oldest->isVisible());
+        QVERIFY(!inView());
+
+        m->OpenPage(TfmMain::Records);
+        QVERIFY(!m->close()); // to the tray
+        QVERIFY(!m->isVisible());
+
+        RecordingNotifier notifier;
+        env.server.route("/WebService.asmx/GetMsg", qvtest::ScriptedResponse::d(QStringLiteral(
+                                                        "{\"code\":0,\"data\":\"您的验证码是246810\"}")));
+        oldest->lblgetClick();
+        QTRY_COMPARE(notifier.entries.size(), 1);
+        QCOMPARE(notifier.entries[0].title, QStringLiteral("淘宝  13800000001"));
+        QCOMPARE(notifier.entries[0].body, QStringLiteral("验证码：246810"));
+        QCOMPARE(notifier.sounds, 1);
+
+        notifier.entries[0].click();
+        QVERIFY(m->isVisible());
+        QCOMPARE(tabs(*m)->currentWidget(), page);
+        QTRY_VERIFY(inView());
     }
 };
 

@@ -11,8 +11,8 @@ class TestPasswordRecoveryDialog : public QObject {
     // Presses "忘记密码", fills the dialog that comes up and presses "确定" (or closes it).
     static void request(TfmMain &m, const QString &user, const QString &email, bool confirm = true) {
         bool seen = false;
-        QTimer::singleShot(0, [&] {
-            auto *dlg = qobject_cast<Tfrmforget *>(QApplication::activeModalWidget());
+        onModal([&](QDialog *d) {
+            auto *dlg = qobject_cast<Tfrmforget *>(d);
             QVERIFY(dlg);
             seen = true;
             dlg->rzdt1->setText(user);
@@ -171,8 +171,8 @@ class TestPasswordRecoveryDialog : public QObject {
         auto m = env.makeMain();
         m->loginWindow()->edtusers->setText(QStringLiteral("someone"));
         QString shown;
-        QTimer::singleShot(0, [&] {
-            auto *dlg = qobject_cast<Tfrmforget *>(QApplication::activeModalWidget());
+        onModal([&](QDialog *d) {
+            auto *dlg = qobject_cast<Tfrmforget *>(d);
             QVERIFY(dlg);
             shown = dlg->rzdt1->text();
             dlg->close();

@@ -185,6 +185,138 @@ class TestExtractionSettings : public QObject {
         sys.setGetKey(QStringLiteral("激活码"));
         QCOMPARE(sys.GetCodeBySms(QStringLiteral("验证码1234")), QString());
     }
+    // Smart extraction against the plain one on the same texts: signatures at either end, in each bracket
+    // form, and the common keywords. The "off" column is what the plain search gives and must keep giving.
+    void smartExtraction_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<int>("codeType");
+        QTest::addColumn<QString>("sms");
+        QTest::addColumn<QString>("off");
+        QTest::addColumn<QString>("on");
+
+        const QString d = kDefaultKeys;
+        QTest::newRow("【】 at the start") << d << 0 << "【铁路12306】验证码：481503"
+                                           << "12306"
+                                           << "481503";
+        QTest::newRow("[] at the start") << d << 0 << "[某某银行95588]验证码：481503"
+                                         << "95588"
+                                         << "481503";
+        QTest::newRow("full-width [] at the start") << d << 0 << "［招行95555］验证码：4821"
+                                                    << "95555"
+                                                    << "4821";
+        QTest::newRow("blanks before the signature") << d << 0 << "  【铁路12306】验证码：481503"
+                                                     << "12306"
+                                                     << "481503";
+        QTest::newRow("【】 at the end") << d << 0 << "481503是您本次登录的验证码【铁路12306】"
+                                         << "12306"
+                                         << "481503";
+        QTest::newRow("[] at the end") << d << 0 << "481503是您本次登录的验证码[工行95588]"
+                                       << "95588"
+                                       << "481503";
+        QTest::newRow("[] at the end, then blanks") << d << 0 << "481503是您本次登录的验证码[工行95588] \r\n"
+                                                    << "95588"
+                                                    << "481503";
+        QTest::newRow("both ends, common keyword") << d << 0 << "【A银行】123456是您的动态码【A银行95555】"
+                                                   << ""
+                                                   << "123456";
+        QTest::newRow("sender number part first") << d << 0 << "[发送号码:106]【铁路12306】验证码：481503"
+                                                  << "12306"
+                                                  << "481503";
+        QTest::newRow("signature in the middle stays") << d << 0 << "您好【铁路12306】验证码"
+                                                       << "12306"
+                                                       << "12306";
+        QTest::newRow("a code in brackets is no signature") << d << 0 << "验证码为[583921]"
+                                                            << "583921"
+                                                            << "583921";
+        QTest::newRow("a code in brackets at the start") << d << 0 << "[583921]为您的验证码[某银行]"
+                                                         << "583921"
+                                                         << "583921";
+        QTest::newRow("letters and digits in brackets, letters are code")
+            << d << 1 << "[AB12CD]是您的验证码[Acme Bank]"
+            << "Acme"
+            << "AB12CD";
+        QTest::newRow("the whole text in brackets stays") << d << 0 << "【验证码123456】"
+                                                          << "123456"
+                                                          << "123456";
+        QTest::newRow("the sample text") << d << 0 << kSample << "336054"
+                                         << "336054";
+        QTest::newRow("校验码") << d << 0 << "您的校验码是 7391"
+                                << ""
+                                << "7391";
+        QTest::newRow("确认码") << d << 0 << "确认码:5521，5分钟内有效"
+                                << ""
+                                << "5521";
+        QTest::newRow("verification code") << d << 0 << "Your verification code is 482913 [Acme]"
+                                           << ""
+                                           << "482913";
+        QTest::newRow("code in any case") << d << 0 << "Your CODE: 5521"
+                                          << ""
+                                          << "5521";
+        QTest::newRow("code only as a word") << d << 0 << "Barcode 12 scanned, your code: 7788"
+                                             << ""
+                                             << "7788";
+        QTest::newRow("the user's keywords come first")
+            << QStringLiteral("激活码") << 0 << "动态码1234，激活码5678"
+            << "5678"
+            << "5678";
+        QTest::newRow("a common keyword the user left out")
+            << QStringLiteral("激活码") << 0 << "您的验证码 246810"
+            << ""
+            << "246810";
+        QTest::newRow("no keywords of the user") << QString() << 0 << "【某某银行】验证码：481503"
+                                                 << ""
+                                                 << "481503";
+        QTest::newRow("no keyword at all") << d << 0 << "【某某银行】您好，欢迎注册"
+                                           << ""
+                                           << "";
+        QTest::newRow("only a signature") << d << 0 << "【铁路12306】"
+                                          << ""
+                                          << "";
+    }
+
+    void smartExtraction() {
+        QFETCH(QString, keys);
+        QFETCH(int, codeType);
+        QFETCH(QString, sms);
+        QFETCH(QString, off);
+        QFETCH(QString, on);
+        TSysInfo sys;
+        sys.setGetKey(keys);
+        sys.CodeType = qint8(codeType);
+        QCOMPARE(sys.GetCodeBySms(sms), off);
+        sys.SmartCode = true;
+        QCOMPARE(sys.GetCodeBySms(sms), on);
+        sys.SmartCode = false;
+        QCOMPARE(sys.GetCodeBySms(sms), off);
+    }
+
+    void signaturesSetAside_data() {
+        QTest::addColumn<QString>("sms");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("start") << "【铁路12306】验证码：481503"
+                               << "验证码：481503";
+        QTest::newRow("end") << "验证码：481503[某银行]"
+                             << "验证码：481503";
+        QTest::newRow("two at the start") << "【甲】【乙】正文"
+                                          << "正文";
+        QTest::newRow("both ends") << "[甲]正文【乙】"
+                                   << "正文";
+        QTest::newRow("unclosed") << "【铁路12306验证码：481503"
+                                  << "【铁路12306验证码：481503";
+        QTest::newRow("too long to be a signature")
+            << "【这是一段很长很长很长很长很长很长很长很长很长很长的文字】正文"
+            << "【这是一段很长很长很长很长很长很长很长很长很长很长的文字】正文";
+        QTest::newRow("empty brackets") << "[]正文"
+                                        << "[]正文";
+        QTest::newRow("mixed pair is no pair") << "【甲]正文"
+                                               << "【甲]正文";
+    }
+
+    void signaturesSetAside() {
+        QFETCH(QString, sms);
+        QFETCH(QString, expected);
+        QCOMPARE(TSysInfo::withoutSignatures(sms, 0), expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestExtractionSettings)

@@ -16,8 +16,6 @@ class TestNumberTask : public QObject {
     void percentDecode();
     void readMsgReply_data();
     void readMsgReply();
-    void readingsOfMembers_data();
-    void readingsOfMembers();
     void bodiesAreValidJson_data();
     void bodiesAreValidJson();
     void sendNotices_data();
@@ -111,32 +109,6 @@ void TestNumberTask::readMsgReply() {
     QCOMPARE(r.readable, readable);
     QCOMPARE(r.code, code);
     QCOMPARE(r.data, data);
-}
-
-void TestNumberTask::readingsOfMembers_data() {
-    QTest::addColumn<QJsonValue>("v");
-    QTest::addColumn<int>("i");
-    QTest::addColumn<QString>("t");
-    QTest::newRow("int") << QJsonValue(1) << 1 << "1";
-    QTest::newRow("string int") << QJsonValue("1") << 1 << "1";
-    QTest::newRow("string text") << QJsonValue("abc") << 0 << "abc";
-    QTest::newRow("half to even 2.5") << QJsonValue(2.5) << 2 << "2.5";
-    QTest::newRow("half to even 3.5") << QJsonValue(3.5) << 4 << "3.5";
-    QTest::newRow("negative") << QJsonValue(-3) << -3 << "-3";
-    QTest::newRow("true") << QJsonValue(true) << 1 << "true";
-    QTest::newRow("false") << QJsonValue(false) << 0 << "false";
-    QTest::newRow("null") << QJsonValue() << 0 << "";
-    QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << 0 << "";
-    QTest::newRow("object") << QJsonValue(QJsonObject{{"a", 1}}) << 0 << "{\"a\":1}";
-}
-
-void TestNumberTask::readingsOfMembers() {
-    QFETCH(QJsonValue, v);
-    QFETCH(int, i);
-    QFETCH(QString, t);
-    // The page reads its replies with the service client's readings.
-    QCOMPARE(codejson::intReading(v), i);
-    QCOMPARE(codejson::textReading(v), t);
 }
 
 void TestNumberTask::bodiesAreValidJson_data() {

@@ -5,11 +5,12 @@
 
 class TestAppSettings : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void builtInWithoutFile() {
         const auto s = qv::AppSettings::load(QStringLiteral("/nonexistent/quorvane.ini"));
+        // The build's defaults (the CMake cache variables QV_DEFAULT_HOSTS and QV_CIPHER_KEY).
         QCOMPARE(s.cipherKey, QStringLiteral("mpzt8163"));
-        QVERIFY(!s.defaultHosts.isEmpty());
+        QCOMPARE(s.defaultHosts, QStringLiteral("sms.quorvane.example|sms2.quorvane.example"));
     }
     void fileOverrides() {
         QTemporaryDir dir;

@@ -246,7 +246,9 @@ class TestIniFile : public QObject {
             QCOMPARE(ini.readString(r.section, r.key, "-"), r.value);
         for (const Access &w : writes) {
             QCOMPARE(ini.writeString(w.section, w.key, w.value), rewritable);
-            QCOMPARE(ini.errorString(), rewritable ? QString() : qv::IniFile::writeErrorText(path()));
+            QCOMPARE(ini.errorString(),
+                     rewritable ? QString()
+                                : QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(path()));
         }
         QCOMPARE(readBytes(path()), after);
         if (!rewritable) return;
@@ -297,7 +299,7 @@ class TestIniFile : public QObject {
         QVERIFY(!ini.writeString("config", "user", "u"));
         QCOMPARE(ini.errorString(), QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(target));
         QVERIFY(!ini.writeBool("config", "first", true));
-        QCOMPARE(ini.errorString(), qv::IniFile::writeErrorText(target));
+        QCOMPARE(ini.errorString(), QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(target));
         QCOMPARE(ini.readString("config", "user", "d"), QStringLiteral("d"));
     }
 };

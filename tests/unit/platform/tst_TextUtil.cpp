@@ -1,4 +1,6 @@
 #include "core/platform/TextUtil.h"
+#include <QDateTime>
+#include <QLocale>
 #include <QTest>
 
 Q_DECLARE_METATYPE(qv::IntText)
@@ -57,6 +59,28 @@ class TestTextUtil : public QObject {
         QTest::newRow("settings: nine hex digits") << "0x100000000" << IntText::Settings << 0 << false;
         QTest::newRow("settings: min") << "-2147483648" << IntText::Settings << int(-2147483647 - 1) << true;
     }
+    void dateTimeText_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QDateTime>("when");
+        QTest::addColumn<QString>("text");
+        const QDateTime oneAm(QDate(1970, 1, 1), QTime(1, 0), Qt::UTC);
+        const QDateTime midnight(QDate(2015, 10, 28), QTime(0, 0), Qt::UTC);
+        const QLocale zh(QLocale::Chinese, QLocale::China);
+        const QLocale us(QLocale::English, QLocale::UnitedStates);
+        // The long time formats carry a zone ("t HH:mm:ss", "h:mm:ss AP t"): a time alone is written without.
+        QTest::newRow("zh_CN") << zh << oneAm << QStringLiteral("1970/1/1 01:00:00");
+        QTest::newRow("en_US") << us << oneAm << QStringLiteral("1/1/70 1:00:00 AM");
+        QTest::newRow("C") << QLocale::c() << oneAm << QStringLiteral("1 Jan 1970 01:00:00");
+        QTest::newRow("zh_CN midnight: date alone") << zh << midnight << QStringLiteral("2015/10/28");
+        QTest::newRow("en_US midnight: date alone") << us << midnight << QStringLiteral("10/28/15");
+    }
+    void dateTimeText() {
+        QFETCH(QLocale, locale);
+        QFETCH(QDateTime, when);
+        QFETCH(QString, text);
+        QCOMPARE(qv::dateTimeText(when, locale), text);
+    }
+
     void parseInt() {
         QFETCH(QString, text);
         QFETCH(qv::IntText, form);

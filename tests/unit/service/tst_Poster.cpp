@@ -1,4 +1,5 @@
 #include "ScriptedServer.h"
+#include "core/service/ConnectionScheduler.h"
 #include "core/service/Poster.h"
 #include "core/service/ReplyInterpreter.h"
 
@@ -377,8 +378,107 @@ class TestPoster : public QObject {
         QCOMPARE(error, QStringLiteral("服务器忙或网络连接超时！"));
     }
 
-    // A request that cannot get onto a connection within the connect limit ends with an empty reply. Here
-    // every connection the manager may open to the host is held by a request the server never answers.
+    // A server that takes the request and then says nothing: the transfer ends at the read limit with an
+    // empty reply, so the connection is not held for good. An answer that comes within the limit is taken.
+    void readTimeOutEndsASilentTransfer_data() {
+        QTest::addColumn<ScriptedResponse>("response");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("never answers") << ScriptedResponse::hang() << QString();
+        QTest::newRow("answers within the limit")
+            << ScriptedResponse::delayed(200, ScriptedResponse::d(QStringLiteral("late")))
+            << QStringLiteral("{\"d\":\"late\"}");
+    }
+    void readTimeOutEndsASilentTransfer() {
+        QFETCH(ScriptedResponse, response);
+        QFETCH(QString, expected);
+        QCOMPARE(TGetHttp::ReadTimeoutMs, 30000);
+        ScriptedServer s;
+        QVERIFY(s.listen());
+        s.setFallback(response);
+        Catcher c;
+        c.post(QStringLiteral("GetMsg"), QStringLiteral("{}"), infoFor(s))->setReadTimeoutMs(1000);
+        QVERIFY(s.waitForRequests(1));
+        QTRY_COMPARE_WITH_TIMEOUT(c.calls, 1, 8000);
+        QCOMPARE(c.sRtn, expected);
+    }
+
+    // Redirects are followed: a GET to wherever the server sends it, a POST that is to stay a POST (307, 308)
+    // with its body. A redirect that never ends is no reply.
+    void redirectsFollowed_data() {
+        QTest::addColumn<int>("isPost");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("finalMethod");
+        QTest::newRow("GET, 301") << 0 << 301 << QByteArray("GET");
+        QTest::newRow("GET, 302") << 0 << 302 << QByteArray("GET");
+        QTest::newRow("POST, 307") << 1 << 307 << QByteArray("POST");
+        QTest::newRow("POST, 308") << 1 << 308 << QByteArray("POST");
+    }
+    void redirectsFollowed() {
+        QFETCH(int, isPost);
+        QFETCH(int, status);
+        QFETCH(QByteArray, finalMethod);
+        ScriptedServer s;
+        QVERIFY(s.listen());
+        ScriptedResponse moved = ScriptedResponse::withStatus(status, "moved");
+        moved.reason = "Moved";
+        moved.withHeader("Location", s.url(QStringLiteral("moved/GetMsg")).toUtf8());
+        s.route(isPost ? kMsgPath : QByteArray("/version.aspx"), moved);
+        s.route("/moved/GetMsg", ScriptedResponse::d(QStringLiteral("here")));
+        Catcher c;
+        const QString body = QStringLiteral("{\"o\":\"1\"}");
+        c.post(QStringLiteral("GetMsg"), isPost ? body : s.url(QStringLiteral("version.aspx")), infoFor(s),
+               isPost);
+        QTRY_COMPARE(c.calls, 1);
+        QCOMPARE(c.sRtn, QStringLiteral("{\"d\":\"here\"}"));
+        const QList<qvtest::RecordedRequest> moves = s.requestsTo("/moved/GetMsg");
+        QCOMPARE(moves.size(), 1);
+        QCOMPARE(moves.first().method, finalMethod);
+        if (isPost) QCOMPARE(moves.first().bodyText(), body);
+    }
+    void endlessRedirectIsNoReply() {
+        ScriptedServer s;
+        QVERIFY(s.listen());
+        ScriptedResponse loop = ScriptedResponse::withStatus(302, "again");
+        loop.withHeader("Location", s.url(QStringLiteral("version.aspx")).toUtf8());
+        s.route("/version.aspx", loop);
+        Catcher c;
+        c.post(QStringLiteral("x"), s.url(QStringLiteral("version.aspx")), infoFor(s), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(c.calls, 1, 10000);
+        QVERIFY(c.sRtn.isEmpty());
+        QVERIFY(s.requestCount() > 1);
+    }
+
+
+    // A poll that waits for a free connection longer than the connect limit is not failed for waiting: the
+    // limit counts from the moment it is on a connection. Two connections, both held longer than the limit.
+    void pollQueuedLongerThanConnectLimitSucceeds() {
+        ScriptedServer s;
+        QVERIFY(s.listen());
+        const int hold = TGetHttp::ConnectTimeoutMs + 1000;
+        s.enqueue(kMsgPath, ScriptedResponse::delayed(hold, ScriptedResponse::d(QStringLiteral("slow"))));
+        s.enqueue(kMsgPath, ScriptedResponse::delayed(hold, ScriptedResponse::d(QStringLiteral("slow"))));
+        s.route(kMsgPath, ScriptedResponse::d(QStringLiteral("queued")));
+        ConnectionScheduler scheduler(1, 2);
+        Catcher first, second, queued;
+        QElapsedTimer since;
+        since.start();
+        first.post(QStringLiteral("GetMsg"), QStringLiteral("1"), infoFor(s))->setScheduler(&scheduler);
+        second.post(QStringLiteral("GetMsg"), QStringLiteral("2"), infoFor(s))->setScheduler(&scheduler);
+        queued.post(QStringLiteral("GetMsg"), QStringLiteral("3"), infoFor(s))->setScheduler(&scheduler);
+        QVERIFY(s.waitForRequests(2));
+        QTRY_COMPARE(scheduler.queued(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(queued.calls, 1, hold + 5000);
+        QCOMPARE(queued.sRtn, QStringLiteral("{\"d\":\"queued\"}"));
+        QVERIFY2(since.elapsed() > TGetHttp::ConnectTimeoutMs, qPrintable(QString::number(since.elapsed())));
+        QCOMPARE(first.sRtn, QStringLiteral("{\"d\":\"slow\"}"));
+        QCOMPARE(second.sRtn, QStringLiteral("{\"d\":\"slow\"}"));
+        QCOMPARE(s.requestCount(), 3); // each sent once
+        QCOMPARE(s.requests().at(2).body, QByteArray("3"));
+        QVERIFY(s.connectionCount() <= 2);
+    }
+
+    // Past the scheduler, a request stuck inside Qt's own queue still ends at the connect limit with an empty
+    // reply: every connection the manager may open to the host is held by a request the server never answers.
     void requestNotSentWithinConnectLimitEnds() {
         ScriptedServer s;
         QVERIFY(s.listen());

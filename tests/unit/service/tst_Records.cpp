@@ -1,5 +1,6 @@
 // Records of the service client without a network: readings of reply members, body encoding, list filling,
 // the command table and the history rules.
+#include "CLocale.h"
 #include "core/service/ServiceClient.h"
 
 #include <QJsonArray>
@@ -96,6 +97,8 @@ void TestRecords::textReading_data() {
     QTest::newRow("negative") << js("-4") << "-4";
     QTest::newRow("big int") << js("1700000000123") << "1700000000123";
     QTest::newRow("fraction") << js("12.5") << "12.5";
+    QTest::newRow("half") << js("2.5") << "2.5";
+    QTest::newRow("string of digits") << js("\"1\"") << "1";
     QTest::newRow("true") << js("true") << "true";
     QTest::newRow("false") << js("false") << "false";
     QTest::newRow("object") << js("{\"code\":0}") << "{\"code\":0}";
@@ -389,14 +392,11 @@ void TestRecords::listRecordKinds() {
 }
 
 void TestRecords::payTimeText() {
-    const QLocale loc = QLocale::system();
-    const QString date = loc.toString(QDate(1970, 1, 1), QLocale::ShortFormat);
-    const QString t = TCode::payTimeText(3600);
-    QVERIFY2(t.startsWith(date + ' '), qPrintable(t));
-    QVERIFY2(t.contains("1:00:00"), qPrintable(t)); // 01:00:00 or 1:00:00, as the locale writes hours
-    QVERIFY2(!t.contains("UTC"), qPrintable(t));
+    // The service's seconds read as UTC and written in the system locale (C here), without a zone.
+    QCOMPARE(TCode::payTimeText(3600), QStringLiteral("1 Jan 1970 01:00:00"));
+    QCOMPARE(TCode::payTimeText(1446010823), QStringLiteral("28 Oct 2015 05:40:23"));
     // Exactly midnight: the date alone.
-    QCOMPARE(TCode::payTimeText(86400), loc.toString(QDate(1970, 1, 2), QLocale::ShortFormat));
+    QCOMPARE(TCode::payTimeText(86400), QStringLiteral("2 Jan 1970"));
 }
 
 QTEST_GUILESS_MAIN(TestRecords)

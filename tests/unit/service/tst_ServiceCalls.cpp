@@ -1,5 +1,6 @@
 // Every typed call of TCode against a scripted loopback server: the URL and body it sends, and what each
 // value of "d" gives as result and as CodeErrMsg.
+#include "CLocale.h"
 #include "ScriptedServer.h"
 #include "core/service/ServiceClient.h"
 #include "core/service/WaitStep.h"
@@ -74,9 +75,12 @@ class TestServiceCalls : public QObject {
     void getMobNum();
     void relaseMob_data();
     void relaseMob();
+    void getPays_data();
     void getPays();
     void listCalls_data();
     void listCalls();
+    void listCallFailures_data();
+    void listCallFailures();
     void listSharedBetweenCallers();
     void historyList();
     void areaProvincesThenCities();
@@ -358,7 +362,7 @@ void TestServiceCalls::onLinePayAlreadyCredited() {
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines[0], QStringLiteral("该订单号已被充值过："));
     QCOMPARE(lines[1], QStringLiteral("充值金额：50"));
-    QCOMPARE(lines[2], QStringLiteral("充值时间：") + TCode::payTimeText(3600));
+    QCOMPARE(lines[2], QStringLiteral("充值时间：1 Jan 1970 01:00:00"));
 }
 
 void TestServiceCalls::getUserInfos_data() {
@@ -561,59 +565,86 @@ void TestServiceCalls::relaseMob() {
     QCOMPARE(server->requests().value(0).bodyText(), QString(R"({"mobile":"13800000001"})"));
 }
 
-void TestServiceCalls::getPays() {
-    server->enqueue("/webservice.asmx/GetPayInfo",
-                    d(jsonText(QJsonObject{{"alipay", "pay@x"}, {"cft", 10001}})));
-    tPayInfo p = code->GetPays("0");
-    QVERIFY(p.isGet);
-    QCOMPARE(p.PayAli, QString("pay@x"));
-    QCOMPARE(p.PayQQ, QString("10001"));
-    QCOMPARE(server->requests().value(0).bodyText(), QString(R"({"stype":"0"})"));
-
-    server->enqueue("/webservice.asmx/GetPayInfo", d("0"));
-    p = code->GetPays("0");
-    QVERIFY(!p.isGet);
-    QCOMPARE(code->CodeErrMsg, kNet);
-    server->enqueue("/webservice.asmx/GetPayInfo", noReply());
-    QVERIFY(!code->GetPays("0").isGet);
-    server->enqueue("/webservice.asmx/GetPayInfo", d("[\"pay@x\"]"));
-    QVERIFY(!code->GetPays("0").isGet);
-    QCOMPARE(code->CodeErrMsg, kNet);
-
+void TestServiceCalls::getPays_data() {
+    QTest::addColumn<QString>("stype");
+    QTest::addColumn<ScriptedResponse>("reply");
+    QTest::addColumn<bool>("got");
+    QTest::addColumn<QString>("ali");
+    QTest::addColumn<QString>("qq");
+    QTest::addColumn<QString>("error"); // CodeErrMsg after a failure
+    QTest::newRow("accounts") << "0" << d(jsonText(QJsonObject{{"alipay", "pay@x"}, {"cft", 10001}})) << true
+                              << "pay@x"
+                              << "10001" << QString();
+    QTest::newRow("not logged in") << "0" << d("0") << false << ""
+                                   << "" << kNet;
+    QTest::newRow("no reply") << "0" << noReply() << false << ""
+                              << "" << kNet;
+    QTest::newRow("array") << "0" << d("[\"pay@x\"]") << false << ""
+                           << "" << kNet;
     // An object without the members still counts as received, with empty accounts.
-    server->enqueue("/webservice.asmx/GetPayInfo", d(QJsonObject{{"Alipay", "x"}}));
-    p = code->GetPays("1");
-    QVERIFY(p.isGet);
-    QVERIFY(p.PayAli.isEmpty());
-    QVERIFY(p.PayQQ.isEmpty());
-    QCOMPARE(server->requests().last().bodyText(), QString(R"({"stype":"1"})"));
+    QTest::newRow("object without the members") << "1" << d(QJsonObject{{"Alipay", "x"}}) << true << ""
+                                                << "" << QString();
+}
+
+void TestServiceCalls::getPays() {
+    QFETCH(QString, stype);
+    QFETCH(ScriptedResponse, reply);
+    QFETCH(bool, got);
+    QFETCH(QString, ali);
+    QFETCH(QString, qq);
+    QFETCH(QString, error);
+    server->enqueue("/webservice.asmx/GetPayInfo", reply);
+    const tPayInfo p = code->GetPays(stype);
+    QCOMPARE(p.isGet, got);
+    QCOMPARE(p.PayAli, ali);
+    QCOMPARE(p.PayQQ, qq);
+    if (!got) QCOMPARE(code->CodeErrMsg, error);
+    QCOMPARE(server->requests().value(0).bodyText(), QStringLiteral(R"({"stype":"%1"})").arg(stype));
 }
 
 // The three list calls that read {"total":…,"data":[…]}: GetFavList, GetAdjList, GetMyAdjList.
 using ListCall = std::function<tListRecord(TCode &)>;
 Q_DECLARE_METATYPE(ListCall)
 
-void TestServiceCalls::listCalls_data() {
-    QTest::addColumn<ListCall>("call");
-    QTest::addColumn<QByteArray>("path");
-    QTest::addColumn<QString>("body");
-    QTest::addColumn<QString>("idMember");
+namespace {
+// One row per list call, named by the call and the case.
+struct ListCallRow {
+    const char *name;
+    ListCall call;
+    QByteArray path;
+    QString body;
+    QString idMember;
+};
 
+QList<ListCallRow> listCallRows() {
     tFavParam fav;
     fav.Pno = "1";
     fav.size = "30";
     fav.atype = "0";
-    QTest::newRow("GetFavList")
-        << ListCall([fav](TCode &c) { return c.GetFavList(fav); })
-        << QByteArray("/webservice.asmx/GetPros_User")
-        << R"({"Pno":"1","size":"30","pname":"","id":"","type":"0","protype":"","promode":""})"
-        << "PID";
     const TGetAdjParam adj{"2", "20", "0", "", "", ""};
     const QString adjBody = R"({"Pno":"2","size":"20","itype":"0","Time":"","endtime":"","keywords":""})";
-    QTest::newRow("GetAdjList") << ListCall([adj](TCode &c) { return c.GetAdjList(adj); })
-                                << QByteArray("/webservice.asmx/GetAdjPros") << adjBody << "AdjID";
-    QTest::newRow("GetMyAdjList") << ListCall([adj](TCode &c) { return c.GetMyAdjList(adj); })
-                                  << QByteArray("/webservice.asmx/GetMyAdj") << adjBody << "AdjID";
+    return {
+        {"GetFavList", [fav](TCode &c) { return c.GetFavList(fav); }, "/webservice.asmx/GetPros_User",
+         R"({"Pno":"1","size":"30","pname":"","id":"","type":"0","protype":"","promode":""})", "PID"},
+        {"GetAdjList", [adj](TCode &c) { return c.GetAdjList(adj); }, "/webservice.asmx/GetAdjPros", adjBody,
+         "AdjID"},
+        {"GetMyAdjList", [adj](TCode &c) { return c.GetMyAdjList(adj); }, "/webservice.asmx/GetMyAdj",
+         adjBody, "AdjID"},
+    };
+}
+
+void addListCallColumns() {
+    QTest::addColumn<ListCall>("call");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("idMember");
+}
+} // namespace
+
+void TestServiceCalls::listCalls_data() {
+    addListCallColumns();
+    for (const ListCallRow &r : listCallRows())
+        QTest::newRow(r.name) << r.call << r.path << r.body << r.idMember;
 }
 
 void TestServiceCalls::listCalls() {
@@ -658,19 +689,36 @@ void TestServiceCalls::listCalls() {
     QCOMPARE(r.Count, -1);
     QCOMPARE(code->CodeErrMsg, kNotLogged);
 
-    // Failures: -1 and the default text.
-    for (const ScriptedResponse &bad : {noReply(), htmlOk(), d("[1,2]"), d("not json"), d(1)}) {
-        server->enqueue(path, bad);
-        r = call(*code);
-        QCOMPARE(r.Count, -1);
-        QVERIFY(!r.hasData());
-        QCOMPARE(code->CodeErrMsg, kNet);
-    }
     // "d" may also carry the object itself rather than its text.
     server->enqueue(path, d(QJsonObject{{"total", 1}, {"data", QJsonArray{QJsonObject{{idMember, "7"}}}}}));
     r = call(*code);
     QCOMPARE(r.Count, 1);
     QCOMPARE(ids(r), QStringList{"7"});
+}
+
+void TestServiceCalls::listCallFailures_data() {
+    addListCallColumns();
+    QTest::addColumn<ScriptedResponse>("reply");
+    const QList<QPair<const char *, ScriptedResponse>> bad = {{"no reply", noReply()},
+                                                              {"html page", htmlOk()},
+                                                              {"array", d("[1,2]")},
+                                                              {"not json", d("not json")},
+                                                              {"number", d(1)}};
+    for (const ListCallRow &r : listCallRows())
+        for (const auto &[what, reply] : bad)
+            QTest::addRow("%s, %s", r.name, what) << r.call << r.path << r.body << r.idMember << reply;
+}
+
+void TestServiceCalls::listCallFailures() {
+    // Failures: -1 and the default text.
+    QFETCH(ListCall, call);
+    QFETCH(QByteArray, path);
+    QFETCH(ScriptedResponse, reply);
+    server->enqueue(path, reply);
+    const tListRecord r = call(*code);
+    QCOMPARE(r.Count, -1);
+    QVERIFY(!r.hasData());
+    QCOMPARE(code->CodeErrMsg, kNet);
 }
 
 void TestServiceCalls::listSharedBetweenCallers() {

@@ -285,7 +285,7 @@ class TestClientConfig : public QObject {
         qv::AppSettings::setInstance(other);
         const QString underOther = qv::config::encipherPassword(QStringLiteral("123456"));
         QVERIFY(underOther != underDefault);
-        QCOMPARE(underOther, QString::fromLatin1(DesEncodeHex("123456", "otherkey")));
+        QCOMPARE(underOther, QStringLiteral("D01E022C185C7A48")); // DES-ECB of "123456\0\0" under "otherkey"
         QCOMPARE(qv::config::decipherPassword(underOther), QStringLiteral("123456"));
     }
 
@@ -312,6 +312,95 @@ class TestClientConfig : public QObject {
         QCOMPARE(lines(readBytes(cfg())),
                  (QStringList{"[config]", "user=bob", "pwd=5CEBA854D4D7AB43", "wintop=0", "autogetcode=1",
                               "getkey=码", "codetime=9", "codetype=1"}));
+    }
+
+    // A file as an earlier client left it: the new switches load their defaults, and saving the same settings
+    // gives back the very same bytes.
+    void fileWithoutSwitchesLoadsDefaultsAndStays() {
+        const QByteArray earlier = qv::toGbk(
+            QStringLiteral("[config]\r\nfirst=1\r\nuser=张三\r\nrepwd=1\r\npwd=5CEBA854D4D7AB43\r\n"
+                           "autologin=0\r\nwintop=0\r\nautogetcode=1\r\ngetkey=验证码,校检码,激活码\r\n"
+                           "codetime=3\r\ncodetype=0\r\n"));
+        writeBytes(cfg(), earlier);
+        tUserInfo user;
+        TSysInfo sys;
+        qv::config::LoadPara(dir(), user, sys);
+        QCOMPARE(sys.SmartCode, false);
+        QCOMPARE(sys.NotifyCode, true);
+        QCOMPARE(sys.CodeSound, true);
+        QCOMPARE(sys.AutoCopyCode, false);
+
+        QCOMPARE(qv::config::SavePara(dir(), user, sys), QString());
+        QCOMPARE(readBytes(cfg()), earlier);
+        QCOMPARE(qv::config::SaveSysInfo(dir(), sys), QString());
+        QCOMPARE(readBytes(cfg()), earlier);
+    }
+
+    // Changed switches are written after the earlier keys, which keep their bytes; they come back on loading,
+    // and once in the file they follow every change, back to the default too.
+    void switchesRoundTrip() {
+        const QByteArray earlier =
+            qv::toGbk(QStringLiteral("[config]\r\nfirst=1\r\nuser=张三\r\nrepwd=0\r\npwd=\r\n"
+                                     "autologin=0\r\nwintop=1\r\nautogetcode=1\r\ngetkey=验证码，code\r\n"
+                                     "codetime=5\r\ncodetype=1\r\n"));
+        writeBytes(cfg(), earlier);
+        tUserInfo user;
+        TSysInfo sys;
+        qv::config::LoadPara(dir(), user, sys);
+        sys.SmartCode = true;
+        sys.NotifyCode = false;
+        sys.CodeSound = false;
+        sys.AutoCopyCode = true;
+        QCOMPARE(qv::config::SavePara(dir(), user, sys), QString());
+        const QByteArray after = readBytes(cfg());
+        QVERIFY(after.startsWith(earlier));
+        QCOMPARE(lines(after.mid(earlier.size())),
+                 (QStringList{"smartcode=1", "notifycode=0", "codesound=0", "autocopycode=1"}));
+
+        tUserInfo u2;
+        TSysInfo s2;
+        qv::config::LoadPara(dir(), u2, s2);
+        QCOMPARE(s2.SmartCode, true);
+        QCOMPARE(s2.NotifyCode, false);
+        QCOMPARE(s2.CodeSound, false);
+        QCOMPARE(s2.AutoCopyCode, true);
+        QCOMPARE(s2.GetKey(), QStringLiteral("验证码，code"));
+        QCOMPARE(s2.GetCodeTime(), 5);
+        QCOMPARE(s2.CodeType, qint8(1));
+        QCOMPARE(s2.WinTop, true);
+
+        // Back to the defaults through the parameter page's save: the keys stay and say so.
+        s2.SmartCode = false;
+        s2.NotifyCode = true;
+        s2.CodeSound = true;
+        s2.AutoCopyCode = false;
+        QCOMPARE(qv::config::SaveSysInfo(dir(), s2), QString());
+        QCOMPARE(lines(readBytes(cfg()).mid(earlier.size())),
+                 (QStringList{"smartcode=0", "notifycode=1", "codesound=1", "autocopycode=0"}));
+        TSysInfo s3;
+        qv::config::LoadPara(dir(), u2, s3);
+        QCOMPARE(s3.NotifyCode, true);
+        QCOMPARE(s3.AutoCopyCode, false);
+    }
+
+    void switchValueForms_data() {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("0") << QByteArray("0") << false;
+        QTest::newRow("1") << QByteArray("1") << true;
+        QTest::newRow("hex") << QByteArray("0x10") << true;
+        QTest::newRow("not a number: default") << QByteArray("yes") << true;
+        QTest::newRow("empty: default") << QByteArray("") << true;
+    }
+
+    void switchValueForms() {
+        QFETCH(QByteArray, value);
+        QFETCH(bool, expected);
+        writeBytes(cfg(), "[config]\r\nfirst=1\r\nnotifycode=" + value + "\r\n");
+        tUserInfo user;
+        TSysInfo sys;
+        qv::config::LoadPara(dir(), user, sys);
+        QCOMPARE(sys.NotifyCode, expected);
     }
 
     void unwritableDirectory() {

@@ -61,16 +61,31 @@ class TestMainWindowLogic : public QObject {
         QVERIFY(user.autoLogin && user.rePwd);
     }
 
+    // The texts of the user panel; the window test checks that the panel shows them.
     void panelLines() {
         QCOMPARE(userLine(QStringLiteral("u")), QStringLiteral("用   户   名:  u"));
         QCOMPARE(moneyLine(QStringLiteral("5")), QStringLiteral("帐户余额:  5 元"));
+        QCOMPARE(moneyLine(QString()), QStringLiteral("帐户余额:   元"));
         QCOMPARE(lockMoneyLine(QStringLiteral("0")), QStringLiteral("锁定金额： 0 元"));
         QCOMPARE(pointsLine(QStringLiteral("7")), QStringLiteral("积          分:  7"));
         QCOMPARE(maxNumLine(QStringLiteral("3")), QStringLiteral("最大号码数:  3"));
         QCOMPARE(vipLine(QStringLiteral("V")), QStringLiteral("会员  等级:  V"));
-        QCOMPARE(moneyColour(QStringLiteral("1")), Red);
-        QCOMPARE(moneyColour(QStringLiteral("2")), Green);
-        QCOMPARE(moneyColour(QStringLiteral("12.50")), Red);
+    }
+
+    void moneyColourRule_data() {
+        QTest::addColumn<QString>("money");
+        QTest::addColumn<unsigned>("colour");
+        QTest::newRow("1 is low") << "1" << unsigned(Red);
+        QTest::newRow("2 is enough") << "2" << unsigned(Green);
+        QTest::newRow("5") << "5" << unsigned(Green);
+        QTest::newRow("12.50 is not an integer") << "12.50" << unsigned(Red);
+        QTest::newRow("empty") << "" << unsigned(Red);
+        QTest::newRow("negative") << "-30" << unsigned(Red);
+    }
+    void moneyColourRule() {
+        QFETCH(QString, money);
+        QFETCH(unsigned, colour);
+        QCOMPARE(qv::shell::moneyColour(money), colour);
     }
 
     void maxNumbers() {

@@ -3,6 +3,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -159,6 +160,11 @@ class TestScriptedServer : public QObject {
         QNetworkAccessManager nam;
         const auto res = post(nam, QStringLiteral("http://127.0.0.1:%1/x").arg(p), "");
         QCOMPARE(res.error, QNetworkReply::ConnectionRefusedError);
+        // Held: nobody can start listening on it, not even with the address shared.
+        QTcpServer other;
+        QVERIFY(!other.listen(QHostAddress::LocalHost, p));
+        QCOMPARE(post(nam, QStringLiteral("http://127.0.0.1:%1/x").arg(p), "").error,
+                 QNetworkReply::ConnectionRefusedError);
     }
 };
 

@@ -1,0 +1,23 @@
+// HttpServer: httplib's server with its connection loop of our own, so that every reply leaves in one write
+// on a TCP_NODELAY socket.
+#pragma once
+
+#include <httplib.h>
+
+namespace sim {
+
+// httplib writes a reply's head and body apart. On a kept-alive connection the second small write then waits
+// for the client's delayed acknowledgement (about 40 ms on Linux), and every client measured against the
+// simulator would measure that stall. Here the reply is gathered and sent whole; TCP_NODELAY keeps a reply
+// larger than the buffer from stalling the same way.
+class HttpServer : public httplib::Server {
+  public:
+    HttpServer();
+
+  private:
+    bool process_and_close_socket(socket_t sock) override;
+    // Waits until the client sends the next request, the keep-alive time runs out or the server stops.
+    bool waitForNextRequest(socket_t sock) const;
+};
+
+} // namespace sim

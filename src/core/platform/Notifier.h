@@ -1,0 +1,24 @@
+#pragma once
+// Notifier: the seam for desktop notifications and the code-arrival sound.
+#include <QString>
+#include <functional>
+
+namespace qv {
+
+// Tells the user that something arrived while the window may be out of sight: a desktop notification and a
+// short sound. The real one (qv_ui) shows the tray icon's message and plays the bundled sound; tests install
+// a recording one. Until one is installed a silent one answers.
+class Notifier {
+  public:
+    virtual ~Notifier() = default;
+    // A desktop notification. onClick, when given, runs on the UI thread if the user clicks it; where the
+    // desktop only tells about a click on the newest message, only the newest one's runs.
+    virtual void notify(const QString &title, const QString &body, std::function<void()> onClick) = 0;
+    // The short sound that says a code has arrived.
+    virtual void playSound() = 0;
+};
+
+Notifier &notifier();
+void setNotifier(Notifier *n); // not owned; nullptr restores the silent one
+
+} // namespace qv

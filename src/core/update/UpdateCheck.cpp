@@ -1,0 +1,158 @@
+#include "core/update/UpdateCheck.h"
+#include "core/service/ReplyText.h"
+#include "core/shell/ShellHelpers.h"
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+
+namespace qv::update {
+
+QStringList replyItems(const QString &reply) {
+    // Items end at a backquote or a blank; blanks around a backquote belong to no item, two backquotes in
+    // a row enclose an empty item, and a backquote at the very end is followed by one.
+    const auto blank = [](QChar c) { return c.unicode() <= 0x20; };
+    QStringList items;
+    qsizetype i = 0;
+    const qsizetype n = reply.size();
+    while (i < n && blank(reply.at(i)))
+        ++i;
+    while (i < n) {
+        const qsizetype start = i;
+        while (i < n && !blank(reply.at(i)) && reply.at(i) != QLatin1Char('`'))
+            ++i;
+        items << reply.mid(start, i - start);
+        while (i < n && blank(reply.at(i)))
+            ++i;
+        if (i < n && reply.at(i) == QLatin1Char('`')) {
+            if (i + 1 == n) items << QString();
+            ++i;
+            while (i < n && blank(reply.at(i)))
+                ++i;
+        }
+    }
+    return items;
+}
+
+namespace {
+bool holdsAddress(const QString &item) {
+    return item.contains(QLatin1String("http://"), Qt::CaseInsensitive) ||
+           item.contains(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+QString valueOf(const QStringList &items, const QString &name) {
+    for (const QString &item : items) {
+        const qsizetype eq = item.indexOf(QLatin1Char('='));
+        if (eq < 0) continue;
+        if (item.left(eq).compare(name, Qt::CaseInsensitive) == 0) return item.mid(eq + 1);
+    }
+    return {};
+}
+} // namespace
+
+std::optional<TGetUpInfo> readUpInfo(const QString &reply) {
+    if (reply.trimmed().isEmpty()) return std::nullopt;
+    const QStringList items = replyItems(reply);
+    if (items.size() < 2) return std::nullopt;
+    TGetUpInfo info;
+    if (holdsAddress(items.at(0))) info.DownUrl = valueOf(items, QStringLiteral("client"));
+    if (holdsAddress(items.at(1))) info.UpUrl = valueOf(items, QStringLiteral("update"));
+    return info;
+}
+
+QString versionQueryAddress(const QString &rootUrl, const QString &stype, const QString &ver) {
+    return QStringLiteral("%1version.aspx?sign=%2,%3").arg(rootUrl, stype, ver);
+}
+
+QString updaterFileName() {
+#ifdef Q_OS_WIN
+    return QStringLiteral("update.exe");
+#else
+    return QStringLiteral("update");
+#endif
+}
+
+QString GetUpdaterVer(const QString &appDir) {
+    const QString path = QDir(appDir).filePath(updaterFileName());
+    if (!QFileInfo(path).isFile()) return {};
+    return ReadFileVer(path);
+}
+
+bool isFetchableUrl(const QString &url) {
+    const QString l = url.toLower();
+    return l.startsWith(QLatin1String("http://")) || l.startsWith(QLatin1String("https://"));
+}
+
+} // namespace qv::update
+
+TUpdateThread::TUpdateThread(const QString &rootUrl, const QString &ver, const QString &stype,
+                             const QString &appDir, QObject *parent)
+    : QObject(parent), host(qv::update::versionQueryAddress(rootUrl, stype, ver)), m_appDir(appDir) {
+    objhttp = new QNetworkAccessManager(this);
+    m_next = new QTimer(this);
+    m_next->setSingleShot(true);
+    connect(m_next, &QTimer::timeout, this, &TUpdateThread::checkNow);
+    m_timeout = new QTimer(this);
+    m_timeout->setSingleShot(true);
+    connect(m_timeout, &QTimer::timeout, this, [this] {
+        if (m_reply) m_reply->abort(); // ends in onFinished with an error
+    });
+    QTimer::singleShot(0, this, &TUpdateThread::checkNow);
+}
+
+TUpdateThread::~TUpdateThread() {
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+    }
+}
+
+void TUpdateThread::checkNow() {
+    if (m_reply) return;
+    m_next->stop();
+    const QString address = host + QStringLiteral("|update,") + qv::update::GetUpdaterVer(m_appDir);
+    const QUrl url(address);
+    if (!url.isValid() || !qv::update::isFetchableUrl(address)) {
+        scheduleNext();
+        return;
+    }
+    QNetworkRequest req(url);
+    req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    QNetworkReply *reply = objhttp->get(req);
+    m_reply = reply;
+    m_body.clear();
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+        if (reply != m_reply) return;
+        if (m_body.size() + reply->bytesAvailable() > MaxReplyBytes) {
+            reply->abort(); // not a version reply
+            return;
+        }
+        m_body += reply->readAll();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { onFinished(reply); });
+    m_timeout->start(RequestTimeoutMs);
+}
+
+void TUpdateThread::onFinished(QNetworkReply *reply) {
+    reply->deleteLater();
+    if (reply != m_reply) return;
+    m_reply = nullptr;
+    m_timeout->stop();
+    std::optional<TGetUpInfo> info;
+    if (qv::replySucceeded(reply) && m_body.size() + reply->bytesAvailable() <= MaxReplyBytes) {
+        m_body += reply->readAll();
+        info = qv::update::readUpInfo(
+            qv::decodeReplyText(m_body, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()));
+    }
+    m_body.clear();
+    scheduleNext();
+    if (info) emit upInfo(*info);
+    emit checked();
+}
+
+void TUpdateThread::scheduleNext() {
+    m_next->start(m_intervalMs);
+}

@@ -1,0 +1,114 @@
+#include "ScriptedServer.h"
+#include "TestFiles.h"
+#include "core/update/UpdateCheck.h"
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+using qvtest::ScriptedResponse;
+using qvtest::ScriptedServer;
+
+class TestUpdateCheck : public QObject {
+    Q_OBJECT
+
+    static QString decodedTarget(const qvtest::RecordedRequest &r) {
+        return QUrl::fromPercentEncoding(r.target);
+    }
+
+  private slots:
+    void queryAddress() {
+        QCOMPARE(qv::update::versionQueryAddress(QStringLiteral("http://h/"), QStringLiteral("client"),
+                                                 QStringLiteral("1.0")),
+                 QStringLiteral("http://h/version.aspx?sign=client,1.0"));
+    }
+
+    // The updater's version follows "|update,"; without an updater nothing follows the comma.
+    void queryWithAndWithoutUpdater_data() {
+        QTest::addColumn<bool>("withUpdater");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("updater") << true << QStringLiteral("/version.aspx?sign=client,1.0|update,1.0");
+        QTest::newRow("none") << false << QStringLiteral("/version.aspx?sign=client,1.0|update,");
+    }
+    void queryWithAndWithoutUpdater() {
+        QFETCH(bool, withUpdater);
+        QFETCH(QString, target);
+        QTemporaryDir dir;
+        // A program without a version resource counts as version 1.0.
+        if (withUpdater) testfiles::writeBytes(dir.filePath(qv::update::updaterFileName()), "#!/bin/sh\n");
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        TUpdateThread check(server.baseUrl(), QStringLiteral("1.0"), QStringLiteral("client"), dir.path());
+        QCOMPARE(check.host, server.baseUrl() + QStringLiteral("version.aspx?sign=client,1.0"));
+        QVERIFY(server.waitForRequests(1));
+        QCOMPARE(decodedTarget(server.requests().at(0)), target);
+        QCOMPARE(server.requests().at(0).method, QByteArray("GET"));
+    }
+
+    void replies_data() {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<bool>("offer");
+        QTest::addColumn<QString>("down");
+        QTest::addColumn<QString>("up");
+        QTest::newRow("both") << "client=http://h/update.zip`update=http://h/up.zip" << true
+                              << "http://h/update.zip"
+                              << "http://h/up.zip";
+        QTest::newRow("empty update") << "client=http://h/update.zip`update=" << true << "http://h/update.zip"
+                                      << "";
+        QTest::newRow("empty client first") << "client=`update=http://h/up.zip" << true << ""
+                                            << "http://h/up.zip";
+        QTest::newRow("one item") << "client=http://h/update.zip" << false << ""
+                                  << "";
+        QTest::newRow("empty") << "" << false << ""
+                               << "";
+        QTest::newRow("blanks") << "  \r\n " << false << ""
+                                << "";
+        QTest::newRow("names in any case")
+            << "CLIENT=http://h/c.zip`Update=http://h/u.zip" << true << "http://h/c.zip"
+            << "http://h/u.zip";
+        QTest::newRow("blanks separate") << " client=http://h/c.zip   update=http://h/u.zip\r\n"
+                                         << true << "http://h/c.zip"
+                                         << "http://h/u.zip";
+        QTest::newRow("https") << "client=https://h/c.zip`update=" << true << "https://h/c.zip"
+                               << "";
+        QTest::newRow("no address in the first") << "client=ftp://h/c.zip`update=http://h/u.zip" << true << ""
+                                                 << "http://h/u.zip";
+        QTest::newRow("trailing backquote") << "client=http://h/c.zip`" << true << "http://h/c.zip"
+                                            << "";
+    }
+    void replies() {
+        QFETCH(QString, reply);
+        QFETCH(bool, offer);
+        QFETCH(QString, down);
+        QFETCH(QString, up);
+        const auto info = qv::update::readUpInfo(reply);
+        QCOMPARE(bool(info), offer);
+        if (!info) return;
+        QCOMPARE(info->DownUrl, down);
+        QCOMPARE(info->UpUrl, up);
+    }
+
+    void offersAndRepeats() {
+        QTemporaryDir dir;
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        server.enqueue("/version.aspx", ScriptedResponse::ok("", "text/plain"));
+        server.enqueue("/version.aspx", ScriptedResponse::withStatus(500, "<html>error</html>"));
+        server.enqueue("/version.aspx", ScriptedResponse::closeWithoutReply());
+        server.route("/version.aspx",
+                     ScriptedResponse::ok("client=http://h/update.zip`update=", "text/plain; charset=utf-8"));
+        TUpdateThread check(server.baseUrl(), QStringLiteral("1.0"), QStringLiteral("client"), dir.path());
+        check.setIntervalMs(50);
+        QSignalSpy offers(&check, &TUpdateThread::upInfo);
+        QSignalSpy checks(&check, &TUpdateThread::checked);
+        // Empty, failing and broken replies bring nothing and the checks go on.
+        QTRY_VERIFY_WITH_TIMEOUT(offers.size() >= 1, 10000);
+        QVERIFY(server.requestsTo("/version.aspx").size() >= 3);
+        QVERIFY(checks.size() >= 3);
+        QCOMPARE(offers.at(0).at(0).value<TGetUpInfo>().DownUrl, QStringLiteral("http://h/update.zip"));
+        QTRY_VERIFY_WITH_TIMEOUT(offers.size() >= 2, 10000); // every check that offers, offers again
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUpdateCheck)
+#include "tst_UpdateCheck.moc"

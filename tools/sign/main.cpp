@@ -1,0 +1,95 @@
+// quorvane-sign: makes the release key pair and signs update packages (minisign's formats).
+//   quorvane-sign keygen SECRET_KEY_FILE PUBLIC_KEY_FILE   a new key pair (existing files are not replaced)
+//   quorvane-sign sign SECRET_KEY_FILE FILE [COMMENT]      writes FILE.minisig
+//   quorvane-sign verify PUBLIC_KEY FILE                   PUBLIC_KEY: a key file or the base64 line
+//   quorvane-sign pubkey SECRET_KEY_FILE                   prints the base64 line for quorvane.ini / CMake
+#include "core/platform/Minisign.h"
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+
+namespace {
+int usage() {
+    std::fputs(
+        "usage: quorvane-sign keygen SECRET PUBLIC | sign SECRET FILE [COMMENT] | verify PUBLIC FILE | "
+        "pubkey SECRET\n",
+        stderr);
+    return 2;
+}
+
+QString readText(const QString &path, bool *ok) {
+    QFile f(path);
+    *ok = f.open(QIODevice::ReadOnly);
+    return *ok ? QString::fromUtf8(f.read(64 * 1024)) : QString();
+}
+
+bool writeNew(const QString &path, const QString &text, bool secret) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
+    if (secret) f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return f.write(text.toUtf8()) == text.toUtf8().size();
+}
+
+std::optional<qv::minisign::SecretKey> loadSecret(const QString &path) {
+    bool ok = false;
+    const QString text = readText(path, &ok);
+    if (!ok) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
+        return std::nullopt;
+    }
+    auto sk = qv::minisign::parseSecretKey(text);
+    if (!sk) std::fprintf(stderr, "%s is no secret key without password\n", qPrintable(path));
+    return sk;
+}
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments().mid(1);
+    if (a.isEmpty()) return usage();
+    const QString cmd = a.at(0);
+    if (cmd == QLatin1String("keygen") && a.size() == 3) {
+        const auto sk = qv::minisign::generateKey();
+        if (!writeNew(a[1], qv::minisign::secretKeyText(sk), true) ||
+            !writeNew(a[2], qv::minisign::publicKeyText(qv::minisign::publicKeyOf(sk)), false)) {
+            std::fputs("cannot write the key files (do they exist already?)\n", stderr);
+            return 1;
+        }
+        std::printf("%s\n", qPrintable(qv::minisign::publicKeyLine(qv::minisign::publicKeyOf(sk))));
+        return 0;
+    }
+    if (cmd == QLatin1String("sign") && (a.size() == 3 || a.size() == 4)) {
+        const auto sk = loadSecret(a[1]);
+        if (!sk) return 1;
+        const QString comment = a.size() == 4 ? a[3]
+                                              : QStringLiteral("timestamp:%1\tfile:%2")
+                                                    .arg(QDateTime::currentSecsSinceEpoch())
+                                                    .arg(QFileInfo(a[2]).fileName());
+        const QString sig = qv::minisign::signFile(*sk, a[2], comment);
+        QFile out(a[2] + QStringLiteral(".minisig"));
+        if (sig.isEmpty() || !out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            out.write(sig.toUtf8()) < 0) {
+            std::fprintf(stderr, "cannot sign %s\n", qPrintable(a[2]));
+            return 1;
+        }
+        return 0;
+    }
+    if (cmd == QLatin1String("verify") && a.size() == 3) {
+        bool ok = false;
+        QString key = readText(a[1], &ok);
+        if (!ok) key = a[1];
+        const QString sig = readText(a[2] + QStringLiteral(".minisig"), &ok);
+        const auto v = qv::minisign::verifyFile(key, sig, a[2]);
+        std::printf("%s\n", qPrintable(qv::minisign::verdictText(v)));
+        return v == qv::minisign::Verdict::Valid ? 0 : 1;
+    }
+    if (cmd == QLatin1String("pubkey") && a.size() == 2) {
+        const auto sk = loadSecret(a[1]);
+        if (!sk) return 1;
+        std::printf("%s\n", qPrintable(qv::minisign::publicKeyLine(qv::minisign::publicKeyOf(*sk))));
+        return 0;
+    }
+    return usage();
+}
