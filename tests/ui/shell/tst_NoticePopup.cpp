@@ -167,10 +167,9 @@ class TestNoticePopup : public QObject {
         };
         server.route(path, failure[kind]);
         qv::ShowWinPop(server.url(QString::fromLatin1(path.mid(1))));
-        QPointer<QWidget> p;
-        QTRY_VERIFY_WITH_TIMEOUT((p = qv::fmwinpop()), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!p, 30000);
-        QVERIFY(!qv::fmwinpop());
+        // A quick failure may open and close the popup between two looks: its show is what is waited for.
+        QTRY_VERIFY_WITH_TIMEOUT(!watcher.shownAt.isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!qv::fmwinpop(), 30000);
         QCOMPARE(watcher.shownAt.size(), 1); // shown once, off the screen, never in the corner
         QVERIFY(platform.opened.isEmpty());
     }
