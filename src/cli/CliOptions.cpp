@@ -7,24 +7,24 @@ namespace qv::cli {
 
 namespace {
 
-struct OptionSpec {
+struct OptionDef {
     const char *name;
     const char *valueName; // null: a flag
     const char *help;
 };
 
-struct CommandSpec {
+struct CommandDef {
     const char *name;
     const char *synopsis;
     const char *summary;
     const char *details;
-    QList<OptionSpec> options;
+    QList<OptionDef> options;
     int minArgs;
     int maxArgs; // -1: no limit
 };
 
-const QList<OptionSpec> &globalOptions() {
-    static const QList<OptionSpec> options = {
+const QList<OptionDef> &globalOptions() {
+    static const QList<OptionDef> options = {
         {"host", "HOST[:PORT]",
          "the service host; default: the session's host, or at log-in the program's host list "
          "(quorvane.ini beside the program) probed like the client does"},
@@ -39,8 +39,8 @@ const QList<OptionSpec> &globalOptions() {
     return options;
 }
 
-const QList<CommandSpec> &commands() {
-    static const QList<CommandSpec> specs = {
+const QList<CommandDef> &commands() {
+    static const QList<CommandDef> defs = {
         {"login",
          "login USER",
          "log in and keep the session for the later commands",
@@ -120,26 +120,26 @@ const QList<CommandSpec> &commands() {
         {"logout", "logout", "forget the session (removes the session file)", "", {}, 0, 0},
         {"help", "help [COMMAND]", "show the help of a command", "", {}, 0, 1},
     };
-    return specs;
+    return defs;
 }
 
-const CommandSpec *findCommand(const QString &name) {
-    for (const CommandSpec &c : commands())
+const CommandDef *findCommand(const QString &name) {
+    for (const CommandDef &c : commands())
         if (name == QLatin1String(c.name)) return &c;
     return nullptr;
 }
 
-const OptionSpec *findIn(const QList<OptionSpec> &list, const QString &name) {
-    for (const OptionSpec &o : list)
+const OptionDef *findIn(const QList<OptionDef> &list, const QString &name) {
+    for (const OptionDef &o : list)
         if (name == QLatin1String(o.name)) return &o;
     return nullptr;
 }
 
 // Any command's option of that name: options are read before the command is known.
-const OptionSpec *findAnywhere(const QString &name) {
-    if (const OptionSpec *o = findIn(globalOptions(), name)) return o;
-    for (const CommandSpec &c : commands())
-        if (const OptionSpec *o = findIn(c.options, name)) return o;
+const OptionDef *findAnywhere(const QString &name) {
+    if (const OptionDef *o = findIn(globalOptions(), name)) return o;
+    for (const CommandDef &c : commands())
+        if (const OptionDef *o = findIn(c.options, name)) return o;
     return nullptr;
 }
 
@@ -149,9 +149,9 @@ bool isPasswordOption(const QString &name) {
            n == QLatin1String("p");
 }
 
-QString optionLines(const QList<OptionSpec> &options) {
+QString optionLines(const QList<OptionDef> &options) {
     QString text;
-    for (const OptionSpec &o : options) {
+    for (const OptionDef &o : options) {
         QString left = QStringLiteral("  --") + QLatin1String(o.name);
         if (o.valueName) left += QLatin1Char(' ') + QLatin1String(o.valueName);
         text += left.leftJustified(24) + QLatin1Char(' ') + QString::fromUtf8(o.help) + QLatin1Char('\n');
@@ -163,7 +163,7 @@ QString optionLines(const QList<OptionSpec> &options) {
 
 QStringList commandNames() {
     QStringList names;
-    for (const CommandSpec &c : commands())
+    for (const CommandDef &c : commands())
         names << QLatin1String(c.name);
     return names;
 }
@@ -208,8 +208,8 @@ CliArgs parseArgs(const QStringList &arguments) {
                                "or in QUORVANE_PASSWORD");
             return a;
         }
-        const OptionSpec *spec = findAnywhere(name);
-        if (!spec) {
+        const OptionDef *known = findAnywhere(name);
+        if (!known) {
             a.error = QStringLiteral("unknown option --%1").arg(name);
             return a;
         }
@@ -217,7 +217,7 @@ CliArgs parseArgs(const QStringList &arguments) {
             a.help = true;
             continue;
         }
-        if (!spec->valueName) {
+        if (!known->valueName) {
             if (value) {
                 a.error = QStringLiteral("--%1 takes no value").arg(name);
                 return a;
@@ -241,7 +241,7 @@ CliArgs parseArgs(const QStringList &arguments) {
         if (!a.help) a.error = QStringLiteral("no command given");
         return a;
     }
-    const CommandSpec *cmd = findCommand(a.command);
+    const CommandDef *cmd = findCommand(a.command);
     if (!cmd) {
         a.error = QStringLiteral("unknown command %1").arg(a.command);
         return a;
@@ -268,7 +268,7 @@ CliArgs parseArgs(const QStringList &arguments) {
 QString generalHelp() {
     QString text = QStringLiteral("Usage: quorvane-cli [OPTIONS] COMMAND [ARGS]\n"
                                   "The SMS verification-code service from the command line.\n\nCommands:\n");
-    for (const CommandSpec &c : commands())
+    for (const CommandDef &c : commands())
         text += (QStringLiteral("  ") + QLatin1String(c.name)).leftJustified(14) +
                 QString::fromUtf8(c.summary) + QLatin1Char('\n');
     text += QStringLiteral("\nOptions of every command:\n") + optionLines(globalOptions());
@@ -282,7 +282,7 @@ QString generalHelp() {
 }
 
 QString commandHelp(const QString &command) {
-    const CommandSpec *c = findCommand(command);
+    const CommandDef *c = findCommand(command);
     if (!c) return {};
     QString text = QStringLiteral("Usage: quorvane-cli ") + QLatin1String(c->synopsis) + QLatin1Char('\n') +
                    QString::fromUtf8(c->summary) + QLatin1Char('\n');
