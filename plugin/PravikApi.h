@@ -15,14 +15,23 @@
 #define PRAVIK_CALL
 #endif
 
+// The exports' function types: the library declares its exports with them and the loader calls through pointers
+// to them, so both sides agree on every parameter type.
+typedef void PRAVIK_CALL PravikShowdlgInfo(const char *sinfo, bool Center, std::uintptr_t Owner, int itime);
+typedef void PRAVIK_CALL PravikGuideInfo(std::uintptr_t OWner, const char *sinfo);
+typedef void PRAVIK_CALL PravikCloseGuide();
+typedef void PRAVIK_CALL PravikShowWebUrl(std::uintptr_t OWner, const char *surl);
+typedef void PRAVIK_CALL PravikHideWebUrl(bool b);
+typedef void PRAVIK_CALL PravikDelWebUrl();
+
 // A short toast with the text for about itime milliseconds (kept between 1.2 s and 3 s), centred on the
 // owner window when Center is true, else at the lower right of its screen. Returns at once.
-PRAVIK_EXPORT void PRAVIK_CALL showdlgInfo(const char *sinfo, bool Center, std::uintptr_t Owner, int itime);
+PRAVIK_EXPORT PravikShowdlgInfo showdlgInfo;
 // A guide balloon with the text, pointing at the control OWner, until CloseGuide or the next balloon.
-PRAVIK_EXPORT void PRAVIK_CALL GuideInfo(std::uintptr_t OWner, const char *sinfo);
-PRAVIK_EXPORT void PRAVIK_CALL CloseGuide();
+PRAVIK_EXPORT PravikGuideInfo GuideInfo;
+PRAVIK_EXPORT PravikCloseGuide CloseGuide;
 // A panel embedded in the control OWner that offers the web address surl (opened in the browser).
-PRAVIK_EXPORT void PRAVIK_CALL ShowWebUrl(std::uintptr_t OWner, const char *surl);
+PRAVIK_EXPORT PravikShowWebUrl ShowWebUrl;
 // b true hides the panel, false shows it again.
-PRAVIK_EXPORT void PRAVIK_CALL HideWebUrl(bool b);
-PRAVIK_EXPORT void PRAVIK_CALL DelWebUrl();
+PRAVIK_EXPORT PravikHideWebUrl HideWebUrl;
+PRAVIK_EXPORT PravikDelWebUrl DelWebUrl;

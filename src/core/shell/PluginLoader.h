@@ -1,18 +1,12 @@
 #pragma once
 // TPlugin: the loader of the Pravik popup library.
+#include "PravikApi.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
 class QLibrary;
-
-// The calling convention of the Pravik exports: stdcall where it exists (32-bit Windows), the platform's
-// C convention elsewhere.
-#if defined(_WIN32) && !defined(_WIN64)
-#define QV_PRAVIK_CALL __stdcall
-#else
-#define QV_PRAVIK_CALL
-#endif
 
 // Loader of the popup library Pravik (libPravik.so / Pravik.dll), looked for in the executable's directory
 // only. Texts go to the library as NUL-terminated GBK bytes. A window handle is the window's WId (a QWidget
@@ -21,12 +15,12 @@ class QLibrary;
 // then do nothing. The library is never unloaded.
 class TPlugin {
   public:
-    using TShowdlgInfo = void(QV_PRAVIK_CALL *)(const char *sinfo, bool Center, quintptr Owner, int itime);
-    using TGuideInfo = void(QV_PRAVIK_CALL *)(quintptr OWner, const char *sinfo);
-    using TCloseGuide = void(QV_PRAVIK_CALL *)();
-    using TShowWebUrl = void(QV_PRAVIK_CALL *)(quintptr OWner, const char *surl);
-    using THideWebUrl = void(QV_PRAVIK_CALL *)(bool b);
-    using TDelWebUrl = void(QV_PRAVIK_CALL *)();
+    using TShowdlgInfo = PravikShowdlgInfo *;
+    using TGuideInfo = PravikGuideInfo *;
+    using TCloseGuide = PravikCloseGuide *;
+    using TShowWebUrl = PravikShowWebUrl *;
+    using THideWebUrl = PravikHideWebUrl *;
+    using TDelWebUrl = PravikDelWebUrl *;
 
     // owner: the window the popups centre on (the main window). dir: where to look for the library; empty
     // means the executable's directory (GetAppDir).
