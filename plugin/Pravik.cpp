@@ -1,4 +1,4 @@
-#include "PravikApi.h"
+#include "core/shell/PravikApi.h"
 #include "PravikPopups.h"
 
 // Every export copies its arguments at once and does its work on the GUI thread, so a caller may free its

@@ -1,6 +1,6 @@
 // A stand-in Pravik for the loader's tests: it has only one of the six exports, so the loader must fall
 // back for the other five, and it remembers what it was given.
-#include "../PravikApi.h"
+#include "core/shell/PravikApi.h"
 
 #if defined(_WIN32)
 #define PARTIAL_DATA __declspec(dllexport)

@@ -1,6 +1,6 @@
 #pragma once
 // TPlugin: the loader of the Pravik popup library.
-#include "PravikApi.h"
+#include "core/shell/PravikApi.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,7 @@
 #pragma once
-// The six C exports of the Pravik popup library. Texts are NUL-terminated GBK; a window handle is the
-// window's WId (QWidget::winId), or the QWidget pointer value itself.
+// The six C exports of the Pravik popup library (plugin/), declared once for the library and its loader.
+// Texts are NUL-terminated GBK; a window handle is the window's WId (QWidget::winId), or the QWidget pointer
+// value itself.
 #include <cstdint>
 
 #if defined(_WIN32)
