@@ -24,9 +24,10 @@ QByteArray fileBytes(const QString &path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Every key of the two distinct sections (" Config " is "config").
 QStringList allReadings(const qv::IniFile &ini) {
     QStringList r;
-    for (const QString &s : kSections)
+    for (const QString &s : {kSections[0], kSections[1]})
         for (const QString &k : kKeys)
             r << ini.readString(s, k, QStringLiteral("\x01"));
     return r;
@@ -59,6 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (asInteger) require(ini.readInteger(kSections[section], kKeys[key], 7) == kIntegers[data[1] % 6]);
     const QStringList after = allReadings(ini);
     for (qsizetype i = 0; i < after.size(); ++i)
-        if (i % 6 != key || (i / 6 == 1) != (section == 1)) require(after[i] == before[i]);
+        if (i % 6 != key || i / 6 != section % 2) require(after[i] == before[i]);
     return 0;
 }

@@ -12,12 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     qv::codepage::readMsgReply(text);
     if (!text.contains(QLatin1Char('%'))) require(decoded == text);
 
-    QString bytesEscaped, unitsEscaped;
+    QByteArray bytesEscaped, unitsEscaped;
     for (const char b : text.toUtf8())
-        bytesEscaped += QStringLiteral("%%1").arg(uint(uchar(b)), 2, 16, QLatin1Char('0'));
+        bytesEscaped += '%' + QByteArray(1, b).toHex();
     for (const QChar c : text)
-        unitsEscaped += QStringLiteral("%u%1").arg(uint(c.unicode()), 4, 16, QLatin1Char('0')).toUpper();
-    require(percentDecode(bytesEscaped) == text);
-    require(percentDecode(unitsEscaped) == text);
+        unitsEscaped += "%u" + QByteArray::number(c.unicode() + 0x10000, 16).mid(1);
+    require(percentDecode(QString::fromLatin1(bytesEscaped)) == text);
+    require(percentDecode(QString::fromLatin1(unitsEscaped)) == text);
     return 0;
 }

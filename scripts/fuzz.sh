@@ -13,11 +13,7 @@ seconds=${1:-30}
 
 findings="$build/fuzz-findings/$(date -u +%Y%m%d-%H%M%S)"
 mkdir -p "$findings"
-# Corpus copies and the files the INI and zip targets write go to memory where it can: the INI writer syncs
-# every write to disk, which a busy disk turns into a few executions per second.
-tmp_base=$build
-[[ -d /dev/shm && -w /dev/shm ]] && tmp_base=/dev/shm
-work=$(mktemp -d "$tmp_base/quorvane-fuzz.XXXXXX")
+work=$(mktemp -d "$build/fuzz-run.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 # Runs one target; its result line goes to $work/<name>.line.
