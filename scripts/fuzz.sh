@@ -2,14 +2,20 @@
 # Builds the fuzz targets (scripts/check-build.sh) and runs each for SECONDS (default 30) on a copy of its seed
 # corpus in fuzz/corpus/<name>, two at a time. Prints one line per target and exits 1 when any target found
 # something. Findings and logs stay in <build>/fuzz-findings/<time>/<name>/; the repository is never written.
-# Environment: QV_CHECK_BUILD_DIR as for check-build.sh.
+# Exits 2 when the build fails. Environment: QV_CHECK_BUILD_DIR as for check-build.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QV_CHECK_BUILD_DIR:-$root/build-check}
 seconds=${1:-30}
 [[ $seconds =~ ^[0-9]+$ ]] || { echo "usage: $0 [SECONDS]" >&2; exit 2; }
 
-"$root/scripts/check-build.sh" --target fuzzers >/dev/null
+buildlog=$(mktemp)
+if ! "$root/scripts/check-build.sh" --target fuzzers >"$buildlog" 2>&1; then
+    cat "$buildlog" >&2
+    rm -f "$buildlog"
+    exit 2
+fi
+rm -f "$buildlog"
 
 findings="$build/fuzz-findings/$(date -u +%Y%m%d-%H%M%S)"
 mkdir -p "$findings"
@@ -32,7 +38,7 @@ run_one() {
     execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out/log" | tail -n 1)
     rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$out/log" | tail -n 1)
     local found
-    found=$(cd "$out" && ls -1 | grep -E '^(crash|leak|timeout|oom)-' | tr '\n' ' ' || true)
+    found=$(cd "$out" && ls -1 | grep -E '^(crash|leak|timeout|oom)-' | paste -sd ' ' || true)
     [[ -z $found && $rc -ne 0 ]] && found="exit $rc (see $out/log)"
     printf '%-10s %10s execs %7s exec/s %6s corpus  findings: %s\n' "$name" "${execs:-?}" "${rate:-?}" \
         "$(find "$corpus" -type f | wc -l)" "${found:-0}" >"$work/$name.line"
