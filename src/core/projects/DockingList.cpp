@@ -68,7 +68,8 @@ bool adjTextLess(const QString &a, const QString &b) {
 void TAdjPager::setLoaded(int page, int count) {
     CuPage = page;
     total = count;
-    CountPage = count > 0 ? (count + AdjPageSize - 1) / AdjPageSize : 0;
+    // Rounded up without passing through a sum beyond int: the service's total may be any int.
+    CountPage = count > 0 ? count / AdjPageSize + (count % AdjPageSize != 0 ? 1 : 0) : 0;
 }
 
 QString TAdjPager::countText() const {

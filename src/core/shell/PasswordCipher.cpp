@@ -1,5 +1,7 @@
 #include "core/shell/PasswordCipher.h"
 
+#include <limits>
+
 namespace {
 
 // Tables of FIPS 46-3; entries are the standard's 1-based bit numbers, bit 1 being the leftmost.
@@ -172,7 +174,7 @@ QByteArray DesEncodeHex(const QByteArray &text, const QByteArray &key, QString *
 }
 
 int HexPairValue(const QByteArray &chars, QString *error) {
-    int value = 0;
+    qint64 value = 0;
     for (const char ch : chars) {
         int digit;
         if (ch >= '0' && ch <= '9')
@@ -186,9 +188,14 @@ int HexPairValue(const QByteArray &chars, QString *error) {
             return -1;
         }
         value = value * 16 + digit;
+        // Eight digits from "80000000" on have no int value: refused rather than wrapped to a negative.
+        if (value > std::numeric_limits<int>::max()) {
+            setError(error, DesErrorNotHex);
+            return -1;
+        }
     }
     clearError(error);
-    return value;
+    return int(value);
 }
 
 QByteArray DesDecodeHex(const QByteArray &text, const QByteArray &key, QString *error) {

@@ -40,5 +40,6 @@ QByteArray DesEncodeHex(const QByteArray &text, const QByteArray &key, QString *
 // Hexadecimal pairs (either case; a single last character is ignored) deciphered. A character that is not
 // a hexadecimal digit fails with DesErrorNotHex.
 QByteArray DesDecodeHex(const QByteArray &text, const QByteArray &key, QString *error = nullptr);
-// The value of hexadecimal digits, left to right; -1 and DesErrorNotHex for any other character.
+// The value of hexadecimal digits, left to right; -1 and DesErrorNotHex for any other character and for a
+// value beyond int (eight digits from "80000000" on).
 int HexPairValue(const QByteArray &chars, QString *error = nullptr);

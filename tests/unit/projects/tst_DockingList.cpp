@@ -177,6 +177,9 @@ void TestDockingList::pager_data() {
     // The list shrank under a later page: nothing further to go to.
     QTest::newRow("page beyond the end") << 5 << 3 << true << 1 << "页数：3/1" << true << false;
     QTest::newRow("none") << 0 << 1 << false << 0 << "" << false << false;
+    // The largest total the reply can bring still gives its page count.
+    QTest::newRow("largest total")
+        << 2147483647 << 1 << true << 107374183 << "页数：1/107374183" << false << true;
     QTest::newRow("failed") << -1 << 2 << false << 0 << "" << true << false;
 }
 

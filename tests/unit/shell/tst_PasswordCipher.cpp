@@ -200,6 +200,11 @@ class TestPasswordCipher : public QObject {
         QTest::newRow("1 blank") << QByteArray("1 ") << -1;
         QTest::newRow("minus") << QByteArray("-1") << -1;
         QTest::newRow("x") << QByteArray("0x") << -1;
+        // Longer runs: the largest int is a value, anything beyond it fails with the error text.
+        QTest::newRow("7FFFFFFF") << QByteArray("7FFFFFFF") << 2147483647;
+        QTest::newRow("80000000") << QByteArray("80000000") << -1;
+        QTest::newRow("ffffffff") << QByteArray("ffffffff") << -1;
+        QTest::newRow("nine digits") << QByteArray("100000000") << -1;
     }
 
     void hexPair() {
