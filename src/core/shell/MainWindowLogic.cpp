@@ -109,7 +109,8 @@ QString regEmailTip(const QString &email) {
            QStringLiteral("* 邮箱必须输入，它是忘记密码时找回密码的重要方式");
 }
 
-void takeAccountFigures(tUserInfo &user, const tUserInfo &info) {
+bool takeAccountFigures(tUserInfo &user, const tUserInfo &info) {
+    if (info == tUserInfo()) return false;
     user.VipLevel = info.VipLevel;
     user.VipJiFeng = info.VipJiFeng;
     user.Money = info.Money;
@@ -121,6 +122,7 @@ void takeAccountFigures(tUserInfo &user, const tUserInfo &info) {
     user.UserType = info.UserType;
     user.UserStatu = info.UserStatu;
     user.fMoney = info.fMoney;
+    return true;
 }
 
 } // namespace qv::shell

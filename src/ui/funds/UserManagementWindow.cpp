@@ -241,13 +241,18 @@ void TFmChangePwd::tsUserInfoShow() {
     TCode *code = qv::app().code;
     tUserInfo *user = qv::app().user;
     if (!code || !user) return;
-    rzbtnChange->setEnabled(false);
     QPointer<TFmChangePwd> self(this);
     const tUserInfo info = code->GetUserInfos();
     if (!self) return;
     user = qv::app().user;
     if (!user) return;
-    qv::shell::takeAccountFigures(*user, info);
+    if (!qv::shell::takeAccountFigures(*user, info)) {
+        // Nothing came: the page keeps what it shows, the user's unsaved edits included.
+        if (code->lastEnd() != TCode::CallEnd::Cancelled && !code->sessionGone())
+            qv::prompts().plainBox(code->CodeErrMsg);
+        return;
+    }
+    rzbtnChange->setEnabled(false);
 
     const qv::funds::AccountLines l = qv::funds::accountLines(*user);
     lbUserType->setText(l.userType);
