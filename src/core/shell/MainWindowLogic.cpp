@@ -109,8 +109,7 @@ QString regEmailTip(const QString &email) {
            QStringLiteral("* 邮箱必须输入，它是忘记密码时找回密码的重要方式");
 }
 
-bool takeAccountFigures(tUserInfo &user, const tUserInfo &info) {
-    if (info == tUserInfo()) return false;
+void takeAccountFigures(tUserInfo &user, const tUserInfo &info) {
     user.VipLevel = info.VipLevel;
     user.VipJiFeng = info.VipJiFeng;
     user.Money = info.Money;
@@ -122,7 +121,6 @@ bool takeAccountFigures(tUserInfo &user, const tUserInfo &info) {
     user.UserType = info.UserType;
     user.UserStatu = info.UserStatu;
     user.fMoney = info.fMoney;
-    return true;
 }
 
 } // namespace qv::shell

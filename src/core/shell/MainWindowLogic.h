@@ -29,9 +29,8 @@ unsigned moneyColour(const QString &money);
 constexpr unsigned Red = 0xFF0000, Green = 0x008000, Blue = 0x0000FF;
 
 // Copies the account figures of a user information reply into the program-wide user record; the user name,
-// password and log-in options stay as they are. A reading that brought nothing (the call failed) leaves the
-// record as it is and gives false: the figures on show are still the last ones known.
-bool takeAccountFigures(tUserInfo &user, const tUserInfo &info);
+// password and log-in options stay as they are.
+void takeAccountFigures(tUserInfo &user, const tUserInfo &info);
 
 // The number spinner's maximum on the code page: MaxMobNum as a whole number (qv::IntText::Trimmed), but at
 // most 10. ok is false when the text is not an integer (the caller reports the conversion error).

@@ -246,13 +246,14 @@ void TFmChangePwd::tsUserInfoShow() {
     if (!self) return;
     user = qv::app().user;
     if (!user) return;
-    if (!qv::shell::takeAccountFigures(*user, info)) {
+    if (info == tUserInfo()) {
         // Nothing came: the page keeps what it shows, the user's unsaved edits included.
         if (code->lastEnd() != TCode::CallEnd::Cancelled && !code->sessionGone())
             qv::prompts().plainBox(code->CodeErrMsg);
         return;
     }
     rzbtnChange->setEnabled(false);
+    qv::shell::takeAccountFigures(*user, info);
 
     const qv::funds::AccountLines l = qv::funds::accountLines(*user);
     lbUserType->setText(l.userType);

@@ -401,7 +401,6 @@ void TfmMain::FormShow() {
     auto &a = qv::app();
     a.sessionCookie = m_code->aCookie;
     showNoticePopup(qv::notice::pageAddress(a.rootUrl));
-    // Without a reply the panel shows the figures known so far; the next refresh brings them.
     qv::shell::takeAccountFigures(*m_user, m_code->GetUserInfos());
     FreshUser();
 }
