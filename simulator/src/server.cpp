@@ -294,11 +294,13 @@ void Simulator::reshapeReply(const Fault &f, Response &res) {
         std::lock_guard<std::mutex> lk(m_faultMx);
         gen = m_faultGen;
     }
-    res.set_content_provider(body->size(), type, [this, body, ms, gen](size_t offset, size_t, httplib::DataSink &sink) {
-        const size_t n = std::min<size_t>(4, body->size() - offset);
-        if (!sink.write(body->data() + offset, n) || !HttpServer::flushReply()) return false;
-        return offset + n == body->size() || sleepInterruptible(ms, gen, false);
-    });
+    res.set_content_provider(body->size(), type,
+                             [this, body, ms, gen](size_t offset, size_t, httplib::DataSink &sink) {
+                                 const size_t n = std::min<size_t>(4, body->size() - offset);
+                                 if (!sink.write(body->data() + offset, n) || !HttpServer::flushReply())
+                                     return false;
+                                 return offset + n == body->size() || sleepInterruptible(ms, gen, false);
+                             });
 }
 
 void Simulator::dispatch(const Request &req, Response &res) {
@@ -622,8 +624,8 @@ void Simulator::control(const Request &req, Response &res) {
                          {"count", f.remaining}});
         reply(a);
     } else if (what == "fault" && post) {
-        static const std::vector<std::string> modes = {"delay", "hang", "status",   "html",  "close",
-                                                       "malformed", "raw", "truncate", "huge", "trickle"};
+        static const std::vector<std::string> modes = {"delay",     "hang", "status",   "html", "close",
+                                                       "malformed", "raw",  "truncate", "huge", "trickle"};
         auto method = str("method"), mode = str("mode"), fbody = str("body");
         auto ms = integer("ms", 0), status = integer("status", 500), count = integer("count", 0);
         auto size = integer("size", Fault().size);

@@ -42,9 +42,10 @@ RawReply rawCall(int port, const std::string &method, const std::string &cookie,
         ::close(fd);
         return r;
     }
-    const std::string req = "POST /webservice.asmx/" + method +
-                            " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nCookie: " +
-                            cookie + "\r\nContent-Length: 0\r\n\r\n";
+    const std::string req =
+        "POST /webservice.asmx/" + method +
+        " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nCookie: " + cookie +
+        "\r\nContent-Length: 0\r\n\r\n";
     ::send(fd, req.data(), req.size(), MSG_NOSIGNAL);
     const auto t0 = std::chrono::steady_clock::now();
     std::string all;
@@ -115,7 +116,11 @@ SIM_TEST(replyFaultsTable) {
         {"raw d text", {{"mode", "raw"}, {"d", "{\"code\":-10}"}}, 200, true, json("{\"code\":-10}"), ""},
         {"raw body", {{"mode", "raw"}, {"body", "{\"x\":1}"}}, 200, true, json(), ""},
         {"truncated body", {{"mode", "truncate"}}, 0, false, json(), ""},
-        {"huge body", {{"mode", "huge"}, {"size", 100000}}, 200, true, json(std::string(99992, 'x')),
+        {"huge body",
+         {{"mode", "huge"}, {"size", 100000}},
+         200,
+         true,
+         json(std::string(99992, 'x')),
          "application/json"},
         {"slow trickle", {{"mode", "trickle"}, {"ms", 20}}, 200, true, json(), "application/json"},
     };
@@ -172,7 +177,8 @@ SIM_TEST(trickleSendsTheNormalReplyInPieces) {
     CHECK(!r.closed);
     // Arrives a few bytes at a time: many reads, the last one long after the first.
     CHECK(r.reads.size() >= normal.size() / 8);
-    CHECK(!r.reads.empty() && r.reads.back().first - r.reads.front().first >= 50LL * (long long)(normal.size() / 8));
+    CHECK(!r.reads.empty() &&
+          r.reads.back().first - r.reads.front().first >= 50LL * (long long)(normal.size() / 8));
     // A client that leaves in the middle stops the trickle; others are served meanwhile.
     rawCall(s.port(), "GetUserInfo", c, 200);
     CHECK(!s.login("demo002").empty());

@@ -9,8 +9,8 @@
 #include "core/codes/NumberTask.h"
 #include "ui/codes/CodePage.h"
 #include "ui/codes/NumberTaskFrame.h"
-#include "ui/funds/RecordListPage.h"
 #include "ui/funds/RechargeWindow.h"
+#include "ui/funds/RecordListPage.h"
 #include "ui/funds/UserManagementWindow.h"
 #include "ui/projects/DockingWindow.h"
 #include "ui/projects/ProjectListPage.h"
@@ -139,15 +139,15 @@ class TestFaultMatrix : public QObject {
   private:
     // One call a user triggers, as the cells drive and judge it.
     struct Call {
-        QString method;                          // the service method the fault is put on
-        std::function<void()> prepare;           // opens the window and gives the input
-        std::function<void()> act;               // the user's action
-        std::function<bool()> ended;             // the call has ended (null: act returns at its end)
-        std::function<QString()> input;          // the user's input, as text
-        std::function<bool()> worked;            // what the call brings shows
-        std::function<QString()> shown;          // the failure as shown (null: the prompts)
-        QString failure;                         // the failure text expected
-        bool trickleGetsThrough = false;         // the reply is short enough to trickle in within the limit
+        QString method;                  // the service method the fault is put on
+        std::function<void()> prepare;   // opens the window and gives the input
+        std::function<void()> act;       // the user's action
+        std::function<bool()> ended;     // the call has ended (null: act returns at its end)
+        std::function<QString()> input;  // the user's input, as text
+        std::function<bool()> worked;    // what the call brings shows
+        std::function<QString()> shown;  // the failure as shown (null: the prompts)
+        QString failure;                 // the failure text expected
+        bool trickleGetsThrough = false; // the reply is short enough to trickle in within the limit
     };
     const Call &call(const QString &name);
     QStringList callNames() const;
@@ -190,12 +190,7 @@ void TestFaultMatrix::cleanup() {
 }
 
 void TestFaultMatrix::start(bool logIn) {
-    TfmMain::Options o;
-    o.hosts = sim.host();
-    m = std::make_unique<TfmMain>(o);
-    m->setQuitHandler([this] { ++env->quitCount; });
-    m->setTrayAvailableOverride(1);
-    Env::waitProbe(*m);
+    m = env->makeMain(true, sim.host());
     QCOMPARE(qv::app().rootUrl, sim.rootUrl());
     qv::app().code->setReplyTimeoutMs(kReplyLimitMs);
     m->sysInfo()->setGetCodeTime(kCodeTimeSecs);
@@ -207,7 +202,8 @@ void TestFaultMatrix::start(bool logIn) {
 void TestFaultMatrix::setFault(const QString &method, const QString &mode) {
     if (mode == QLatin1String("refused")) {
         // The service's address now leads to a loopback port where nothing listens.
-        const QString dead = QStringLiteral("http://127.0.0.1:%1/").arg(qvtest::ScriptedServer::refusedPort());
+        const QString dead =
+            QStringLiteral("http://127.0.0.1:%1/").arg(qvtest::ScriptedServer::refusedPort());
         qv::app().code->setmHost(dead);
         qv::app().rootUrl = dead;
         return;
@@ -265,11 +261,11 @@ Tframemob *TestFaultMatrix::rentOne(const QString &pid) {
 }
 
 QStringList TestFaultMatrix::callNames() const {
-    return {QStringLiteral("log-in"),       QStringLiteral("user info"),   QStringLiteral("project list"),
-            QStringLiteral("area list"),    QStringLiteral("rent"),        QStringLiteral("poll"),
-            QStringLiteral("send"),         QStringLiteral("send state"),  QStringLiteral("release"),
-            QStringLiteral("blacklist"),    QStringLiteral("release all"), QStringLiteral("funds"),
-            QStringLiteral("records"),      QStringLiteral("projects"),    QStringLiteral("docking")};
+    return {QStringLiteral("log-in"),    QStringLiteral("user info"),   QStringLiteral("project list"),
+            QStringLiteral("area list"), QStringLiteral("rent"),        QStringLiteral("poll"),
+            QStringLiteral("send"),      QStringLiteral("send state"),  QStringLiteral("release"),
+            QStringLiteral("blacklist"), QStringLiteral("release all"), QStringLiteral("funds"),
+            QStringLiteral("records"),   QStringLiteral("projects"),    QStringLiteral("docking")};
 }
 
 const TestFaultMatrix::Call &TestFaultMatrix::call(const QString &name) {
@@ -277,184 +273,184 @@ const TestFaultMatrix::Call &TestFaultMatrix::call(const QString &name) {
     const QString noReply = TCode::defaultErrText();
     auto hasPrompt = [this](const QString &t) { return env->prompts.texts().contains(t); };
 
-    m_calls[QStringLiteral("log-in")] = Call{
-        QStringLiteral("CheckLogin"),
-        [this] {
-            start(false);
-            m->loginWindow()->edtusers->setText(QStringLiteral("demo001"));
-            m->loginWindow()->edtpwd->setText(QStringLiteral("demo123456"));
-        },
-        [this] { m->loginWindow()->btnlogin->click(); },
-        {},
-        [this] { return m->loginWindow()->edtusers->text() + '/' + m->loginWindow()->edtpwd->text(); },
-        [this] { return m->isVisible(); },
-        {},
-        noReply,
-        true};
+    m_calls[QStringLiteral("log-in")] =
+        Call{QStringLiteral("CheckLogin"),
+             [this] {
+                 start(false);
+                 m->loginWindow()->edtusers->setText(QStringLiteral("demo001"));
+                 m->loginWindow()->edtpwd->setText(QStringLiteral("demo123456"));
+             },
+             [this] { m->loginWindow()->btnlogin->click(); },
+             {},
+             [this] { return m->loginWindow()->edtusers->text() + '/' + m->loginWindow()->edtpwd->text(); },
+             [this] { return m->isVisible(); },
+             {},
+             noReply,
+             true};
 
-    m_calls[QStringLiteral("user info")] = Call{
-        QStringLiteral("GetUserInfo"),
-        [this] {
-            start();
-            auto *um = qobject_cast<TFmChangePwd *>(m->OpenPage(TfmMain::UserManage));
-            QVERIFY(um);
-            QTRY_COMPARE(um->rzdtUser->text(), QStringLiteral("demo001"));
-            um->rzdtQQ->setText(QStringLiteral("20261214"));
-            um->lbUserMoney->clear();
-        },
-        [this] { qobject_cast<TFmChangePwd *>(m->page(TfmMain::UserManage))->tsUserInfoShow(); },
-        {},
-        [this] {
-            auto *um = qobject_cast<TFmChangePwd *>(m->page(TfmMain::UserManage));
-            return um->rzdtQQ->text() + '/' + m->user().Money;
-        },
-        [this] {
-            auto *um = qobject_cast<TFmChangePwd *>(m->page(TfmMain::UserManage));
-            return um->lbUserMoney->text() == QStringLiteral("帐户余额：100 元");
-        },
-        {},
-        QStringLiteral("网络延时或服务器忙，获取用户信息失败，请重试！")};
+    m_calls[QStringLiteral("user info")] =
+        Call{QStringLiteral("GetUserInfo"),
+             [this] {
+                 start();
+                 auto *um = qobject_cast<TFmChangePwd *>(m->OpenPage(TfmMain::UserManage));
+                 QVERIFY(um);
+                 QTRY_COMPARE(um->rzdtUser->text(), QStringLiteral("demo001"));
+                 um->rzdtQQ->setText(QStringLiteral("20261214"));
+                 um->lbUserMoney->clear();
+             },
+             [this] { qobject_cast<TFmChangePwd *>(m->page(TfmMain::UserManage))->tsUserInfoShow(); },
+             {},
+             [this] {
+                 auto *um = qobject_cast<TFmChangePwd *>(m->page(TfmMain::UserManage));
+                 return um->rzdtQQ->text() + '/' + m->user().Money;
+             },
+             [this] {
+                 auto *um = qobject_cast<TFmChangePwd *>(m->page(TfmMain::UserManage));
+                 return um->lbUserMoney->text() == QStringLiteral("帐户余额：100 元");
+             },
+             {},
+             QStringLiteral("网络延时或服务器忙，获取用户信息失败，请重试！")};
 
-    m_calls[QStringLiteral("project list")] = Call{
-        QStringLiteral("GetPros_User"),
-        [this] {
-            start();
-            pickProject(QStringLiteral("1001"));
-            codePage()->edtkey->setText(QStringLiteral("快付"));
-        },
-        [this] { QTest::mouseClick(codePage()->btnsearch, Qt::LeftButton); },
-        {},
-        [this] { return codePage()->edtkey->text() + '/' + codePage()->cuProinfo.PID; },
-        [this] { return codePage()->cbopro->itemText(1) == QStringLiteral("快付钱包"); },
-        {},
-        noReply};
+    m_calls[QStringLiteral("project list")] =
+        Call{QStringLiteral("GetPros_User"),
+             [this] {
+                 start();
+                 pickProject(QStringLiteral("1001"));
+                 codePage()->edtkey->setText(QStringLiteral("快付"));
+             },
+             [this] { QTest::mouseClick(codePage()->btnsearch, Qt::LeftButton); },
+             {},
+             [this] { return codePage()->edtkey->text() + '/' + codePage()->cuProinfo.PID; },
+             [this] { return codePage()->cbopro->itemText(1) == QStringLiteral("快付钱包"); },
+             {},
+             noReply};
 
-    m_calls[QStringLiteral("area list")] = Call{
-        QStringLiteral("GetCity"),
-        [this] {
-            start();
-            QVERIFY(codePage());
-            codePage()->cbb1->setCurrentIndex(3);
-        },
-        [this] { emit codePage()->cbb1->activated(3); },
-        {},
-        [this] { return codePage()->cbb1->currentText(); },
-        [this] { return codePage()->cbb2->itemText(1) == QStringLiteral("广州"); },
-        {},
-        noReply};
+    m_calls[QStringLiteral("area list")] =
+        Call{QStringLiteral("GetCity"),
+             [this] {
+                 start();
+                 QVERIFY(codePage());
+                 codePage()->cbb1->setCurrentIndex(3);
+             },
+             [this] { emit codePage()->cbb1->activated(3); },
+             {},
+             [this] { return codePage()->cbb1->currentText(); },
+             [this] { return codePage()->cbb2->itemText(1) == QStringLiteral("广州"); },
+             {},
+             noReply};
 
-    m_calls[QStringLiteral("rent")] = Call{
-        QStringLiteral("GetMobileNum"),
-        [this] {
-            start();
-            pickProject(QStringLiteral("1002"));
-            codePage()->edtnum->setText(QStringLiteral("2"));
-        },
-        [this] { QTest::mouseClick(codePage()->btnget, Qt::LeftButton); },
-        {},
-        [this] { return codePage()->cuProinfo.PID + '/' + codePage()->edtnum->text(); },
-        [this] { return !codePage()->frames().isEmpty(); },
-        {},
-        noReply};
+    m_calls[QStringLiteral("rent")] =
+        Call{QStringLiteral("GetMobileNum"),
+             [this] {
+                 start();
+                 pickProject(QStringLiteral("1002"));
+                 codePage()->edtnum->setText(QStringLiteral("2"));
+             },
+             [this] { QTest::mouseClick(codePage()->btnget, Qt::LeftButton); },
+             {},
+             [this] { return codePage()->cuProinfo.PID + '/' + codePage()->edtnum->text(); },
+             [this] { return !codePage()->frames().isEmpty(); },
+             {},
+             noReply};
 
-    m_calls[QStringLiteral("poll")] = Call{
-        QStringLiteral("GetMsg"),
-        [this] {
-            start();
-            frame = rentOne(QStringLiteral("1001"));
-            QVERIFY(frame);
-        },
-        [this] { QTest::mouseClick(frame->lblget, Qt::LeftButton); },
-        [this] { return !frame->task()->busy(); },
-        [this] { return frame->number(); },
-        [this] { return !frame->task()->pollFailed(); },
-        // A failed poll is shown on the frame's label.
-        [this] { return frame->lblget->text(); },
-        QString(), // set per cell: the failed poll's number is in it
-        true};
+    m_calls[QStringLiteral("poll")] =
+        Call{QStringLiteral("GetMsg"),
+             [this] {
+                 start();
+                 frame = rentOne(QStringLiteral("1001"));
+                 QVERIFY(frame);
+             },
+             [this] { QTest::mouseClick(frame->lblget, Qt::LeftButton); },
+             [this] { return !frame->task()->busy(); }, [this] { return frame->number(); },
+             [this] { return !frame->task()->pollFailed(); },
+             // A failed poll is shown on the frame's label.
+             [this] { return frame->lblget->text(); },
+             QString(), // set per cell: the failed poll's number is in it
+             true};
 
     auto sendCell = [this](bool state) {
-        return Call{
-            state ? QStringLiteral("GetSendSmsStat") : QStringLiteral("SendSms"),
-            [this, state] {
-                start();
-                frame = rentOne(QStringLiteral("1008"));
-                QVERIFY(frame);
-                frame->edtsms->setText(QStringLiteral("你好"));
-                if (!state) return;
-                QTest::mouseClick(frame->btnsend, Qt::LeftButton);
-                QTRY_VERIFY(frame->task()->smsSent() && !frame->task()->busy());
-            },
-            [this] { QTest::mouseClick(frame->btnsend, Qt::LeftButton); },
-            [this] { return !frame->task()->busy() && !frame->task()->sendWaiting(); },
-            [this] { return frame->edtsms->text(); },
-            [this, state] {
-                return state ? frame->task()->statCount() > 0 &&
-                                   !env->prompts.texts().contains(QStringLiteral("查询发送状态失败，请点击按钮重试！"))
-                             : frame->task()->smsSent();
-            },
-            {},
-            state ? QStringLiteral("查询发送状态失败，请点击按钮重试！")
-                  : QStringLiteral("短信提交失败，请稍后重新发送！"),
-            true};
+        return Call{state ? QStringLiteral("GetSendSmsStat") : QStringLiteral("SendSms"),
+                    [this, state] {
+                        start();
+                        frame = rentOne(QStringLiteral("1008"));
+                        QVERIFY(frame);
+                        frame->edtsms->setText(QStringLiteral("你好"));
+                        if (!state) return;
+                        QTest::mouseClick(frame->btnsend, Qt::LeftButton);
+                        QTRY_VERIFY(frame->task()->smsSent() && !frame->task()->busy());
+                    },
+                    [this] { QTest::mouseClick(frame->btnsend, Qt::LeftButton); },
+                    [this] { return !frame->task()->busy() && !frame->task()->sendWaiting(); },
+                    [this] { return frame->edtsms->text(); },
+                    [this, state] {
+                        return state ? frame->task()->statCount() > 0 &&
+                                           !env->prompts.texts().contains(
+                                               QStringLiteral("查询发送状态失败，请点击按钮重试！"))
+                                     : frame->task()->smsSent();
+                    },
+                    {},
+                    state ? QStringLiteral("查询发送状态失败，请点击按钮重试！")
+                          : QStringLiteral("短信提交失败，请稍后重新发送！"),
+                    true};
     };
     m_calls[QStringLiteral("send")] = sendCell(false);
     m_calls[QStringLiteral("send state")] = sendCell(true);
 
-    m_calls[QStringLiteral("release")] = Call{
-        QStringLiteral("DisposeNum"),
-        [this] {
-            start();
-            frame = rentOne(QStringLiteral("1001"));
-            QVERIFY(frame);
-        },
-        [this] { QTest::mouseClick(frame->Label3, Qt::LeftButton); },
-        {},
-        [this] { return QString::number(codePage()->frames().size()); },
-        // Released, or released already by the call the fault held up.
-        [this, hasPrompt] {
-            return codePage()->frames().isEmpty() &&
-                   (hasPrompt(QStringLiteral("释放号码成功！")) ||
-                    hasPrompt(QStringLiteral("该号码已不在您的帐户中，已移除！")));
-        },
-        {},
-        noReply};
+    m_calls[QStringLiteral("release")] =
+        Call{QStringLiteral("DisposeNum"),
+             [this] {
+                 start();
+                 frame = rentOne(QStringLiteral("1001"));
+                 QVERIFY(frame);
+             },
+             [this] { QTest::mouseClick(frame->Label3, Qt::LeftButton); },
+             {},
+             [this] { return QString::number(codePage()->frames().size()); },
+             // Released, or released already by the call the fault held up.
+             [this, hasPrompt] {
+                 return codePage()->frames().isEmpty() &&
+                        (hasPrompt(QStringLiteral("释放号码成功！")) ||
+                         hasPrompt(QStringLiteral("该号码已不在您的帐户中，已移除！")));
+             },
+             {},
+             noReply};
 
-    m_calls[QStringLiteral("blacklist")] = Call{
-        QStringLiteral("BlackList"),
-        [this] {
-            start();
-            frame = rentOne(QStringLiteral("1001"));
-            QVERIFY(frame);
-        },
-        [this] { QTest::mouseClick(frame->Label5, Qt::LeftButton); },
-        {},
-        [this] { return QString::number(codePage()->frames().size()); },
-        [hasPrompt] {
-            return hasPrompt(QStringLiteral("拉黑成功！")) || hasPrompt(QStringLiteral("该号码已经加入黑名单！"));
-        },
-        {},
-        noReply,
-        true};
+    m_calls[QStringLiteral("blacklist")] =
+        Call{QStringLiteral("BlackList"),
+             [this] {
+                 start();
+                 frame = rentOne(QStringLiteral("1001"));
+                 QVERIFY(frame);
+             },
+             [this] { QTest::mouseClick(frame->Label5, Qt::LeftButton); },
+             {},
+             [this] { return QString::number(codePage()->frames().size()); },
+             [hasPrompt] {
+                 return hasPrompt(QStringLiteral("拉黑成功！")) ||
+                        hasPrompt(QStringLiteral("该号码已经加入黑名单！"));
+             },
+             {},
+             noReply,
+             true};
 
-    m_calls[QStringLiteral("release all")] = Call{
-        QStringLiteral("DisposeNum"),
-        [this] {
-            start();
-            QVERIFY(rentOne(QStringLiteral("1001")));
-            QVERIFY(rentOne(QStringLiteral("1003")));
-        },
-        [this] {
-            env->prompts.topAnswers.enqueue(1); // "释放所有号码?" yes
-            QTest::mouseClick(codePage()->btnfree, Qt::LeftButton);
-        },
-        {},
-        [this] { return QString::number(codePage()->frames().size()); },
-        [this, hasPrompt] {
-            return codePage()->frames().isEmpty() && hasPrompt(QStringLiteral("释放号码成功！"));
-        },
-        {},
-        noReply};
+    m_calls[QStringLiteral("release all")] =
+        Call{QStringLiteral("DisposeNum"),
+             [this] {
+                 start();
+                 QVERIFY(rentOne(QStringLiteral("1001")));
+                 QVERIFY(rentOne(QStringLiteral("1003")));
+             },
+             [this] {
+                 env->prompts.topAnswers.enqueue(1); // "释放所有号码?" yes
+                 QTest::mouseClick(codePage()->btnfree, Qt::LeftButton);
+             },
+             {},
+             [this] { return QString::number(codePage()->frames().size()); },
+             [this, hasPrompt] {
+                 return codePage()->frames().isEmpty() && hasPrompt(QStringLiteral("释放号码成功！"));
+             },
+             {},
+             noReply};
 
     m_calls[QStringLiteral("funds")] = Call{
         QStringLiteral("Recharge"),
@@ -464,12 +460,15 @@ const TestFaultMatrix::Call &TestFaultMatrix::call(const QString &name) {
             QVERIFY(pay);
             pay->RzEdit1->setText(QStringLiteral("2015052800040011100430018085423"));
         },
-        [this] { QTest::mouseClick(qobject_cast<TFmPay *>(m->page(TfmMain::Recharge))->RzButton1, Qt::LeftButton); },
+        [this] {
+            QTest::mouseClick(qobject_cast<TFmPay *>(m->page(TfmMain::Recharge))->RzButton1, Qt::LeftButton);
+        },
         {},
         [this] { return qobject_cast<TFmPay *>(m->page(TfmMain::Recharge))->RzEdit1->text(); },
         // Credited once, whether by this call or by the one the fault held up.
         [this] {
-            const QJsonObject a = QJsonDocument::fromJson(sim.control("GET", "_sim/account?name=demo001")).object();
+            const QJsonObject a =
+                QJsonDocument::fromJson(sim.control("GET", "_sim/account?name=demo001")).object();
             return a.value("money").toString() == QStringLiteral("110") &&
                    env->prompts.lastText().contains(QStringLiteral("充值"));
         },
@@ -487,7 +486,9 @@ const TestFaultMatrix::Call &TestFaultMatrix::call(const QString &name) {
             l->RzDateTimePicker1->setDate(QDate(2015, 6, 1));
             l->RzDateTimePicker2->setDate(QDate(2015, 6, 1));
         },
-        [this] { QTest::mouseClick(qobject_cast<TFmList *>(m->page(TfmMain::SmsList))->RzButton1, Qt::LeftButton); },
+        [this] {
+            QTest::mouseClick(qobject_cast<TFmList *>(m->page(TfmMain::SmsList))->RzButton1, Qt::LeftButton);
+        },
         {},
         [this] {
             auto *l = qobject_cast<TFmList *>(m->page(TfmMain::SmsList));
@@ -502,47 +503,50 @@ const TestFaultMatrix::Call &TestFaultMatrix::call(const QString &name) {
         [this] { return qobject_cast<TFmList *>(m->page(TfmMain::SmsList))->CountPan->text(); },
         noReply};
 
-    m_calls[QStringLiteral("projects")] = Call{
-        QStringLiteral("GetPros_User"),
-        [this] {
-            start();
-            auto *p = qobject_cast<Tframepro *>(m->OpenPage(TfmMain::ProjectList));
-            QVERIFY(p);
-            QCOMPARE(p->listpro->topLevelItemCount(), 30);
-            p->edtkey->setText(QStringLiteral("云购"));
-        },
-        [this] { QTest::mouseClick(qobject_cast<Tframepro *>(m->page(TfmMain::ProjectList))->btnsearch, Qt::LeftButton); },
-        {},
-        [this] { return qobject_cast<Tframepro *>(m->page(TfmMain::ProjectList))->edtkey->text(); },
-        [this] {
-            QTreeWidget *l = qobject_cast<Tframepro *>(m->page(TfmMain::ProjectList))->listpro;
-            return l->topLevelItemCount() == 1 && l->topLevelItem(0)->text(0) == QStringLiteral("1001");
-        },
-        {},
-        noReply};
+    m_calls[QStringLiteral("projects")] =
+        Call{QStringLiteral("GetPros_User"),
+             [this] {
+                 start();
+                 auto *p = qobject_cast<Tframepro *>(m->OpenPage(TfmMain::ProjectList));
+                 QVERIFY(p);
+                 QCOMPARE(p->listpro->topLevelItemCount(), 30);
+                 p->edtkey->setText(QStringLiteral("云购"));
+             },
+             [this] {
+                 QTest::mouseClick(qobject_cast<Tframepro *>(m->page(TfmMain::ProjectList))->btnsearch,
+                                   Qt::LeftButton);
+             },
+             {},
+             [this] { return qobject_cast<Tframepro *>(m->page(TfmMain::ProjectList))->edtkey->text(); },
+             [this] {
+                 QTreeWidget *l = qobject_cast<Tframepro *>(m->page(TfmMain::ProjectList))->listpro;
+                 return l->topLevelItemCount() == 1 && l->topLevelItem(0)->text(0) == QStringLiteral("1001");
+             },
+             {},
+             noReply};
 
-    m_calls[QStringLiteral("docking")] = Call{
-        QStringLiteral("Add_AdjPro"),
-        [this] {
-            start();
-            auto *w = qobject_cast<TfmAdj *>(m->OpenPage(TfmMain::Docking));
-            QVERIFY(w);
-            w->RzPageControl1->setCurrentWidget(w->tsAddAdj);
-            w->RzNumericEdit1->setValue(1003);
-            w->RzNumericEdit2->setValue(0.5);
-            w->RzMemo1->setPlainText(QStringLiteral("故障矩阵的对接"));
-        },
-        [this] { qobject_cast<TfmAdj *>(m->page(TfmMain::Docking))->RzButton1->click(); },
-        {},
-        [this] {
-            auto *w = qobject_cast<TfmAdj *>(m->page(TfmMain::Docking));
-            return QString::number(w->RzNumericEdit1->value()) + '/' + QString::number(w->RzNumericEdit2->value()) +
-                   '/' + w->RzMemo1->toPlainText();
-        },
-        [hasPrompt] { return hasPrompt(QStringLiteral("添加项目成功！")); },
-        {},
-        noReply,
-        true};
+    m_calls[QStringLiteral("docking")] =
+        Call{QStringLiteral("Add_AdjPro"),
+             [this] {
+                 start();
+                 auto *w = qobject_cast<TfmAdj *>(m->OpenPage(TfmMain::Docking));
+                 QVERIFY(w);
+                 w->RzPageControl1->setCurrentWidget(w->tsAddAdj);
+                 w->RzNumericEdit1->setValue(1003);
+                 w->RzNumericEdit2->setValue(0.5);
+                 w->RzMemo1->setPlainText(QStringLiteral("故障矩阵的对接"));
+             },
+             [this] { qobject_cast<TfmAdj *>(m->page(TfmMain::Docking))->RzButton1->click(); },
+             {},
+             [this] {
+                 auto *w = qobject_cast<TfmAdj *>(m->page(TfmMain::Docking));
+                 return QString::number(w->RzNumericEdit1->value()) + '/' +
+                        QString::number(w->RzNumericEdit2->value()) + '/' + w->RzMemo1->toPlainText();
+             },
+             [hasPrompt] { return hasPrompt(QStringLiteral("添加项目成功！")); },
+             {},
+             noReply,
+             true};
 
     return m_calls[name];
 }
@@ -550,9 +554,10 @@ const TestFaultMatrix::Call &TestFaultMatrix::call(const QString &name) {
 void TestFaultMatrix::faultThenRecovery_data() {
     QTest::addColumn<QString>("callName");
     QTest::addColumn<QString>("mode");
-    const QStringList modes = {QStringLiteral("refused"),   QStringLiteral("hang"),     QStringLiteral("status 500"),
-                               QStringLiteral("html"),      QStringLiteral("truncate"), QStringLiteral("huge"),
-                               QStringLiteral("malformed"), QStringLiteral("close"),    QStringLiteral("trickle")};
+    const QStringList modes = {
+        QStringLiteral("refused"),   QStringLiteral("hang"),     QStringLiteral("status 500"),
+        QStringLiteral("html"),      QStringLiteral("truncate"), QStringLiteral("huge"),
+        QStringLiteral("malformed"), QStringLiteral("close"),    QStringLiteral("trickle")};
     for (const QString &c : callNames())
         for (const QString &mode : modes)
             QTest::newRow(qPrintable(c + QLatin1String(" / ") + mode)) << c << mode;
@@ -580,7 +585,8 @@ void TestFaultMatrix::faultThenRecovery() {
     c.act();
     if (c.ended) QTRY_VERIFY_WITH_TIMEOUT(c.ended(), 20000);
     const qint64 stall = probe.stop();
-    QVERIFY2(stall < stallLimitMs(), qPrintable(QStringLiteral("the window did not answer for %1 ms").arg(stall)));
+    QVERIFY2(stall < stallLimitMs(),
+             qPrintable(QStringLiteral("the window did not answer for %1 ms").arg(stall)));
 
     if (expected == Outcome::Succeeds) {
         // It got through the fault: nothing is left to show once the fault is cleared.
@@ -589,8 +595,9 @@ void TestFaultMatrix::faultThenRecovery() {
     }
     QCOMPARE(c.input(), input);
     QVERIFY2(!c.worked(), qPrintable(promptsText()));
-    const QString want =
-        callName == QLatin1String("poll") ? qv::codepage::pollFailedText(frame->task()->pollCount()) : c.failure;
+    const QString want = callName == QLatin1String("poll")
+                             ? qv::codepage::pollFailedText(frame->task()->pollCount())
+                             : c.failure;
     if (c.shown)
         QCOMPARE(c.shown(), want);
     else
@@ -603,7 +610,8 @@ void TestFaultMatrix::faultThenRecovery() {
     c.act();
     if (c.ended) QTRY_VERIFY_WITH_TIMEOUT(c.ended(), 20000);
     const qint64 again = probe.stop();
-    QVERIFY2(again < stallLimitMs(), qPrintable(QStringLiteral("the window did not answer for %1 ms").arg(again)));
+    QVERIFY2(again < stallLimitMs(),
+             qPrintable(QStringLiteral("the window did not answer for %1 ms").arg(again)));
     QVERIFY2(c.worked(), qPrintable(promptsText()));
 }
 
