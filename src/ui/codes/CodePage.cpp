@@ -287,10 +287,10 @@ void tfrmcode::GetFavProlist(int itype, const QString &keystr) {
     p.pname = keystr;
     QPointer<tfrmcode> self(this);
     TCode *code = qv::app().code;
-    if (!code) return;
-    const tListRecord r = code->GetFavList(p);
+    tListRecord r;
+    if (code) r = code->GetFavList(p);
     if (!self) return;
-    if (r.Count < 0) {
+    if (code && r.Count < 0) {
         // No list came, which says nothing about the projects: the box keeps them and the user's choice.
         tellFailure(code);
         return;
@@ -365,10 +365,10 @@ void tfrmcode::linklblClick() {
 void tfrmcode::GetArea(int apno, int atype) {
     QPointer<tfrmcode> self(this);
     TCode *code = qv::app().code;
-    if (!code) return;
-    const tListRecord r = code->GetArea(QString::number(apno), atype);
+    tListRecord r;
+    if (code) r = code->GetArea(QString::number(apno), atype);
     if (!self) return;
-    if (r.Count < 0) {
+    if (code && r.Count < 0) {
         tellFailure(code);
         return;
     }

@@ -248,8 +248,10 @@ void TFmChangePwd::tsUserInfoShow() {
     if (!user) return;
     if (info == tUserInfo()) {
         // Nothing came: the page keeps what it shows, the user's unsaved edits included.
-        if (code->lastEnd() != TCode::CallEnd::Cancelled && !code->sessionGone())
+        if (code->lastEnd() == TCode::CallEnd::NoReply)
             qv::prompts().plainBox(code->CodeErrMsg);
+        else if (code->lastEnd() == TCode::CallEnd::Answered && !code->sessionGone())
+            qv::prompts().plainBox(TCode::defaultErrText()); // a reply without the figures
         return;
     }
     rzbtnChange->setEnabled(false);
