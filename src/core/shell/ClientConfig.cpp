@@ -40,7 +40,7 @@ QString flag(bool on) {
     return on ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-// The settings part of SavePara, in its order.
+// The settings that SavePara writes, in its order.
 void addSettings(Values &v, const IniFile &ini, const TSysInfo &sys) {
     v << std::pair(QStringLiteral("wintop"), flag(sys.WinTop))
       << std::pair(QStringLiteral("autogetcode"), flag(sys.AutoGetCode))
