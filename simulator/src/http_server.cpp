@@ -114,6 +114,9 @@ class GatheringStream : public httplib::Stream {
     std::string m_out;
 };
 
+// The stream of the connection this thread serves, for flushReply().
+thread_local GatheringStream *t_current = nullptr;
+
 int toMs(time_t sec, time_t usec) {
     return int(sec * 1000 + usec / 1000);
 }
@@ -140,9 +143,14 @@ bool HttpServer::waitForNextRequest(socket_t sock) const {
     return false;
 }
 
+bool HttpServer::flushReply() {
+    return t_current && t_current->flush();
+}
+
 bool HttpServer::process_and_close_socket(socket_t sock) {
     GatheringStream strm(sock, toMs(read_timeout_sec_, read_timeout_usec_),
                          toMs(write_timeout_sec_, write_timeout_usec_));
+    t_current = &strm;
     bool ret = false;
     for (size_t left = keep_alive_max_count_; left > 0 && waitForNextRequest(sock); --left) {
         bool closed = false;
@@ -150,6 +158,7 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
         if (!strm.flush()) ret = false;
         if (!ret || closed) break;
     }
+    t_current = nullptr;
     ::shutdown(sock, SHUT_RDWR);
     ::close(sock);
     return ret;

@@ -12,6 +12,10 @@ namespace sim {
 // larger than the buffer from stalling the same way.
 class HttpServer : public httplib::Server {
   public:
+    // From a handler's content provider: sends what the reply on this thread's connection holds so far,
+    // so that it leaves now and not when the whole reply has been written. False when the peer is gone.
+    static bool flushReply();
+
     HttpServer();
 
   private:

@@ -212,7 +212,8 @@ bool Simulator::sleepInterruptible(int64_t ms, uint64_t generation, bool untilCl
     return !m_stopping;
 }
 
-bool Simulator::applyFault(const std::string &key, const Request &req, Response &res) {
+bool Simulator::applyFault(const std::string &key, const Request &req, Response &res,
+                           std::optional<Fault> &reshape) {
     Fault f;
     uint64_t gen;
     {
@@ -233,6 +234,10 @@ bool Simulator::applyFault(const std::string &key, const Request &req, Response 
         }
         return false; // delayed, or released from a hang: answer normally
     }
+    if (f.mode == "truncate" || f.mode == "trickle") {
+        reshape = f;
+        return false;
+    }
     if (f.mode == "status") {
         res.status = f.status;
         res.set_content(f.body.value_or(kErrorPage), kHtmlType);
@@ -246,11 +251,56 @@ bool Simulator::applyFault(const std::string &key, const Request &req, Response 
     } else if (f.mode == "malformed") {
         res.status = 200;
         res.set_content(f.body.value_or(R"({"d":"{\"code\":0,\"data\":\"1380)"), kJsonType);
+    } else if (f.mode == "huge") {
+        // {"d":"xxx…"}: an envelope like any other, only far too long; made as it goes out.
+        const size_t total = size_t(std::max<int64_t>(f.size, 8));
+        res.status = 200;
+        res.set_content_provider(total, kJsonType, [total](size_t offset, size_t, httplib::DataSink &sink) {
+            static const std::string head = R"({"d":")", tail = R"("})";
+            std::string chunk(std::min<size_t>(64 << 10, total - offset), 'x');
+            for (size_t i = 0; i < chunk.size(); ++i) {
+                const size_t at = offset + i;
+                if (at < head.size()) chunk[i] = head[at];
+                if (at >= total - tail.size()) chunk[i] = tail[at - (total - tail.size())];
+            }
+            return sink.write(chunk.data(), chunk.size()) && HttpServer::flushReply();
+        });
     } else { // raw
         res.status = 200;
         res.set_content(f.body ? *f.body : jsonText({{"d", f.d}}), kJsonType);
     }
     return true;
+}
+
+void Simulator::reshapeReply(const Fault &f, Response &res) {
+    auto body = std::make_shared<std::string>(std::move(res.body));
+    res.body.clear();
+    std::string type = res.get_header_value("Content-Type");
+    res.headers.erase("Content-Type");
+    res.headers.erase("Content-Length");
+    if (f.mode == "truncate") {
+        // The full length is announced, half the body is sent, and the connection ends.
+        res.set_content_provider(std::max<size_t>(body->size(), 1), type,
+                                 [body](size_t, size_t, httplib::DataSink &sink) {
+                                     sink.write(body->data(), body->size() / 2);
+                                     return false;
+                                 });
+        return;
+    }
+    // trickle: a few bytes at a time, each `ms` after the last.
+    const int64_t ms = f.ms > 0 ? f.ms : 200;
+    uint64_t gen;
+    {
+        std::lock_guard<std::mutex> lk(m_faultMx);
+        gen = m_faultGen;
+    }
+    res.set_content_provider(body->size(), type,
+                             [this, body, ms, gen](size_t offset, size_t, httplib::DataSink &sink) {
+                                 const size_t n = std::min<size_t>(4, body->size() - offset);
+                                 if (!sink.write(body->data() + offset, n) || !HttpServer::flushReply())
+                                     return false;
+                                 return offset + n == body->size() || sleepInterruptible(ms, gen, false);
+                             });
 }
 
 void Simulator::dispatch(const Request &req, Response &res) {
@@ -259,11 +309,17 @@ void Simulator::dispatch(const Request &req, Response &res) {
         return;
     }
     logRequest(req);
+    std::optional<Fault> reshape;
+    serve(req, res, reshape);
+    if (reshape) reshapeReply(*reshape, res);
+}
+
+void Simulator::serve(const Request &req, Response &res, std::optional<Fault> &reshape) {
     static const std::regex methodRe(R"(^/webservice\.asmx/([^/]*)$)", std::regex::icase);
     std::smatch m;
     if (std::regex_match(req.path, m, methodRe)) {
         std::string method = m[1];
-        if (applyFault(method, req, res)) return;
+        if (applyFault(method, req, res, reshape)) return;
         serviceMethod(method, req, res);
         return;
     }
@@ -273,7 +329,7 @@ void Simulator::dispatch(const Request &req, Response &res) {
         path.replace(p, 3, "/");
     std::replace(path.begin(), path.end(), '\\', '/');
     std::string key = lower(path.substr(1));
-    if (applyFault(key, req, res)) return;
+    if (applyFault(key, req, res, reshape)) return;
     if (req.method != "GET" && req.method != "HEAD") {
         res.status = 405;
         res.set_content("method not allowed", "text/plain");
@@ -564,23 +620,27 @@ void Simulator::control(const Request &req, Response &res) {
                          {"mode", f.mode},
                          {"ms", f.ms},
                          {"status", f.status},
+                         {"size", f.size},
                          {"count", f.remaining}});
         reply(a);
     } else if (what == "fault" && post) {
-        static const std::vector<std::string> modes = {"delay", "hang",      "status", "html",
-                                                       "close", "malformed", "raw"};
+        static const std::vector<std::string> modes = {"delay",     "hang", "status",   "html", "close",
+                                                       "malformed", "raw",  "truncate", "huge", "trickle"};
         auto method = str("method"), mode = str("mode"), fbody = str("body");
         auto ms = integer("ms", 0), status = integer("status", 500), count = integer("count", 0);
+        auto size = integer("size", Fault().size);
         if (!method || method->empty() || !mode ||
             std::find(modes.begin(), modes.end(), *mode) == modes.end() || !ms || *ms < 0 || !status ||
-            *status < 100 || *status > 599 || !count || *count < 0 || !fbody) {
-            bad("expected {\"method\": name or \"*\", \"mode\": delay|hang|status|html|close|malformed|raw,"
-                " \"ms\"?, \"status\"?, \"d\"?, \"body\"?, \"count\"?}");
+            *status < 100 || *status > 599 || !count || *count < 0 || !fbody || !size || *size < 0 ||
+            *size > (int64_t(1) << 32)) {
+            bad("expected {\"method\": name or \"*\", \"mode\": delay|hang|status|html|close|malformed|raw|"
+                "truncate|huge|trickle, \"ms\"?, \"status\"?, \"d\"?, \"body\"?, \"size\"?, \"count\"?}");
             return;
         }
         Fault f;
         f.mode = *mode;
         f.ms = *ms;
+        f.size = *size;
         f.status = static_cast<int>(*status);
         f.d = body.contains("d") ? body["d"] : json("");
         if (body.contains("body") && !body["body"].is_null()) f.body = *fbody;

@@ -34,9 +34,10 @@ struct Options {
 };
 
 struct Fault {
-    std::string mode; // delay, hang, status, html, close, malformed, raw
+    std::string mode; // delay, hang, status, html, close, malformed, raw, truncate, huge, trickle
     int64_t ms = 0;
     int status = 500;
+    int64_t size = 20 << 20; // huge: the length of the reply
     json d;
     std::optional<std::string> body;
     int remaining = 0; // 0 = until cleared
@@ -59,8 +60,14 @@ class Simulator {
     bool serveFile(const std::string &name, httplib::Response &res);
     // Builds a package held in memory (POST /_sim/package).
     void makePackage(const json &body, httplib::Response &res);
-    // Applies the fault configured for `key`, if any; true when the reply is settled.
-    bool applyFault(const std::string &key, const httplib::Request &req, httplib::Response &res);
+    // Everything but the control API: the fault, then the method or page.
+    void serve(const httplib::Request &req, httplib::Response &res, std::optional<Fault> &reshape);
+    // Applies the fault configured for `key`, if any; true when the reply is settled. A fault that changes
+    // how the normal reply goes out (truncate, trickle) is left in `reshape`.
+    bool applyFault(const std::string &key, const httplib::Request &req, httplib::Response &res,
+                    std::optional<Fault> &reshape);
+    // Sends the normal reply in `res` the way the fault says.
+    void reshapeReply(const Fault &f, httplib::Response &res);
     void logRequest(const httplib::Request &req);
     std::string sessionUser(const httplib::Request &req);
     void resetLocked();

@@ -21,7 +21,12 @@ const QString kRecords = QStringLiteral("GetMsgRecord");
 constexpr int kRecordSlackSecs = 60; // the records are asked for from a little before the task's start
 const QString kEndRule = QStringLiteral("--------------------------");
 constexpr int kSendNoticeTime = 1500;
+int g_requestTimeoutMs = 0;
 } // namespace
+
+void TMobTask::setRequestTimeoutMs(int ms) {
+    g_requestTimeoutMs = qMax(0, ms);
+}
 
 int TMobTask::codeTimeMs() {
     // The settings may change while a task lives; every arming reads them anew.
@@ -80,6 +85,7 @@ bool TMobTask::PostCmd(const QString &cmd, const QString &body) {
     info.mHost = qv::app().rootUrl;
     info.cookies = qv::app().sessionCookie;
     m_objhttp = TGetHttp::start(cmd, body, &info, 0, 1, this, [this](TGetHttp *h) { RequestDone(h); });
+    if (g_requestTimeoutMs > 0) m_objhttp->setReadTimeoutMs(g_requestTimeoutMs);
     return true;
 }
 

@@ -38,6 +38,8 @@ class TMobTask : public QObject {
 
     // Starts a background request; false when one is already in flight.
     bool PostCmd(const QString &cmd, const QString &body);
+    // The inactivity limit of every task's requests from now on; 0 keeps the poster's own. Tests shorten it.
+    static void setRequestTimeoutMs(int ms);
     bool busy() const { return !m_objhttp.isNull(); }
 
     // Steps and handlers.

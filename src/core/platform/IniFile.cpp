@@ -192,6 +192,10 @@ bool IniFile::readBool(const QString &section, const QString &key, bool def) con
 }
 
 bool IniFile::writeString(const QString &section, const QString &key, const QString &value) {
+    return writeStrings(section, {{key, value}});
+}
+
+bool IniFile::writeStrings(const QString &section, const QList<std::pair<QString, QString>> &values) {
     m_error.clear();
     Content c = load();
     if (!c.writable) {
@@ -200,24 +204,26 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
     }
     const Encoding enc = c.encoding;
     QList<Line> &lines = c.lines;
-    const QByteArray newValue = encode(oneLine(value), enc);
-    qsizetype sectionEnd = -1;
-    const qsizetype at = find(lines, section, key, &sectionEnd);
-    if (at >= 0) {
-        // Keep the key as it is spelt in the file; only the value changes.
-        const QByteArray &old = lines[at].raw;
-        const qsizetype w = unitSize(enc);
-        qsizetype eq = 0;
-        while (eq < old.size() && unitAt(old, eq, enc) != u'=')
-            eq += w;
-        lines[at] = parse(old.left(eq + w) + newValue, enc);
-    } else {
-        const QByteArray newRaw = encode(trimBlanks(key) + QLatin1Char('='), enc) + newValue;
-        if (sectionEnd >= 0) {
-            lines.insert(sectionEnd, parse(newRaw, enc));
+    for (const auto &[key, value] : values) {
+        const QByteArray newValue = encode(oneLine(value), enc);
+        qsizetype sectionEnd = -1;
+        const qsizetype at = find(lines, section, key, &sectionEnd);
+        if (at >= 0) {
+            // Keep the key as it is spelt in the file; only the value changes.
+            const QByteArray &old = lines[at].raw;
+            const qsizetype w = unitSize(enc);
+            qsizetype eq = 0;
+            while (eq < old.size() && unitAt(old, eq, enc) != u'=')
+                eq += w;
+            lines[at] = parse(old.left(eq + w) + newValue, enc);
         } else {
-            lines << parse(encode(QLatin1Char('[') + trimBlanks(section) + QLatin1Char(']'), enc), enc)
-                  << parse(newRaw, enc);
+            const QByteArray newRaw = encode(trimBlanks(key) + QLatin1Char('='), enc) + newValue;
+            if (sectionEnd >= 0) {
+                lines.insert(sectionEnd, parse(newRaw, enc));
+            } else {
+                lines << parse(encode(QLatin1Char('[') + trimBlanks(section) + QLatin1Char(']'), enc), enc)
+                      << parse(newRaw, enc);
+            }
         }
     }
 

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <utility>
 
 namespace qv {
 
@@ -40,6 +41,10 @@ class IniFile {
     bool writeString(const QString &section, const QString &key, const QString &value);
     bool writeInteger(const QString &section, const QString &key, int value);
     bool writeBool(const QString &section, const QString &key, bool value); // "1" or "0"
+    // Several keys of one section, in order, as writeString places each, in one read and one rewrite: a
+    // rewrite waits for the disk, and a whole settings record must not make the window wait that long for
+    // every key.
+    bool writeStrings(const QString &section, const QList<std::pair<QString, QString>> &values);
 
     QString errorString() const { return m_error; }
 

@@ -115,8 +115,6 @@ void TCode::startRequest(CodeCmdType cmd, const QString &body) {
     QNetworkRequest req{QUrl(PostUrl)};
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json;charset=utf-8"));
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    // A call without a reply ends; a hung host would otherwise keep the wait up until the user gives up.
-    req.setTransferTimeout(m_replyTimeoutMs);
 
     const quint64 seq = ++m_seq;
     m_current = seq;
@@ -127,10 +125,23 @@ void TCode::startRequest(CodeCmdType cmd, const QString &body) {
     m_active = r;
     m_activeSeq = seq;
     m_activeCmd = cmd;
+    // A reply that says it is too long ends as soon as its head is in, before its body fills the window's
+    // queue; one without a length ends once it grows too long.
+    connect(r, &QNetworkReply::metaDataChanged, this, [r] {
+        if (r->header(QNetworkRequest::ContentLengthHeader).toLongLong() > MaxReplyBytes) r->abort();
+    });
     connect(r, &QNetworkReply::downloadProgress, this, [r](qint64 received, qint64 total) {
         if (received > MaxReplyBytes || total > MaxReplyBytes) r->abort();
     });
     connect(r, &QNetworkReply::finished, this, [this, r, seq] { onFinished(r, seq); });
+    // A call without its whole reply ends, counted from the start: a hung host, or one that sends a byte now
+    // and then, would otherwise keep the wait up until the user gives up.
+    auto *deadline = new QTimer(r);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, r, [r] {
+        if (r->isRunning()) r->abort();
+    });
+    deadline->start(m_replyTimeoutMs);
     // Not on its way in time: aborted, the call ends through finished() with no reply.
     qv::net::watchConnect(r, ConnectTimeoutMs);
     emit requestStarted(PostUrl);

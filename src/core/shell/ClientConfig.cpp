@@ -34,23 +34,25 @@ const Switch kSwitches[] = {
     {"autocopycode", &TSysInfo::AutoCopyCode, TSysInfo::DefaultAutoCopyCode},
 };
 
-bool writeSwitches(IniFile &ini, const TSysInfo &sys) {
+using Values = QList<std::pair<QString, QString>>;
+
+QString flag(bool on) {
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+// The settings that SavePara writes, in its order.
+void addSettings(Values &v, const IniFile &ini, const TSysInfo &sys) {
+    v << std::pair(QStringLiteral("wintop"), flag(sys.WinTop))
+      << std::pair(QStringLiteral("autogetcode"), flag(sys.AutoGetCode))
+      << std::pair(QStringLiteral("getkey"), sys.GetKey())
+      << std::pair(QStringLiteral("codetime"), QString::number(sys.GetCodeTime()))
+      << std::pair(QStringLiteral("codetype"), QString::number(sys.CodeType));
     for (const Switch &s : kSwitches) {
         const QString key = QString::fromLatin1(s.key);
         const bool value = sys.*s.field;
         if (value == s.def && !ini.keyExists(kSection, key)) continue;
-        if (!ini.writeBool(kSection, key, value)) return false;
+        v << std::pair(key, flag(value));
     }
-    return true;
-}
-
-// The settings part of SavePara, in its order.
-bool writeSettings(IniFile &ini, const TSysInfo &sys) {
-    return ini.writeBool(kSection, QStringLiteral("wintop"), sys.WinTop) &&
-           ini.writeBool(kSection, QStringLiteral("autogetcode"), sys.AutoGetCode) &&
-           ini.writeString(kSection, QStringLiteral("getkey"), sys.GetKey()) &&
-           ini.writeInteger(kSection, QStringLiteral("codetime"), sys.GetCodeTime()) &&
-           ini.writeInteger(kSection, QStringLiteral("codetype"), sys.CodeType) && writeSwitches(ini, sys);
 }
 
 // The settings part of LoadPara: defaults for a missing file, missing keys and values of the wrong form.
@@ -128,18 +130,19 @@ bool LoadSysInfo(const QString &dir, TSysInfo &sys) {
 
 QString SavePara(const QString &dir, const tUserInfo &user, const TSysInfo &sys) {
     IniFile ini(filePath(dir));
-    const bool ok = ini.writeString(kSection, QStringLiteral("user"), user.UserName) &&
-                    ini.writeBool(kSection, QStringLiteral("repwd"), user.rePwd) &&
-                    ini.writeString(kSection, QStringLiteral("pwd"),
-                                    user.rePwd ? encipherPassword(user.PassWord) : QString()) &&
-                    ini.writeBool(kSection, QStringLiteral("autologin"), user.autoLogin) &&
-                    writeSettings(ini, sys);
-    return ok ? QString() : ini.errorString();
+    Values v{{QStringLiteral("user"), user.UserName},
+             {QStringLiteral("repwd"), flag(user.rePwd)},
+             {QStringLiteral("pwd"), user.rePwd ? encipherPassword(user.PassWord) : QString()},
+             {QStringLiteral("autologin"), flag(user.autoLogin)}};
+    addSettings(v, ini, sys);
+    return ini.writeStrings(kSection, v) ? QString() : ini.errorString();
 }
 
 QString SaveSysInfo(const QString &dir, const TSysInfo &sys) {
     IniFile ini(filePath(dir));
-    return writeSettings(ini, sys) ? QString() : ini.errorString();
+    Values v;
+    addSettings(v, ini, sys);
+    return ini.writeStrings(kSection, v) ? QString() : ini.errorString();
 }
 
 } // namespace qv::config

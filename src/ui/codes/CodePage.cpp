@@ -286,9 +286,15 @@ void tfrmcode::GetFavProlist(int itype, const QString &keystr) {
     p.size = QStringLiteral("200");
     p.pname = keystr;
     QPointer<tfrmcode> self(this);
+    TCode *code = qv::app().code;
     tListRecord r;
-    if (TCode *code = qv::app().code) r = code->GetFavList(p);
+    if (code) r = code->GetFavList(p);
     if (!self) return;
+    if (code && r.Count < 0) {
+        // No list came, which says nothing about the projects: the box keeps them and the user's choice.
+        tellFailure(code);
+        return;
+    }
     pubData = r;
     // A copy: another window's project list call refills the client's list, and the box must keep matching
     // the projects it shows.
@@ -309,6 +315,12 @@ void tfrmcode::GetFavProlist(int itype, const QString &keystr) {
             emit openAddProject();
     }
     cbopro->setCurrentIndex(0);
+}
+
+void tfrmcode::tellFailure(const TCode *code) {
+    // A lost session is asked about by the main window; a cancel is the user's own doing.
+    if (code->sessionGone()) return;
+    if (const QString msg = code->failureText(); !msg.isEmpty()) qv::prompts().topMsgBox(msg, kCaption, 1);
 }
 
 void tfrmcode::btnsearchClick() {
@@ -352,9 +364,14 @@ void tfrmcode::linklblClick() {
 
 void tfrmcode::GetArea(int apno, int atype) {
     QPointer<tfrmcode> self(this);
+    TCode *code = qv::app().code;
     tListRecord r;
-    if (TCode *code = qv::app().code) r = code->GetArea(QString::number(apno), atype);
+    if (code) r = code->GetArea(QString::number(apno), atype);
     if (!self) return;
+    if (code && r.Count < 0) {
+        tellFailure(code);
+        return;
+    }
     TAreaList list;
     if (r.Count > 0)
         if (const TAreaListPtr l = r.areaList()) list = l->mid(0, qMin<qsizetype>(r.Count, l->size()));

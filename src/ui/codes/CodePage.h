@@ -131,6 +131,8 @@ class tfrmcode : public QWidget {
 
   private:
     void buildUi();
+    // The message for a list call that brought no list.
+    void tellFailure(const TCode *code);
     void removeFrame(Tframemob *f);
     void hideWebUrl(bool b);
 

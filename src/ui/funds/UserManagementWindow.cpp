@@ -241,12 +241,20 @@ void TFmChangePwd::tsUserInfoShow() {
     TCode *code = qv::app().code;
     tUserInfo *user = qv::app().user;
     if (!code || !user) return;
-    rzbtnChange->setEnabled(false);
     QPointer<TFmChangePwd> self(this);
     const tUserInfo info = code->GetUserInfos();
     if (!self) return;
     user = qv::app().user;
     if (!user) return;
+    if (info == tUserInfo()) {
+        // Nothing came: the page keeps what it shows, the user's unsaved edits included.
+        if (code->lastEnd() == TCode::CallEnd::NoReply)
+            qv::prompts().plainBox(code->CodeErrMsg);
+        else if (code->lastEnd() == TCode::CallEnd::Answered && !code->sessionGone())
+            qv::prompts().plainBox(TCode::defaultErrText()); // a reply without the figures
+        return;
+    }
+    rzbtnChange->setEnabled(false);
     qv::shell::takeAccountFigures(*user, info);
 
     const qv::funds::AccountLines l = qv::funds::accountLines(*user);

@@ -251,9 +251,20 @@ class TestIniFile : public QObject {
                                 : QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(path()));
         }
         QCOMPARE(readBytes(path()), after);
-        if (!rewritable) return;
-        for (const Access &w : writes)
-            QCOMPARE(ini.readString(w.section, w.key, "-"), w.value);
+        if (rewritable)
+            for (const Access &w : writes)
+                QCOMPARE(ini.readString(w.section, w.key, "-"), w.value);
+
+        // The same writes, each run of one section in a single rewrite: the same bytes.
+        writeBytes(path(), before);
+        for (qsizetype i = 0; i < writes.size();) {
+            QList<std::pair<QString, QString>> run;
+            const QString section = writes.at(i).section;
+            for (; i < writes.size() && writes.at(i).section == section; ++i)
+                run << std::pair(writes.at(i).key, writes.at(i).value);
+            QCOMPARE(ini.writeStrings(section, run), rewritable);
+        }
+        QCOMPARE(readBytes(path()), after);
     }
 
     void writeKeepsUndecodableBytes() {
