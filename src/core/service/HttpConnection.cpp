@@ -330,7 +330,8 @@ void HttpConnection::parseChunks() {
                 }
                 continue;
             }
-            const QByteArray hex = line.left(line.indexOf(';')).trimmed();
+            const qsizetype extension = line.indexOf(';');
+            const QByteArray hex = (extension < 0 ? line : line.left(extension)).trimmed();
             bool ok = !hex.isEmpty();
             for (char c : hex)
                 ok = ok && std::isxdigit(static_cast<unsigned char>(c));

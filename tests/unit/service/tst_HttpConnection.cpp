@@ -69,10 +69,9 @@ class TestHttpConnection : public QObject {
         QTest::newRow("content-length") << ok + "Content-Length: 5\r\n\r\nhello" << false
                                         << HttpReply::NoError << 200 << QByteArray("hello") << true;
         QTest::newRow("chunked, extension and trailer")
-            << ok + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6;x=y\r\n "
-                    "world\r\nA\r\n0123456789\r\n0\r\n"
+            << ok + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n1;x=y\r\n \r\nA\r\nworld01234\r\n0\r\n"
                     "X-Trailer: 1\r\n\r\n"
-            << false << HttpReply::NoError << 200 << QByteArray("hello world0123456789") << true;
+            << false << HttpReply::NoError << 200 << QByteArray("hello world01234") << true;
         QTest::newRow("chunked, no trailer")
             << ok + "Transfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n"
             << false << HttpReply::NoError << 200 << QByteArray("ok") << true;
