@@ -55,6 +55,7 @@ HttpConnection::HttpConnection(const QUrl &url, QObject *parent)
     m_tls = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
     m_port = quint16(url.port(m_tls ? 443 : 80));
     m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer); // a coarse one may end a connect 5 % before its limit
     connect(&m_timer, &QTimer::timeout, this, &HttpConnection::onTimer);
 }
 
@@ -135,8 +136,8 @@ void HttpConnection::start(const HttpRequest &req) {
 
 void HttpConnection::writeRequest() {
     if (m_state != State::Connecting && m_state != State::Idle) return;
+    if (m_state == State::Connecting) m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_state = State::Sending;
-    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_socket->write(m_out);
     m_socket->flush(); // out now, not on the next turn of the loop
     if (m_state == State::Sending && m_socket->bytesToWrite() == 0) sent();
