@@ -30,7 +30,11 @@ HttpExchange::~HttpExchange() {
 }
 
 ConnectionScheduler::ConnectionScheduler(int maxConnections, QObject *parent)
-    : QObject(parent), m_cap(qMax(1, maxConnections)) {}
+    : QObject(parent), m_cap(qMax(1, maxConnections)) {
+    m_reaper.setSingleShot(true);
+    m_reaper.setInterval(1000);
+    connect(&m_reaper, &QTimer::timeout, this, &ConnectionScheduler::flushDisposed);
+}
 
 ConnectionScheduler::~ConnectionScheduler() {
     for (const Slot &s : m_slots)
@@ -46,7 +50,24 @@ int ConnectionScheduler::running() const {
     return int(std::count_if(m_slots.begin(), m_slots.end(), [](const Slot &s) { return s.exchange; }));
 }
 
+void ConnectionScheduler::dispose(QObject *done) {
+    m_disposed.emplace_back(done);
+    if (!m_reaper.isActive()) m_reaper.start();
+}
+
+void ConnectionScheduler::flushDisposed() {
+    if (m_disposed.empty()) return;
+    m_reaper.stop();
+    // Disposed objects are past their last call (a poster disposes of itself after its handler), so none is
+    // on the stack here.
+    const std::vector<QPointer<QObject>> done = std::move(m_disposed);
+    m_disposed.clear();
+    for (const QPointer<QObject> &o : done)
+        delete o.data();
+}
+
 HttpExchange *ConnectionScheduler::send(const HttpRequest &req, QObject *parent) {
+    flushDisposed();
     auto *x = new HttpExchange(this, req, parent);
     if (!req.url.isValid() || req.url.host().isEmpty() || !schemeSupported(req.url)) {
         HttpReply failed;
@@ -109,6 +130,7 @@ void ConnectionScheduler::close(size_t slot) {
 }
 
 void ConnectionScheduler::onFinished(HttpConnection *c, const HttpReply &reply) {
+    flushDisposed();
     const size_t slot = slotOf(c);
     if (slot == m_slots.size()) return;
     HttpExchange *x = m_slots[slot].exchange;

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <deque>
 #include <vector>
 
@@ -62,6 +63,11 @@ class ConnectionScheduler : public QObject {
     // Queues req. The exchange is a child of parent; its finished() comes later, never before this returns.
     HttpExchange *send(const qv::net::HttpRequest &req, QObject *parent);
 
+    // Deletes an object that is done with its requests (a finished poster) at the scheduler's next request or
+    // reply, or after a second when none comes: a deferred delete per poll would wake the event loop once
+    // more.
+    void dispose(QObject *done);
+
     int capacity() const { return m_cap; }
     int running() const; // requests on a connection
     int queued() const { return int(m_queue.size()); }
@@ -82,8 +88,11 @@ class ConnectionScheduler : public QObject {
     void withdraw(HttpExchange *x);
     void close(size_t slot);
     size_t slotOf(const qv::net::HttpConnection *c) const;
+    void flushDisposed();
 
     int m_cap;
     std::vector<Slot> m_slots; // idle ones most recently used last
     std::deque<HttpExchange *> m_queue;
+    std::vector<QPointer<QObject>> m_disposed;
+    QTimer m_reaper;
 };

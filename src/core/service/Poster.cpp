@@ -142,8 +142,11 @@ void TGetHttp::finish() {
     Handler handler = std::move(m_handler);
     m_handler = nullptr;
     const bool ownerGone = m_hasOwner && !m_owner;
-    // Deferred deletion happens only back in this event loop level, so the handler may use the poster to its
-    // end, even across a modal loop of its own.
-    deleteLater();
     if (handler && !ownerGone) handler(this);
+    // Only once the handler has returned, so that it may use the poster to its end, even across a modal loop
+    // of its own.
+    if (m_scheduler)
+        m_scheduler->dispose(this);
+    else
+        deleteLater();
 }
