@@ -6,6 +6,11 @@
 #if QT_CONFIG(ssl)
 #include <QSslSocket>
 #endif
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#endif
 
 namespace qv::net {
 
@@ -21,6 +26,18 @@ bool same(const QByteArray &a, const char *b) {
 QByteArray lastToken(const QByteArray &value) {
     const qsizetype comma = value.lastIndexOf(',');
     return value.mid(comma + 1).trimmed().toLower();
+}
+
+// Writes what the socket takes at once, past QTcpSocket's buffer: that buffer switches a write notifier on
+// and off for every request, and the event loop wakes for each switch. 0 when nothing went (Qt then writes
+// and reports the error, if any).
+qint64 sendDirect(qintptr fd, const QByteArray &data) {
+#ifdef Q_OS_WIN
+    const int n = ::send(SOCKET(fd), data.constData(), int(data.size()), 0);
+#else
+    const ssize_t n = ::send(int(fd), data.constData(), size_t(data.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+#endif
+    return n > 0 ? qint64(n) : 0;
 }
 
 bool hasToken(const QByteArray &value, const char *token) {
@@ -138,8 +155,12 @@ void HttpConnection::writeRequest() {
     if (m_state != State::Connecting && m_state != State::Idle) return;
     if (m_state == State::Connecting) m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_state = State::Sending;
-    m_socket->write(m_out);
-    m_socket->flush(); // out now, not on the next turn of the loop
+    const qint64 direct =
+        m_tls || m_socket->bytesToWrite() > 0 ? 0 : sendDirect(m_socket->socketDescriptor(), m_out);
+    if (direct < m_out.size()) {
+        m_socket->write(m_out.constData() + direct, m_out.size() - direct);
+        m_socket->flush(); // out now, not on the next turn of the loop
+    }
     if (m_state == State::Sending && m_socket->bytesToWrite() == 0) sent();
 }
 
