@@ -7,7 +7,7 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QNetworkCookie>
-#include <QTimer>
+#include <QTimerEvent>
 
 namespace {
 
@@ -35,16 +35,17 @@ TGetHttp::TGetHttp(const QString &cmd, const QString &surl, const TPostInfo *pin
     if (pinfo) myInfo = *pinfo;
     m_scheduler = ConnectionScheduler::shared();
     setParent(m_scheduler);
-    if (isleep <= 0) {
-        // The next turn of the event loop, without a timer: polls are many.
-        QMetaObject::invokeMethod(this, &TGetHttp::run, Qt::QueuedConnection);
-        return;
-    }
-    auto *delay = new QTimer(this);
-    delay->setSingleShot(true);
-    delay->setTimerType(Qt::PreciseTimer); // "no earlier than the delay": a coarse timer may fire early
-    connect(delay, &QTimer::timeout, this, &TGetHttp::run);
-    delay->start(isleep);
+    // A timer of the object itself, 0 ms for the next turn of the event loop: a queued call would write to
+    // the loop's wake-up descriptor once per poll, a timer only sets the loop's next time-out. Precise: "no
+    // earlier than the delay", which a coarse timer may miss by 5 %.
+    m_startTimer = startTimer(qMax(0, isleep), Qt::PreciseTimer);
+}
+
+void TGetHttp::timerEvent(QTimerEvent *event) {
+    if (event->timerId() != m_startTimer) return QObject::timerEvent(event);
+    killTimer(m_startTimer);
+    m_startTimer = 0;
+    run();
 }
 
 TGetHttp::~TGetHttp() = default; // an exchange still running is withdrawn as it goes with the poster

@@ -78,6 +78,9 @@ class TGetHttp : public QObject {
     int Post = 1;
     TPostInfo myInfo;
 
+  protected:
+    void timerEvent(QTimerEvent *event) override;
+
   private:
     enum class Stage { Idle, Login, Command, Done };
     void run();
@@ -90,6 +93,7 @@ class TGetHttp : public QObject {
     QPointer<ConnectionScheduler> m_scheduler;
     HttpExchange *m_exchange = nullptr; // a child: withdrawn when the poster goes
     int m_readTimeoutMs = ReadTimeoutMs;
+    int m_startTimer = 0;
     QPointer<QObject> m_owner;
     bool m_hasOwner = false;
     Handler m_handler;
