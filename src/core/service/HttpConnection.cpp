@@ -394,8 +394,9 @@ void HttpConnection::complete(HttpReply::Error error) {
     m_timer.stop();
     m_reply.error = error;
     if (error != HttpReply::NoError) m_reply.body.clear();
-    // Bytes beyond the reply were never asked for: such a connection is not reused.
-    if (error == HttpReply::NoError && m_keepAlive && m_in.isEmpty()) {
+    // Bytes beyond the reply were never asked for, and an answer that came before the whole request went out
+    // leaves the rest of it on the way: such a connection is not reused.
+    if (error == HttpReply::NoError && m_keepAlive && m_in.isEmpty() && m_state == State::Awaiting) {
         m_state = State::Idle;
         m_served = true;
     } else {
