@@ -589,7 +589,7 @@ int main(int argc, char **argv) {
     int stopped = 0;
     for (Tframemob *f : page.frames())
         if (!f->trmget()->isActive() && !f->task()->busy()) ++stopped;
-    const int schedulerConns = ConnectionScheduler::shared()->groupsInUse();
+    const int schedulerConns = ConnectionScheduler::shared()->connections();
 
     printLatency("event loop, frames polling", probe.samples);
     printLatency("UI-thread CPU/slice, polling", probe.cpuSamples);
@@ -613,11 +613,11 @@ int main(int argc, char **argv) {
                 stopped);
     const double cpuPerPoll = polls ? cpu * 1000.0 / polls : 0.0;
     std::printf(
-        "CPU time per poll: %.3f ms (%.1f%% of one core), of which the UI thread %.3f ms and Qt's network "
-        "threads the rest\n",
+        "CPU time per poll: %.3f ms (%.1f%% of one core), of which the UI thread %.3f ms and other threads "
+        "the rest\n",
         cpuPerPoll, 100.0 * cpu / seconds, polls ? uiCpu * 1000.0 / polls : 0.0);
     std::printf("connections opened per poll: %.4f (%d new in the measured phases, %d in total since start; "
-                "connection groups in use %d)\n",
+                "the posters' connections open %d)\n",
                 (pollsA + polls) ? double(connsA + conns) / (pollsA + polls) : 0.0, connsA + conns,
                 proxy.accepted.load(), schedulerConns);
     std::printf("memory per frame: %.1f KiB (RSS %ld KiB before, %ld KiB after %d frames)\n",

@@ -1,8 +1,10 @@
 // Many background posters polling at once against a local keep-alive server that takes a given time per
 // request: connections opened per request and requests per second, for
-//   - the posters' scheduler (connection groups, a cap on the connections in all),
-//   - one manager for every poster (at most six connections to the host: the pool the scheduler replaced),
-//   - a fresh manager per request (the reference: no wait for a connection, a new connection every time).
+//   - the posters (their scheduler's own HTTP/1.1 connections, a cap on the connections in all),
+//   - the same requests through one Qt network manager (at most six connections to the host: the pool the
+//     scheduler replaced),
+//   - a fresh Qt network manager per request (the reference: no wait for a connection, a new connection
+//     every time).
 // The variants run interleaved, round by round, so that a change in the machine's load touches them alike.
 //
 //   bench_posters [posters] [rounds] [delay ms]      (defaults 200, 5 and 100)
@@ -15,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -55,15 +58,26 @@ void round(ScriptedServer &server, int posters, Variant v, QNetworkAccessManager
         info.cookies = QStringLiteral("ASP.NET_SessionId=s%1").arg(i);
         const QString body = QStringLiteral("{\"o\":\"1\",\"pid\":\"1001\",\"mobienum\":\"138%1\"}")
                                  .arg(i, 8, 10, QLatin1Char('0'));
-        QNetworkAccessManager *own = v == Variant::FreshManager ? new QNetworkAccessManager : nullptr;
-        TGetHttp *p = TGetHttp::start(QStringLiteral("GetMsg"), body, &info, 0, 1, nullptr,
-                                      [&pending, &f, &loop, own](TGetHttp *p) {
-                                          if (p->sRtn.isEmpty()) ++f.failed;
-                                          if (--pending == 0) loop.quit();
-                                          if (own) own->deleteLater();
-                                      });
-        if (own) p->setManager(own);
-        if (v == Variant::OneManager) p->setManager(one);
+        auto done = [&pending, &f, &loop](bool ok) {
+            if (!ok) ++f.failed;
+            if (--pending == 0) loop.quit();
+        };
+        if (v == Variant::Scheduler) {
+            TGetHttp::start(QStringLiteral("GetMsg"), body, &info, 0, 1, nullptr,
+                            [done](TGetHttp *p) { done(!p->sRtn.isEmpty()); });
+            continue;
+        }
+        // The same request as the poster sends, through Qt's manager.
+        QNetworkAccessManager *nam = v == Variant::FreshManager ? new QNetworkAccessManager : one;
+        QNetworkRequest req(QUrl(info.mHost + QStringLiteral("WebService.asmx/GetMsg")));
+        req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json;charset=utf-8"));
+        req.setRawHeader("Cookie", info.cookies.toUtf8());
+        QNetworkReply *reply = nam->post(req, body.toUtf8());
+        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, nam, one, done] {
+            done(reply->error() == QNetworkReply::NoError && !reply->readAll().isEmpty());
+            reply->deleteLater();
+            if (nam != one) nam->deleteLater();
+        });
     }
     QTimer::singleShot(120000, &loop, &QEventLoop::quit);
     loop.exec();
@@ -98,15 +112,14 @@ int main(int argc, char **argv) {
 
     QNetworkAccessManager one;
     std::printf("bench_posters: %d posters x %d rounds, %d ms per request at a local keep-alive server; "
-                "scheduler: %d groups of %d connections\n",
-                posters, rounds, delayMs, ConnectionScheduler::DefaultGroups,
-                ConnectionScheduler::ConnectionsPerGroup);
+                "the posters' scheduler: at most %d connections\n",
+                posters, rounds, delayMs, ConnectionScheduler::DefaultConnections);
     Figures warm[3];
     for (Variant v : {Variant::Scheduler, Variant::OneManager, Variant::FreshManager})
         round(server, posters, v, &one, warm[int(v)]);
 
     Figures f[3];
-    f[int(Variant::Scheduler)].name = "scheduler";
+    f[int(Variant::Scheduler)].name = "posters";
     f[int(Variant::OneManager)].name = "one manager (6 conns)";
     f[int(Variant::FreshManager)].name = "fresh manager (ref)";
     for (int r = 0; r < rounds; ++r)
@@ -118,8 +131,8 @@ int main(int argc, char **argv) {
     const Figures &ref = f[int(Variant::FreshManager)];
     const Figures &o = f[int(Variant::OneManager)];
     if (ref.perSecond() > 0 && o.perSecond() > 0)
-        std::printf("throughput against the reference: scheduler %.2fx, one manager %.2fx; connections per "
-                    "request: scheduler %.3f, reference %.3f\n",
+        std::printf("throughput against the reference: posters %.2fx, one manager %.2fx; connections per "
+                    "request: posters %.3f, reference %.3f\n",
                     s.perSecond() / ref.perSecond(), o.perSecond() / ref.perSecond(), s.perRequest(),
                     ref.perRequest());
     return s.failed + o.failed + ref.failed == 0 ? 0 : 2;

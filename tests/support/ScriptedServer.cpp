@@ -9,6 +9,10 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace qvtest {
 
@@ -91,6 +95,14 @@ ScriptedResponse ScriptedResponse::truncated(const QByteArray &body, int sendByt
     ScriptedResponse r = ok(body);
     r.behaviour = Truncate;
     r.truncateAt = sendBytes;
+    return r;
+}
+
+ScriptedResponse ScriptedResponse::raw(const QByteArray &bytes, bool closeAfter) {
+    ScriptedResponse r;
+    r.behaviour = Raw;
+    r.body = bytes;
+    r.closeAfter = closeAfter;
     return r;
 }
 
@@ -216,6 +228,27 @@ quint16 ScriptedServer::refusedPort() {
     return holder->localPort();
 }
 
+quint16 ScriptedServer::silentPort() {
+    // A backlog of 0 holds one connection nobody accepts; the filler takes it.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
+        ::listen(listener, 0) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr *>(&a), &len) != 0) {
+        if (listener >= 0) ::close(listener);
+        return 0;
+    }
+    const int filler = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (filler < 0 || ::connect(filler, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+        if (filler >= 0) ::close(filler);
+        ::close(listener);
+        return 0;
+    }
+    return ntohs(a.sin_port);
+}
+
 void ScriptedServer::onNewConnection() {
     while (QTcpSocket *sock = m_server->nextPendingConnection()) {
         auto *c = new Conn;
@@ -314,6 +347,13 @@ void ScriptedServer::answer(Conn *c, const ScriptedResponse &r, bool clientWants
     case ScriptedResponse::Close:
         c->hung = true; // nothing more on this connection
         c->sock->disconnectFromHost();
+        return;
+    case ScriptedResponse::Raw:
+        c->sock->write(r.body);
+        if (r.closeAfter) {
+            c->hung = true;
+            c->sock->disconnectFromHost();
+        }
         return;
     default:
         break;

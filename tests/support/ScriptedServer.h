@@ -26,6 +26,7 @@ struct ScriptedResponse {
         Close,    // close the connection without any reply
         Truncate, // send the head (Content-Length of the whole body), then truncateAt bytes of the body, then
                   // close
+        Raw,      // send body as it is, head and framing included (closeAfter: then close)
     };
 
     int status = 200;
@@ -49,6 +50,8 @@ struct ScriptedResponse {
     static ScriptedResponse hang();
     static ScriptedResponse closeWithoutReply();
     static ScriptedResponse truncated(const QByteArray &body, int sendBytes = -1);
+    // Bytes sent as they are, for replies the other forms cannot make (chunked, framed by the close, broken).
+    static ScriptedResponse raw(const QByteArray &bytes, bool closeAfter = false);
 
     ScriptedResponse &withHeader(const QByteArray &name, const QByteArray &value) {
         headers.append({name, value});
@@ -115,6 +118,9 @@ class ScriptedServer : public QObject {
     // A loopback port nobody listens on: connecting to it is refused. It stays held (bound, never listening)
     // until the program ends, so no other test can take it meanwhile.
     static quint16 refusedPort();
+    // A loopback port whose listener's queue is full: the kernel drops new connection requests, so connecting
+    // to it neither succeeds nor fails. Held until the program ends, like refusedPort().
+    static quint16 silentPort();
 
   signals:
     void requestReceived(int index); // index into requests()

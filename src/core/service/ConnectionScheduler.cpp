@@ -1,109 +1,204 @@
 #include "core/service/ConnectionScheduler.h"
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
-#include <QNetworkCookie>
-#include <QNetworkCookieJar>
-#include <QNetworkReply>
-#include <memory>
+#include <algorithm>
+
+using qv::net::HttpConnection;
+using qv::net::HttpReply;
+using qv::net::HttpRequest;
 
 namespace {
 
-// Stores nothing and hands out nothing: each request carries the cookie text its sender set by hand.
-class NoCookieJar : public QNetworkCookieJar {
-  public:
-    using QNetworkCookieJar::QNetworkCookieJar;
-    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
-    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
-};
-
 QPointer<ConnectionScheduler> g_shared;
+
+bool schemeSupported(const QUrl &url) {
+    const QString s = url.scheme().toLower();
+    return s == QLatin1String("http") || s == QLatin1String("https");
+}
+
+bool isRedirect(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
 
 } // namespace
 
-ConnectionScheduler::ConnectionScheduler(int groups, int perGroup, QObject *parent)
-    : QObject(parent), m_perGroup(qMax(1, perGroup)), m_groups(size_t(qMax(1, groups))) {}
+HttpExchange::HttpExchange(ConnectionScheduler *scheduler, const HttpRequest &req, QObject *parent)
+    : QObject(parent), m_scheduler(scheduler), m_request(req), m_origin(qv::net::originOf(req.url)) {}
 
-ConnectionScheduler::~ConnectionScheduler() = default;
+HttpExchange::~HttpExchange() {
+    if (m_scheduler && !m_finished) m_scheduler->withdraw(this);
+}
+
+ConnectionScheduler::ConnectionScheduler(int maxConnections, QObject *parent)
+    : QObject(parent), m_cap(qMax(1, maxConnections)) {
+    m_reaper.setSingleShot(true);
+    m_reaper.setInterval(1000);
+    connect(&m_reaper, &QTimer::timeout, this, &ConnectionScheduler::flushDisposed);
+}
+
+ConnectionScheduler::~ConnectionScheduler() {
+    for (const Slot &s : m_slots)
+        delete s.connection;
+}
 
 ConnectionScheduler *ConnectionScheduler::shared() {
-    if (!g_shared)
-        g_shared = new ConnectionScheduler(DefaultGroups, ConnectionsPerGroup, QCoreApplication::instance());
+    if (!g_shared) g_shared = new ConnectionScheduler(DefaultConnections, QCoreApplication::instance());
     return g_shared;
 }
 
-int ConnectionScheduler::capacity() const {
-    return int(m_groups.size()) * m_perGroup;
-}
-
 int ConnectionScheduler::running() const {
-    return m_running;
+    return int(std::count_if(m_slots.begin(), m_slots.end(), [](const Slot &s) { return s.exchange; }));
 }
 
-int ConnectionScheduler::queued() const {
-    return int(m_queue.size());
+void ConnectionScheduler::dispose(QObject *done) {
+    m_disposed.emplace_back(done);
+    if (!m_reaper.isActive()) m_reaper.start();
 }
 
-int ConnectionScheduler::groupsInUse() const {
-    int n = 0;
-    for (const Group &g : m_groups)
-        n += g.nam != nullptr;
-    return n;
+void ConnectionScheduler::flushDisposed() {
+    if (m_disposed.empty()) return;
+    m_reaper.stop();
+    // Disposed objects are past their last call (a poster disposes of itself after its handler), so none is
+    // on the stack here.
+    const std::vector<QPointer<QObject>> done = std::move(m_disposed);
+    m_disposed.clear();
+    for (const QPointer<QObject> &o : done)
+        delete o.data();
 }
 
-void ConnectionScheduler::submit(QObject *context, Start start) {
-    m_queue.push_back(Pending{context, std::move(start)});
-    pump();
-}
-
-int ConnectionScheduler::freeGroup() const {
-    for (size_t i = 0; i < m_groups.size(); ++i)
-        if (m_groups[i].running < m_perGroup) return int(i);
-    return -1;
-}
-
-QNetworkAccessManager *ConnectionScheduler::managerOf(int group) {
-    Group &g = m_groups[size_t(group)];
-    if (!g.nam) {
-        g.nam = new QNetworkAccessManager(this);
-        g.nam->setCookieJar(new NoCookieJar(g.nam));
+HttpExchange *ConnectionScheduler::send(const HttpRequest &req, QObject *parent) {
+    flushDisposed();
+    auto *x = new HttpExchange(this, req, parent);
+    if (!req.url.isValid() || req.url.host().isEmpty() || !schemeSupported(req.url)) {
+        HttpReply failed;
+        failed.error = HttpReply::ConnectFailed;
+        QMetaObject::invokeMethod(
+            x, [x, failed] { finish(x, failed); }, Qt::QueuedConnection);
+        return x;
     }
-    return g.nam;
-}
-
-void ConnectionScheduler::launch(int group, Pending &p) {
-    QNetworkReply *reply = p.start(managerOf(group));
-    if (!reply) return;
-    ++m_groups[size_t(group)].running;
-    ++m_running;
-    // The connection is free again when the reply ends, or goes without ending (destroyed unfinished).
-    auto held = std::make_shared<bool>(true);
-    auto free = [this, group, held] {
-        if (!*held) return;
-        *held = false;
-        release(group);
-    };
-    connect(reply, &QNetworkReply::finished, this, free);
-    connect(reply, &QObject::destroyed, this, free);
-    if (reply->isFinished()) free();
-}
-
-void ConnectionScheduler::release(int group) {
-    --m_groups[size_t(group)].running;
-    --m_running;
+    m_queue.push_back(x);
     pump();
+    return x;
+}
+
+size_t ConnectionScheduler::slotOf(const HttpConnection *c) const {
+    for (size_t i = 0; i < m_slots.size(); ++i)
+        if (m_slots[i].connection == c) return i;
+    return m_slots.size();
 }
 
 void ConnectionScheduler::pump() {
-    // A start may end a reply at once, which pumps again: the outer loop goes on instead.
-    if (m_pumping) return;
-    m_pumping = true;
     while (!m_queue.empty()) {
-        const int group = freeGroup();
-        if (group < 0) break;
-        Pending p = std::move(m_queue.front());
+        HttpExchange *x = m_queue.front();
+        size_t chosen = m_slots.size();
+        for (size_t i = m_slots.size(); i-- > 0;) {
+            const Slot &s = m_slots[i];
+            if (!s.exchange && s.connection->isIdle() && s.connection->origin() == x->m_origin) {
+                chosen = i;
+                break;
+            }
+        }
+        if (chosen == m_slots.size()) {
+            if (int(m_slots.size()) >= m_cap) {
+                // An idle connection to another host makes room; the least recently used goes.
+                const auto idle = std::find_if(m_slots.begin(), m_slots.end(), [](const Slot &s) {
+                    return !s.exchange && s.connection->isIdle();
+                });
+                if (idle == m_slots.end()) return;
+                close(size_t(idle - m_slots.begin()));
+            }
+            auto *c = new HttpConnection(x->m_request.url, this);
+            connect(c, &HttpConnection::finished, this,
+                    [this, c](const HttpReply &reply) { onFinished(c, reply); });
+            connect(c, &HttpConnection::closed, this, [this, c] { close(slotOf(c)); });
+            m_slots.push_back(Slot{c, nullptr});
+            chosen = m_slots.size() - 1;
+        }
         m_queue.pop_front();
-        if (p.context) launch(group, p);
+        m_slots[chosen].exchange = x;
+        m_slots[chosen].connection->start(x->m_request);
+        emit started(x);
     }
-    m_pumping = false;
+}
+
+void ConnectionScheduler::close(size_t slot) {
+    if (slot >= m_slots.size()) return;
+    HttpConnection *c = m_slots[slot].connection;
+    m_slots.erase(m_slots.begin() + qsizetype(slot));
+    disconnect(c, nullptr, this, nullptr);
+    c->deleteLater(); // it may be in one of its own signals
+}
+
+void ConnectionScheduler::onFinished(HttpConnection *c, const HttpReply &reply) {
+    flushDisposed();
+    const size_t slot = slotOf(c);
+    if (slot == m_slots.size()) return;
+    HttpExchange *x = m_slots[slot].exchange;
+    m_slots[slot].exchange = nullptr;
+    if (c->isDone()) {
+        close(slot);
+    } else {
+        std::rotate(m_slots.begin() + qsizetype(slot), m_slots.begin() + qsizetype(slot) + 1, m_slots.end());
+    }
+    if (!x) return;
+
+    if (reply.error == HttpReply::Closed && c->droppedBeforeReply() && !x->m_request.atMostOnce &&
+        !x->m_retried) {
+        x->m_retried = true;
+        m_queue.push_front(x);
+        pump();
+        return;
+    }
+    if (reply.error == HttpReply::NoError && isRedirect(reply.status) &&
+        !reply.header("Location").isEmpty()) {
+        const QUrl next = x->m_request.url.resolved(QUrl::fromEncoded(reply.header("Location")));
+        const bool downgrade =
+            x->m_request.url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
+            next.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0;
+        if (++x->m_redirects > MaxRedirects) {
+            HttpReply failed;
+            failed.error = HttpReply::TooManyRedirects;
+            finish(x, failed);
+        } else if (next.isValid() && !next.host().isEmpty() && schemeSupported(next) && !downgrade) {
+            HttpRequest &req = x->m_request;
+            req.url = next;
+            if (reply.status != 307 && reply.status != 308 && req.method != "GET") {
+                req.method = "GET";
+                req.body.clear();
+                req.headers.removeIf(
+                    [](const auto &h) { return h.first.compare("Content-Type", Qt::CaseInsensitive) == 0; });
+            }
+            x->m_origin = qv::net::originOf(next);
+            x->m_retried = false;
+            m_queue.push_front(x);
+            pump();
+            return;
+        } else {
+            finish(x, reply);
+        }
+    } else {
+        finish(x, reply);
+    }
+    pump();
+}
+
+void ConnectionScheduler::finish(HttpExchange *x, const HttpReply &reply) {
+    x->m_reply = reply;
+    x->m_finished = true;
+    emit x->finished();
+}
+
+void ConnectionScheduler::withdraw(HttpExchange *x) {
+    const auto queued = std::find(m_queue.begin(), m_queue.end(), x);
+    if (queued != m_queue.end()) {
+        m_queue.erase(queued);
+        return;
+    }
+    for (size_t i = 0; i < m_slots.size(); ++i) {
+        if (m_slots[i].exchange != x) continue;
+        // The rest of its answer would meet the next request: the connection goes with it.
+        close(i);
+        pump();
+        return;
+    }
 }

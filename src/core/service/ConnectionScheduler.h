@@ -1,68 +1,98 @@
 #pragma once
-// ConnectionScheduler: hands requests to a few network managers (connection groups) so that every request
-// it lets go has a connection of its own at once, up to a cap on the connections in use.
+// ConnectionScheduler: the HTTP/1.1 connections of the background posters, kept alive per host, up to a cap.
+#include "core/service/HttpConnection.h"
+
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <deque>
-#include <functional>
 #include <vector>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class ConnectionScheduler;
 
-// Qt opens at most six connections per host and manager, and a request beyond them waits inside the manager
-// with no way to tell; with a service tens of milliseconds away that caps polling near 6 ÷ (request time)
-// per second. The scheduler keeps several managers, starts a request only where a connection is free and
-// holds the rest in its own queue, first come first served. So a request handed to a manager is on a
-// connection right away (its connect time-out measures the connection, not the wait), and a queued one
-// waits for as long as it takes.
+// One request through the scheduler, from its queue to its reply. Deleting it unfinished withdraws the
+// request: from the queue, or from its connection, which is then closed.
+class HttpExchange : public QObject {
+    Q_OBJECT
+  public:
+    ~HttpExchange() override;
+
+    const qv::net::HttpRequest &request() const { return m_request; } // the last one sent, after redirects
+    const qv::net::HttpReply &reply() const { return m_reply; }       // valid once finished
+    bool isFinished() const { return m_finished; }
+
+  signals:
+    void finished();
+
+  private:
+    friend class ConnectionScheduler;
+    HttpExchange(ConnectionScheduler *scheduler, const qv::net::HttpRequest &req, QObject *parent);
+
+    QPointer<ConnectionScheduler> m_scheduler;
+    qv::net::HttpRequest m_request;
+    QByteArray m_origin;
+    qv::net::HttpReply m_reply;
+    int m_redirects = 0;
+    bool m_retried = false;
+    bool m_finished = false;
+};
+
+// The posters' requests run on the UI thread over connections of our own: Qt's network manager hands every
+// request to a thread of its own and back, about four thread wake-ups per poll, which cost more than
+// everything else a poll does. Connections stay open between requests; a request waits in the scheduler's
+// queue, first come first served and without a time limit, until a connection to its host is idle or
+// another may be opened under the cap. Its connect limit starts only then, so a queued poll never fails
+// for waiting. An idle connection is reused most recently used first, so a light load stays on one.
 //
-// Groups fill from the first: a light load stays on the first group's kept-alive connections, and the next
-// group opens only when the ones before are all busy.
+// A request that meets a kept-alive connection the server has just dropped (closed before any byte of the
+// answer) is sent once more on a new connection, unless it is at most once: those are never sent twice.
+// Redirects are followed (at most MaxRedirects; never from https to http); 307 and 308 keep the method and
+// body, the others become a GET. Replies are framed by Content-Length, chunks or the connection's end.
 class ConnectionScheduler : public QObject {
     Q_OBJECT
   public:
-    using Start = std::function<QNetworkReply *(QNetworkAccessManager *)>;
+    static constexpr int DefaultConnections = 48; // a politeness bound toward the service
+    static constexpr int MaxRedirects = 50;
 
-    static constexpr int ConnectionsPerGroup = 6; // what one manager opens to one host
-    static constexpr int DefaultGroups = 8;       // 48 connections in all
-
-    explicit ConnectionScheduler(int groups = DefaultGroups, int perGroup = ConnectionsPerGroup,
-                                 QObject *parent = nullptr);
+    explicit ConnectionScheduler(int maxConnections = DefaultConnections, QObject *parent = nullptr);
     ~ConnectionScheduler() override;
 
     // The scheduler of the background posters.
     static ConnectionScheduler *shared();
 
-    // Calls start(manager) once a connection is free: now, or when a running request ends. The reply it
-    // returns holds the connection until it finishes or is destroyed; a null reply holds nothing. A
-    // request whose context is gone by then is dropped.
-    void submit(QObject *context, Start start);
+    // Queues req. The exchange is a child of parent; its finished() comes later, never before this returns.
+    HttpExchange *send(const qv::net::HttpRequest &req, QObject *parent);
 
-    int capacity() const;
-    int running() const;
-    int queued() const;
-    // The groups whose manager has been made (they are made when first needed).
-    int groupsInUse() const;
+    // Deletes an object that is done with its requests (a finished poster) at the scheduler's next request or
+    // reply, or after a second when none comes: a deferred delete per poll would wake the event loop once
+    // more.
+    void dispose(QObject *done);
+
+    int capacity() const { return m_cap; }
+    int running() const; // requests on a connection
+    int queued() const { return int(m_queue.size()); }
+    int connections() const { return int(m_slots.size()); } // open now, busy or idle
+
+  signals:
+    void started(HttpExchange *exchange); // on a connection: its connect limit runs from here
 
   private:
-    struct Group {
-        QNetworkAccessManager *nam = nullptr;
-        int running = 0;
+    friend class HttpExchange;
+    struct Slot {
+        qv::net::HttpConnection *connection = nullptr;
+        HttpExchange *exchange = nullptr;
     };
-    struct Pending {
-        QPointer<QObject> context;
-        Start start;
-    };
-    int freeGroup() const;
-    QNetworkAccessManager *managerOf(int group);
-    void launch(int group, Pending &p);
-    void release(int group);
     void pump();
+    void onFinished(qv::net::HttpConnection *c, const qv::net::HttpReply &reply);
+    static void finish(HttpExchange *x, const qv::net::HttpReply &reply);
+    void withdraw(HttpExchange *x);
+    void close(size_t slot);
+    size_t slotOf(const qv::net::HttpConnection *c) const;
+    void flushDisposed();
 
-    int m_perGroup;
-    std::vector<Group> m_groups;
-    std::deque<Pending> m_queue;
-    int m_running = 0;
-    bool m_pumping = false;
+    int m_cap;
+    std::vector<Slot> m_slots; // idle ones most recently used last
+    std::deque<HttpExchange *> m_queue;
+    std::vector<QPointer<QObject>> m_disposed;
+    QTimer m_reaper;
 };

@@ -1,18 +1,13 @@
 #include "core/service/Poster.h"
 #include "core/service/AtMostOnce.h"
-#include "core/service/ConnectTimeout.h"
 #include "core/service/ConnectionScheduler.h"
 #include "core/service/ReplyText.h"
 #include "core/service/ServiceClient.h"
 
 #include <QDateTime>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QNetworkCookie>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
-#include <optional>
+#include <QTimerEvent>
 
 namespace {
 
@@ -39,25 +34,21 @@ TGetHttp::TGetHttp(const QString &cmd, const QString &surl, const TPostInfo *pin
     : APICMD(cmd), _surl(surl), _isleep(isleep), Post(isPost) {
     if (pinfo) myInfo = *pinfo;
     m_scheduler = ConnectionScheduler::shared();
-    if (isleep <= 0) {
-        // The next turn of the event loop, without a timer: polls are many.
-        QMetaObject::invokeMethod(this, &TGetHttp::run, Qt::QueuedConnection);
-        return;
-    }
-    auto *delay = new QTimer(this);
-    delay->setSingleShot(true);
-    delay->setTimerType(Qt::PreciseTimer); // "no earlier than the delay": a coarse timer may fire early
-    connect(delay, &QTimer::timeout, this, &TGetHttp::run);
-    delay->start(isleep);
+    setParent(m_scheduler);
+    // A timer of the object itself, 0 ms for the next turn of the event loop: a queued call would write to
+    // the loop's wake-up descriptor once per poll, a timer only sets the loop's next time-out. Precise: "no
+    // earlier than the delay", which a coarse timer may miss by 5 %.
+    m_startTimer = startTimer(qMax(0, isleep), Qt::PreciseTimer);
 }
 
-TGetHttp::~TGetHttp() {
-    if (m_reply) {
-        disconnect(m_reply, nullptr, this, nullptr);
-        m_reply->abort();
-        m_reply->deleteLater();
-    }
+void TGetHttp::timerEvent(QTimerEvent *event) {
+    if (event->timerId() != m_startTimer) return QObject::timerEvent(event);
+    killTimer(m_startTimer);
+    m_startTimer = 0;
+    run();
 }
+
+TGetHttp::~TGetHttp() = default; // an exchange still running is withdrawn as it goes with the poster
 
 TGetHttp *TGetHttp::start(const QString &cmd, const QString &surl, const TPostInfo *pinfo, int isleep,
                           int isPost, QObject *owner, Handler handler) {
@@ -78,11 +69,9 @@ void TGetHttp::detach() {
 }
 
 void TGetHttp::setScheduler(ConnectionScheduler *scheduler) {
-    if (m_stage == Stage::Idle && scheduler) m_scheduler = scheduler;
-}
-
-void TGetHttp::setManager(QNetworkAccessManager *nam) {
-    if (m_stage == Stage::Idle && nam) m_nam = nam;
+    if (m_stage != Stage::Idle || !scheduler) return;
+    m_scheduler = scheduler;
+    setParent(scheduler);
 }
 
 void TGetHttp::run() {
@@ -101,70 +90,44 @@ void TGetHttp::run() {
 }
 
 void TGetHttp::send(const QString &url, const QByteArray *body, const QString &cookieHeader) {
-    QNetworkRequest req{QUrl(url)};
-    if (body) req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json;charset=utf-8"));
-    if (!cookieHeader.isEmpty()) req.setRawHeader("Cookie", cookieHeader.toUtf8());
-    req.setTransferTimeout(m_readTimeoutMs);
-    const std::optional<QByteArray> data = body ? std::optional<QByteArray>(*body) : std::nullopt;
-    m_body.clear();
-    m_tooLong = false;
-    if (m_nam) {
-        transmit(m_nam, req, data ? &*data : nullptr);
-        return;
+    qv::net::HttpRequest req;
+    req.url = QUrl(url);
+    if (body) {
+        req.method = "POST";
+        req.body = *body;
+        req.headers.emplaceBack("Content-Type", "application/json;charset=utf-8");
     }
-    m_scheduler->submit(this, [this, req, data](QNetworkAccessManager *nam) {
-        return transmit(nam, req, data ? &*data : nullptr);
-    });
-}
-
-QNetworkReply *TGetHttp::transmit(QNetworkAccessManager *nam, const QNetworkRequest &req,
-                                  const QByteArray *body) {
+    if (!cookieHeader.isEmpty()) req.headers.emplaceBack("Cookie", cookieHeader.toUtf8());
     // The log-in of mode 2 only reads; the command decides whether a resend could do harm.
-    const bool once = m_stage == Stage::Command && qv::net::isAtMostOnce(APICMD);
-    QNetworkReply *reply = body ? qv::net::post(nam, req, *body, once) : nam->get(req);
-    m_reply = reply;
-    connect(reply, &QNetworkReply::finished, this, &TGetHttp::onReplyFinished);
-    // The body is taken as it arrives, so it is held once; a reply longer than any answer of the service is
-    // cut off and counts as none.
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
-        if (reply != m_reply || m_tooLong) return;
-        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > MaxReplyBytes ||
-            m_body.size() + reply->bytesAvailable() > MaxReplyBytes) {
-            m_tooLong = true;
-            m_body.clear();
-            reply->abort();
-            return;
-        }
-        m_body += reply->readAll();
-    });
-    qv::net::watchConnect(reply, ConnectTimeoutMs);
-    if (reply->isFinished())
-        QMetaObject::invokeMethod(this, &TGetHttp::onReplyFinished, Qt::QueuedConnection);
-    return reply;
-}
-
-void TGetHttp::onReplyFinished() {
-    QNetworkReply *reply = m_reply;
-    if (!reply || m_stage == Stage::Done) return;
-    m_reply = nullptr;
-    reply->deleteLater();
-
-    // Only a complete answer with a success status counts; anything else leaves the text as it was.
-    if (!qv::replySucceeded(reply) || m_tooLong || m_body.size() + reply->bytesAvailable() > MaxReplyBytes) {
-        m_body.clear();
+    req.atMostOnce = m_stage == Stage::Command && qv::net::isAtMostOnce(APICMD);
+    req.connectTimeoutMs = ConnectTimeoutMs;
+    req.readTimeoutMs = m_readTimeoutMs;
+    req.maxBodyBytes = MaxReplyBytes;
+    if (!m_scheduler) { // the program is ending
         finish();
         return;
     }
-    m_body += reply->readAll();
-    sRtn = qv::decodeReplyText(m_body, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
-    m_body.clear();
+    m_exchange = m_scheduler->send(req, this);
+    connect(m_exchange, &HttpExchange::finished, this, &TGetHttp::onReplyFinished);
+}
+
+void TGetHttp::onReplyFinished() {
+    if (!m_exchange || m_stage == Stage::Done) return;
+    const qv::net::HttpReply &reply = m_exchange->reply();
+
+    // Only a complete answer with a success status counts; anything else leaves the text as it was.
+    if (!reply.succeeded()) {
+        finish();
+        return;
+    }
+    sRtn = qv::decodeReplyText(reply.body, reply.header("Content-Type"));
 
     if (m_stage == Stage::Login) {
         if (!loginAccepted(sRtn)) { // refused: the owner finds the log-in reply in sRtn
             finish();
             return;
         }
-        const QByteArray setCookie = reply->rawHeader("Set-Cookie");
+        const QByteArray setCookie = reply.header("Set-Cookie");
         Cookies = qv::firstSetCookie(setCookie);
         m_stage = Stage::Command;
         // The log-in reply stays in sRtn should the command fail.
@@ -180,8 +143,11 @@ void TGetHttp::finish() {
     Handler handler = std::move(m_handler);
     m_handler = nullptr;
     const bool ownerGone = m_hasOwner && !m_owner;
-    // Deferred deletion happens only back in this event loop level, so the handler may use the poster to its
-    // end, even across a modal loop of its own.
-    deleteLater();
     if (handler && !ownerGone) handler(this);
+    // Only once the handler has returned, so that it may use the poster to its end, even across a modal loop
+    // of its own.
+    if (m_scheduler)
+        m_scheduler->dispose(this);
+    else
+        deleteLater();
 }

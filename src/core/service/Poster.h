@@ -7,9 +7,7 @@
 #include <functional>
 
 class ConnectionScheduler;
-class QNetworkAccessManager;
-class QNetworkReply;
-class QNetworkRequest;
+class HttpExchange;
 
 // Connection data handed to a poster.
 struct TPostInfo {
@@ -24,15 +22,16 @@ struct TPostInfo {
 // Everything runs asynchronously on the thread that creates the poster (the UI thread); there is no worker
 // thread. Posters go through one ConnectionScheduler, so that polls reuse keep-alive connections and as many
 // polls run at once as there are connections allowed; a poster waits in its queue for a free connection
-// without a time limit, and its connect time-out starts only when it is on one. The scheduler's managers keep
-// no cookies, so every poster sends exactly the cookie text it was given (or, in mode 2, the cookie of its
-// own log-in) and nothing leaks from one poster to another.
+// without a time limit, and its connect time-out starts only when it is on one. No cookie is stored: every
+// poster sends exactly the cookie text it was given (or, in mode 2, the cookie of its own log-in) and
+// nothing leaks from one poster to another.
 //
 // Life: the constructor arms the transfer for the next turn of the event loop (or after `isleep` ms), so a
 // handler attached right after construction is always in time. When the request has ended — reply, HTTP
 // error, time-out, refused connection — the handler runs once, then the poster deletes itself. Never delete a
 // poster yourself; an owner that goes away before the end calls detach() (or simply dies: a handler attached
-// with an owner is never called after that owner is destroyed).
+// with an owner is never called after that owner is destroyed). A poster is a child of its scheduler, so one
+// still running when the program ends goes with the scheduler.
 class TGetHttp : public QObject {
     Q_OBJECT
   public:
@@ -62,11 +61,9 @@ class TGetHttp : public QObject {
     // The owner lets go: its handler will not be called; the poster ends and frees itself unnoticed.
     void detach();
 
-    // Set before the transfer starts (tests, benchmarks); neither is owned. A scheduler of its own in place
-    // of the shared one; or a manager that takes the request directly, past any scheduler (and past its count
-    // of connections: the request may then wait inside the manager with its connect time-out running).
+    // A scheduler of its own in place of the shared one, set before the transfer starts (tests, benchmarks);
+    // it then owns the poster.
     void setScheduler(ConnectionScheduler *scheduler);
-    void setManager(QNetworkAccessManager *nam);
     // The inactivity limit of this poster's transfers; ReadTimeoutMs unless set before the transfer starts
     // (tests).
     void setReadTimeoutMs(int ms) { m_readTimeoutMs = ms; }
@@ -81,22 +78,22 @@ class TGetHttp : public QObject {
     int Post = 1;
     TPostInfo myInfo;
 
+  protected:
+    void timerEvent(QTimerEvent *event) override;
+
   private:
     enum class Stage { Idle, Login, Command, Done };
     void run();
-    // Queues the request at the scheduler (or hands it to the manager set); body null: GET.
+    // Queues the request at the scheduler; body null: GET.
     void send(const QString &url, const QByteArray *body, const QString &cookieHeader);
-    QNetworkReply *transmit(QNetworkAccessManager *nam, const QNetworkRequest &req, const QByteArray *body);
     void onReplyFinished();
     void finish();
 
     Stage m_stage = Stage::Idle;
-    ConnectionScheduler *m_scheduler = nullptr;
-    QNetworkAccessManager *m_nam = nullptr; // set: past the scheduler
-    QPointer<QNetworkReply> m_reply;
-    QByteArray m_body; // the reply body as far as it has arrived
-    bool m_tooLong = false;
+    QPointer<ConnectionScheduler> m_scheduler;
+    HttpExchange *m_exchange = nullptr; // a child: withdrawn when the poster goes
     int m_readTimeoutMs = ReadTimeoutMs;
+    int m_startTimer = 0;
     QPointer<QObject> m_owner;
     bool m_hasOwner = false;
     Handler m_handler;

@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QNetworkAccessManager>
 #include <QStringEncoder>
 #include <QTest>
 #include <QThread>
@@ -448,7 +447,6 @@ class TestPoster : public QObject {
         QVERIFY(s.requestCount() > 1);
     }
 
-
     // A poll that waits for a free connection longer than the connect limit is not failed for waiting: the
     // limit counts from the moment it is on a connection. Two connections, both held longer than the limit.
     void pollQueuedLongerThanConnectLimitSucceeds() {
@@ -458,7 +456,7 @@ class TestPoster : public QObject {
         s.enqueue(kMsgPath, ScriptedResponse::delayed(hold, ScriptedResponse::d(QStringLiteral("slow"))));
         s.enqueue(kMsgPath, ScriptedResponse::delayed(hold, ScriptedResponse::d(QStringLiteral("slow"))));
         s.route(kMsgPath, ScriptedResponse::d(QStringLiteral("queued")));
-        ConnectionScheduler scheduler(1, 2);
+        ConnectionScheduler scheduler(2);
         Catcher first, second, queued;
         QElapsedTimer since;
         since.start();
@@ -477,37 +475,40 @@ class TestPoster : public QObject {
         QVERIFY(s.connectionCount() <= 2);
     }
 
-    // Past the scheduler, a request stuck inside Qt's own queue still ends at the connect limit with an empty
-    // reply: every connection the manager may open to the host is held by a request the server never answers.
-    void requestNotSentWithinConnectLimitEnds() {
+    // A connection that is neither made nor refused ends at the connect limit with an empty reply, not
+    // before.
+    void connectNotMadeWithinLimitEnds() {
+        const quint16 port = ScriptedServer::silentPort();
+        QVERIFY(port);
+        TPostInfo info;
+        info.mHost = QStringLiteral("http://127.0.0.1:%1/").arg(port);
+        Catcher c;
+        QElapsedTimer since;
+        since.start();
+        c.post(QStringLiteral("GetMsg"), QStringLiteral("{}"), info);
+        QTest::qWait(TGetHttp::ConnectTimeoutMs / 2);
+        QCOMPARE(c.calls, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(c.calls, 1, TGetHttp::ConnectTimeoutMs + 3000);
+        QVERIFY(c.sRtn.isEmpty());
+        QVERIFY2(since.elapsed() >= TGetHttp::ConnectTimeoutMs, qPrintable(QString::number(since.elapsed())));
+    }
+
+    // A poster still running when its scheduler goes (the program ends) goes with it, its owner uncalled.
+    void posterInFlightGoesWithItsScheduler() {
         ScriptedServer s;
         QVERIFY(s.listen());
         s.setFallback(ScriptedResponse::hang());
-        QNetworkAccessManager nam;
-        const int hanging = 6; // connections per host of the manager
-        std::vector<std::unique_ptr<Catcher>> owners;
-        for (int i = 0; i < hanging + 1; ++i) {
-            owners.push_back(std::make_unique<Catcher>());
-            owners.back()->post(QStringLiteral("GetMsg"), QString::number(i), infoFor(s))->setManager(&nam);
-        }
-        QVERIFY(s.waitForRequests(hanging));
-        auto ended = [&] {
-            int n = 0;
-            for (auto &o : owners)
-                n += o->calls;
-            return n;
-        };
-        QTest::qWait(TGetHttp::ConnectTimeoutMs / 2);
-        QCOMPARE(ended(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(ended(), 1, TGetHttp::ConnectTimeoutMs + 3000);
-        for (auto &o : owners)
-            if (o->calls) QVERIFY(o->sRtn.isEmpty());
-        QCOMPARE(s.requestCount(), hanging); // the late one never went out
-        QTest::qWait(200);
-        QCOMPARE(ended(), 1); // the others wait on: no read limit hit yet
-        s.setFallback(ScriptedResponse::d(QStringLiteral("x")));
-        s.closeAllConnections();
-        QTRY_COMPARE(ended(), hanging + 1);
+        auto scheduler = std::make_unique<ConnectionScheduler>();
+        Catcher c;
+        QPointer<TGetHttp> p = c.post(QStringLiteral("GetMsg"), QStringLiteral("{}"), infoFor(s));
+        p->setScheduler(scheduler.get());
+        QVERIFY(s.waitForRequests(1));
+        QVERIFY(p);
+        scheduler.reset();
+        QVERIFY(p.isNull());
+        QTest::qWait(50);
+        QCOMPARE(c.calls, 0);
+        QTRY_COMPARE(s.openConnectionCount(), 0);
     }
 };
 

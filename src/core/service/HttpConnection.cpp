@@ -1,0 +1,419 @@
+#include "core/service/HttpConnection.h"
+
+#include <QTcpSocket>
+#include <QtNetwork/qtnetworkglobal.h>
+#include <cctype>
+#if QT_CONFIG(ssl)
+#include <QSslSocket>
+#endif
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#endif
+
+namespace qv::net {
+
+namespace {
+
+constexpr qsizetype MaxHeadBytes = 64 * 1024; // status line and headers; a chunk size line far less
+
+bool same(const QByteArray &a, const char *b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// The last token of a comma-separated header value, lower-cased ("gzip, chunked" -> "chunked").
+QByteArray lastToken(const QByteArray &value) {
+    const qsizetype comma = value.lastIndexOf(',');
+    return value.mid(comma + 1).trimmed().toLower();
+}
+
+// Writes what the socket takes at once, past QTcpSocket's buffer: that buffer switches a write notifier on
+// and off for every request, and the event loop wakes for each switch. 0 when nothing went (Qt then writes
+// and reports the error, if any).
+qint64 sendDirect(qintptr fd, const QByteArray &data) {
+#ifdef Q_OS_WIN
+    const int n = ::send(SOCKET(fd), data.constData(), int(data.size()), 0);
+#else
+    const ssize_t n = ::send(int(fd), data.constData(), size_t(data.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+#endif
+    return n > 0 ? qint64(n) : 0;
+}
+
+bool hasToken(const QByteArray &value, const char *token) {
+    for (const QByteArray &t : value.split(','))
+        if (same(t.trimmed(), token)) return true;
+    return false;
+}
+
+} // namespace
+
+QByteArray HttpReply::header(const QByteArray &name) const {
+    const QByteArray separator = same(name, "Set-Cookie") ? QByteArray("\n") : QByteArray(", ");
+    QByteArray out;
+    bool any = false;
+    for (const auto &h : headers) {
+        if (!same(h.first, name.constData())) continue;
+        if (any) out += separator;
+        out += h.second;
+        any = true;
+    }
+    return out;
+}
+
+QByteArray originOf(const QUrl &url) {
+    const QByteArray scheme = url.scheme().toLower().toLatin1();
+    return scheme + "://" + url.host(QUrl::FullyEncoded).toLatin1() + ':' +
+           QByteArray::number(url.port(scheme == "https" ? 443 : 80));
+}
+
+HttpConnection::HttpConnection(const QUrl &url, QObject *parent)
+    : QObject(parent), m_origin(originOf(url)), m_host(url.host()) {
+    m_tls = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    m_port = quint16(url.port(m_tls ? 443 : 80));
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer); // a coarse one may end a connect 5 % before its limit
+    connect(&m_timer, &QTimer::timeout, this, &HttpConnection::onTimer);
+}
+
+HttpConnection::~HttpConnection() {
+    if (m_socket) {
+        disconnect(m_socket, nullptr, this, nullptr);
+        m_socket->abort();
+    }
+}
+
+void HttpConnection::start(const HttpRequest &req) {
+    QByteArray target = req.url.path(QUrl::FullyEncoded).toLatin1();
+    if (target.isEmpty()) target = "/";
+    if (req.url.hasQuery()) target += '?' + req.url.query(QUrl::FullyEncoded).toLatin1();
+    QByteArray host = req.url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':')) host = '[' + host + ']';
+    if (req.url.port() >= 0 && req.url.port() != (m_tls ? 443 : 80))
+        host += ':' + QByteArray::number(req.url.port());
+
+    m_out.clear();
+    m_out.reserve(200 + req.body.size());
+    m_out += req.method + ' ' + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
+    for (const auto &h : req.headers)
+        m_out += h.first + ": " + h.second + "\r\n";
+    if (req.method != "GET" || !req.body.isEmpty())
+        m_out += "Content-Length: " + QByteArray::number(req.body.size()) + "\r\n";
+    m_out += "Connection: keep-alive\r\nUser-Agent: Mozilla/5.0\r\n\r\n";
+    m_out += req.body;
+
+    m_readTimeoutMs = req.readTimeoutMs;
+    m_maxBody = req.maxBodyBytes;
+    m_in.clear();
+    m_anyReplyByte = false;
+    m_headDone = false;
+    m_bodyKind = Body::None;
+    m_remaining = -1;
+    m_trailers = false;
+    m_droppedBeforeReply = false;
+    m_reply = HttpReply();
+
+    m_starting = true;
+    if (m_state == State::Idle) {
+        writeRequest();
+        // Written at once, as usual on a kept-alive connection: the read limit runs already.
+        if (m_state == State::Sending) m_timer.start(req.connectTimeoutMs);
+    } else {
+        m_state = State::Connecting;
+        m_timer.start(req.connectTimeoutMs);
+#if QT_CONFIG(ssl)
+        if (m_tls) {
+            auto *tls = new QSslSocket(this);
+            m_socket = tls;
+            connect(tls, &QSslSocket::encrypted, this, &HttpConnection::writeRequest);
+        }
+#endif
+        if (!m_socket) {
+            m_socket = new QTcpSocket(this);
+            if (!m_tls) connect(m_socket, &QTcpSocket::connected, this, &HttpConnection::writeRequest);
+        }
+        connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::onReadable);
+        connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
+            if (m_state == State::Sending && m_socket->bytesToWrite() == 0) sent();
+        });
+        connect(m_socket, &QTcpSocket::disconnected, this, &HttpConnection::onDisconnected);
+        connect(m_socket, &QTcpSocket::errorOccurred, this, &HttpConnection::onDisconnected);
+        if (m_tls) {
+#if QT_CONFIG(ssl)
+            static_cast<QSslSocket *>(m_socket)->connectToHostEncrypted(m_host, m_port);
+#else
+            complete(HttpReply::ConnectFailed);
+#endif
+        } else {
+            m_socket->connectToHost(m_host, m_port);
+        }
+    }
+    m_starting = false;
+}
+
+void HttpConnection::writeRequest() {
+    if (m_state != State::Connecting && m_state != State::Idle) return;
+    if (m_state == State::Connecting) m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_state = State::Sending;
+    const qint64 direct =
+        m_tls || m_socket->bytesToWrite() > 0 ? 0 : sendDirect(m_socket->socketDescriptor(), m_out);
+    if (direct < m_out.size()) {
+        m_socket->write(m_out.constData() + direct, m_out.size() - direct);
+        m_socket->flush(); // out now, not on the next turn of the loop
+    }
+    if (m_state == State::Sending && m_socket->bytesToWrite() == 0) sent();
+}
+
+void HttpConnection::sent() {
+    m_out.clear();
+    m_state = State::Awaiting;
+    m_lastActivity.start();
+    m_timer.start(m_readTimeoutMs);
+}
+
+void HttpConnection::onReadable() {
+    if (m_state == State::Idle) {
+        // Nothing is owed on an idle connection: whatever the server says, it is no longer ours to reuse.
+        m_state = State::Done;
+        m_socket->abort();
+        emit closed();
+        return;
+    }
+    if (m_state != State::Sending && m_state != State::Awaiting) return;
+    const QByteArray data = m_socket->readAll();
+    if (data.isEmpty()) return;
+    m_anyReplyByte = true;
+    m_lastActivity.start();
+    m_in += data;
+    parse();
+}
+
+void HttpConnection::onDisconnected() {
+    switch (m_state) {
+    case State::Idle:
+        m_state = State::Done;
+        emit closed();
+        return;
+    case State::Connecting:
+        complete(HttpReply::ConnectFailed);
+        return;
+    case State::Sending:
+    case State::Awaiting:
+        if (m_socket->bytesAvailable() > 0) {
+            onReadable();
+            if (m_state != State::Sending && m_state != State::Awaiting) return;
+        }
+        if (m_headDone && m_bodyKind == Body::UntilClose) {
+            complete(HttpReply::NoError);
+            return;
+        }
+        m_droppedBeforeReply = m_served && !m_anyReplyByte;
+        complete(HttpReply::Closed);
+        return;
+    default:
+        return;
+    }
+}
+
+void HttpConnection::onTimer() {
+    switch (m_state) {
+    case State::Connecting:
+    case State::Sending:
+        complete(HttpReply::ConnectTimeout);
+        return;
+    case State::Awaiting:
+        // Data restarts the limit; the timer is only moved on when it fires, not on every read.
+        if (m_lastActivity.elapsed() < m_readTimeoutMs) {
+            m_timer.start(int(m_readTimeoutMs - m_lastActivity.elapsed()));
+            return;
+        }
+        complete(HttpReply::ReadTimeout);
+        return;
+    default:
+        return;
+    }
+}
+
+void HttpConnection::parse() {
+    while (!m_headDone) {
+        const qsizetype end = m_in.indexOf("\r\n\r\n");
+        if (end < 0) {
+            if (m_in.size() > MaxHeadBytes) complete(HttpReply::Malformed);
+            return;
+        }
+        if (!parseHead(end)) {
+            complete(HttpReply::Malformed);
+            return;
+        }
+        if (m_reply.error != HttpReply::NoError) {
+            complete(m_reply.error);
+            return;
+        }
+    }
+    switch (m_bodyKind) {
+    case Body::None:
+        complete(HttpReply::NoError);
+        return;
+    case Body::Length: {
+        const qsizetype take = qsizetype(qMin<qint64>(m_remaining, m_in.size()));
+        if (take == m_in.size() && m_reply.body.isEmpty()) {
+            m_reply.body = std::move(m_in); // the usual case: the whole body in one read
+            m_in = QByteArray();
+        } else {
+            m_reply.body += m_in.left(take);
+            m_in.remove(0, take);
+        }
+        m_remaining -= take;
+        if (m_remaining == 0) complete(HttpReply::NoError);
+        return;
+    }
+    case Body::Chunked:
+        parseChunks();
+        return;
+    case Body::UntilClose:
+        m_reply.body += m_in;
+        m_in.clear();
+        if (m_reply.body.size() > m_maxBody) complete(HttpReply::TooLong);
+        return;
+    }
+}
+
+bool HttpConnection::parseHead(qsizetype end) {
+    const QByteArray head = m_in.left(end);
+    m_in.remove(0, end + 4);
+    qsizetype lineEnd = head.indexOf('\n');
+    const QByteArray status = (lineEnd < 0 ? head : head.left(lineEnd)).trimmed();
+    // "HTTP/1.1 200 OK"
+    if (!status.startsWith("HTTP/1.") || status.size() < 12 || status.at(8) != ' ') return false;
+    bool ok = false;
+    const int code = status.mid(9, 3).toInt(&ok);
+    if (!ok || code < 100 || code > 999 || (status.size() > 12 && status.at(12) != ' ')) return false;
+
+    HttpHeaders headers;
+    while (lineEnd >= 0) {
+        const qsizetype from = lineEnd + 1;
+        lineEnd = head.indexOf('\n', from);
+        const QByteArray line = head.mid(from, lineEnd < 0 ? -1 : lineEnd - from);
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0) continue;
+        headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    }
+    if (code < 200) return true; // an interim answer ("100 Continue"); the real head follows
+
+    m_headDone = true;
+    m_reply.status = code;
+    m_reply.headers = std::move(headers);
+    const QByteArray connection = m_reply.header("Connection");
+    m_keepAlive = status.at(7) == '1' ? !hasToken(connection, "close") : hasToken(connection, "keep-alive");
+
+    const QByteArray coding = m_reply.header("Transfer-Encoding");
+    const QByteArray lengths = m_reply.header("Content-Length");
+    if (code == 204 || code == 304) {
+        m_bodyKind = Body::None;
+    } else if (!coding.isEmpty()) {
+        m_bodyKind = lastToken(coding) == "chunked" ? Body::Chunked : Body::UntilClose;
+        m_remaining = -1;
+    } else if (!lengths.isEmpty()) {
+        // Several Content-Length values must agree.
+        qint64 length = -1;
+        for (const QByteArray &v : lengths.split(',')) {
+            const QByteArray t = v.trimmed();
+            bool digits = !t.isEmpty();
+            for (char c : t)
+                digits = digits && c >= '0' && c <= '9';
+            const qint64 n = digits ? t.toLongLong(&ok) : -1;
+            if (!digits || !ok || (length >= 0 && n != length)) return false;
+            length = n;
+        }
+        m_remaining = length;
+        m_bodyKind = length == 0 ? Body::None : Body::Length;
+        if (length > m_maxBody) m_reply.error = HttpReply::TooLong;
+    } else {
+        m_bodyKind = Body::UntilClose;
+    }
+    if (m_bodyKind == Body::UntilClose) m_keepAlive = false;
+    return true;
+}
+
+void HttpConnection::parseChunks() {
+    for (;;) {
+        if (m_trailers || m_remaining < 0) { // a trailer line, or a chunk's size line
+            const qsizetype nl = m_in.indexOf("\r\n");
+            if (nl < 0) {
+                if (m_in.size() > MaxHeadBytes) complete(HttpReply::Malformed);
+                return;
+            }
+            const QByteArray line = m_in.left(nl);
+            m_in.remove(0, nl + 2);
+            if (m_trailers) {
+                if (line.isEmpty()) {
+                    complete(HttpReply::NoError);
+                    return;
+                }
+                continue;
+            }
+            const qsizetype extension = line.indexOf(';');
+            const QByteArray hex = (extension < 0 ? line : line.left(extension)).trimmed();
+            bool ok = !hex.isEmpty();
+            for (char c : hex)
+                ok = ok && std::isxdigit(static_cast<unsigned char>(c));
+            const qint64 size = ok ? hex.toLongLong(&ok, 16) : -1;
+            if (!ok || size < 0) {
+                complete(HttpReply::Malformed);
+                return;
+            }
+            if (size == 0) {
+                m_trailers = true;
+                continue;
+            }
+            if (m_reply.body.size() + size > m_maxBody) {
+                complete(HttpReply::TooLong);
+                return;
+            }
+            m_remaining = size;
+        }
+        if (m_remaining > 0) {
+            const qsizetype take = qsizetype(qMin<qint64>(m_remaining, m_in.size()));
+            m_reply.body += m_in.left(take);
+            m_in.remove(0, take);
+            m_remaining -= take;
+            if (m_remaining > 0) return;
+        }
+        // The line end after the chunk's data.
+        if (m_in.size() < 2) return;
+        if (!m_in.startsWith("\r\n")) {
+            complete(HttpReply::Malformed);
+            return;
+        }
+        m_in.remove(0, 2);
+        m_remaining = -1;
+    }
+}
+
+void HttpConnection::complete(HttpReply::Error error) {
+    m_timer.stop();
+    m_reply.error = error;
+    if (error != HttpReply::NoError) m_reply.body.clear();
+    // Bytes beyond the reply were never asked for, and an answer that came before the whole request went out
+    // leaves the rest of it on the way: such a connection is not reused.
+    if (error == HttpReply::NoError && m_keepAlive && m_in.isEmpty() && m_state == State::Awaiting) {
+        m_state = State::Idle;
+        m_served = true;
+    } else {
+        m_state = State::Done;
+        if (m_socket) m_socket->abort();
+    }
+    m_in.clear();
+    m_out.clear();
+    HttpReply reply = std::move(m_reply);
+    m_reply = HttpReply();
+    if (m_starting) {
+        // Never inside start(): the caller connects to finished() after it.
+        QMetaObject::invokeMethod(
+            this, [this, reply] { emit finished(reply); }, Qt::QueuedConnection);
+        return;
+    }
+    emit finished(reply);
+}
+
+} // namespace qv::net
