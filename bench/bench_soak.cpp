@@ -128,8 +128,8 @@ class SoakClient : public QObject {
                          [this](const tUserInfo &info, bool ok) {
                              if (ok) m_money = info.Money;
                          });
-        m_replace.setInterval(
-            20); // one frame at a time: a burst of new frames is not the client's steady work
+        // One frame at a time: frames end together, and a burst of new ones is not the client's steady work.
+        m_replace.setInterval(20);
         QObject::connect(&m_replace, &QTimer::timeout, this, [this] { replaceOne(); });
         m_sample.setInterval(1000);
         QObject::connect(&m_sample, &QTimer::timeout, this, [this] { sample(); });
