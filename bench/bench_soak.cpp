@@ -15,6 +15,7 @@
 // know yet (truncate, huge, trickle). The simulator is looked for as bench_frames does.
 #include "core/codes/CodePageLogic.h"
 #include "core/codes/NumberTask.h"
+#include "core/shell/PluginLoader.h"
 #include "ui/codes/CodePage.h"
 #include "ui/codes/NumberTaskFrame.h"
 #include "ui/platform/WidgetPrompts.h"
@@ -35,6 +36,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -68,13 +70,22 @@ struct Options {
     quint32 seed = 0;
     QString modes;
     QString sim;
+    bool verbose = false;   // each fault as it goes on and off
     quint16 clientPort = 0; // set: this process is the client
 };
 
 // ============================================================================================================
 // The client side.
 
-// How late a 10 ms timer fires on the UI thread: every lateness over kStallMs is a stall.
+qint64 threadCpuUs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
+}
+
+// How late a 10 ms timer fires on the UI thread: every lateness over kStallMs is a stall. On a loaded machine
+// the lateness also holds the time the thread waited for a core; a stall in which the UI thread itself ran
+// for over kStallMs is the client's own.
 class StallProbe : public QObject {
   public:
     StallProbe() {
@@ -82,30 +93,44 @@ class StallProbe : public QObject {
         m_timer.setInterval(10);
         connect(&m_timer, &QTimer::timeout, this, [this] {
             const qint64 now = m_clock.nsecsElapsed() / 1000;
+            const qint64 cpu = threadCpuUs();
             if (m_last) {
                 const qint64 late = std::max<qint64>(0, now - m_last - 10'000);
-                if (late > kStallMs * 1000) ++stalls;
-                worstUs = std::max(worstUs, late);
-                ++samples;
+                const qint64 ran = cpu - m_lastCpu;
+                if (late > kStallMs * 1000) {
+                    ++m_f.stalls;
+                    if (ran > kStallMs * 1000) ++m_f.ownStalls;
+                }
+                m_f.worstUs = std::max(m_f.worstUs, late);
+                m_f.worstCpuUs = std::max(m_f.worstCpuUs, ran);
+                ++m_f.samples;
             }
             m_last = now;
+            m_lastCpu = cpu;
         });
         m_clock.start();
         m_timer.start();
     }
-    void reset() {
-        stalls = 0;
-        worstUs = 0;
-        samples = 0;
+    void reset() { m_f = {}; }
+    // stalls, worst lateness (us), own stalls, most UI-thread CPU in one slice (us), ticks
+    QByteArray figures() const {
+        return QByteArray::number(m_f.stalls) + ' ' + QByteArray::number(m_f.worstUs) + ' ' +
+               QByteArray::number(m_f.ownStalls) + ' ' + QByteArray::number(m_f.worstCpuUs) + ' ' +
+               QByteArray::number(m_f.samples);
     }
-    int stalls = 0;
-    qint64 worstUs = 0;
-    int samples = 0;
 
   private:
+    struct {
+        int stalls = 0;
+        qint64 worstUs = 0;
+        int ownStalls = 0;
+        qint64 worstCpuUs = 0;
+        int samples = 0;
+    } m_f;
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
+    qint64 m_lastCpu = 0;
 };
 
 void report(const QByteArray &line) {
@@ -139,14 +164,24 @@ class SoakClient : public QObject {
         QObject::connect(&m_send, &QTimer::timeout, this, [this] { sendFromSendingFrames(); });
     }
 
-    void start(const std::vector<Slot> &slots) {
-        m_slots = slots;
+    void start(const std::vector<Slot> &places) {
+        m_slots = places;
         for (int i = 0; i < int(m_slots.size()); ++i)
             add(i);
         m_replace.start();
         m_sample.start();
         m_userInfo.start();
         m_send.start();
+    }
+
+    // Polls so far and frames whose last poll failed.
+    QByteArray progress() const {
+        int polls = m_pollsOfGone, failing = 0;
+        for (Tframemob *f : m_page->frames()) {
+            polls += f->task()->pollCount();
+            failing += f->task()->pollFailed();
+        }
+        return QByteArray::number(polls) + ' ' + QByteArray::number(failing);
     }
 
     // The figures of the minute just ended; starts the next one.
@@ -285,18 +320,18 @@ int runClient(const Options &o) {
     // "no such number" (code -3), which keeps them polling like frames waiting for their SMS.
     const tProRecord receiving = projectRecord(code, QStringLiteral("1001"));
     const tProRecord sending = projectRecord(code, QStringLiteral("1008"));
-    std::vector<Slot> slots;
+    std::vector<Slot> places;
     for (const QString &n : rent(code, sending.PID, 2))
-        slots.push_back({n, sending, true});
+        places.push_back({n, sending, true});
     for (const QString &n : rent(code, receiving.PID, 8))
-        slots.push_back({n, receiving, true});
+        places.push_back({n, receiving, true});
     QStringList rented;
-    for (const Slot &s : slots)
+    for (const Slot &s : places)
         rented << s.number;
     report("rented " + rented.join(QLatin1Char(';')).toLatin1());
-    for (int i = int(slots.size()); i < o.frames; ++i)
-        slots.push_back({QStringLiteral("170%1").arg(i, 8, 10, QLatin1Char('0')), receiving, false});
-    slots.resize(size_t(o.frames));
+    for (int i = int(places.size()); i < o.frames; ++i)
+        places.push_back({QStringLiteral("170%1").arg(i, 8, 10, QLatin1Char('0')), receiving, false});
+    places.resize(size_t(o.frames));
 
     tfrmcode page;
     page.resize(1000, 700);
@@ -308,24 +343,33 @@ int runClient(const Options &o) {
     if (o.idleSeconds > 0) {
         probe.reset();
         spin(o.idleSeconds * 1000);
-        report("idle " + QByteArray::number(rssKiB()) + ' ' + QByteArray::number(probe.stalls) + ' ' +
-               QByteArray::number(probe.worstUs) + ' ' + QByteArray::number(probe.samples));
+        report("idle " + QByteArray::number(rssKiB()) + ' ' + probe.figures());
     }
 
-    // From here on as the program shows them: info popups, no modal box expected.
-    qv::setPrompts(&qv::WidgetPrompts::instance());
+    // From here on notices go as the program shows them: toasts of the plug-in (beside this program), which
+    // without it would be modal boxes nobody closes.
+    TPlugin plugin(0);
+    if (plugin.isLoaded()) {
+        qv::app().plugin = &plugin;
+        qv::setPrompts(&qv::WidgetPrompts::instance());
+    } else {
+        std::fprintf(stderr, "the plug-in was not found beside this program: notices are not shown\n");
+    }
     SoakClient soak(&page, &client);
-    soak.start(slots);
+    soak.start(places);
     report("polling " + QByteArray::number(page.frames().size()));
+    QTimer progress;
+    QObject::connect(&progress, &QTimer::timeout, &soak, [&soak] { report("progress " + soak.progress()); });
+    if (o.verbose) progress.start(5000);
     // Minute lines from here: the frames' creation is in the first one.
     for (int m = 1; m <= o.minutes; ++m) {
         probe.reset();
         spin(60000);
-        report("minute " + QByteArray::number(m) + ' ' + soak.minuteLine() + ' ' +
-               QByteArray::number(probe.stalls) + ' ' + QByteArray::number(probe.worstUs));
+        report("minute " + QByteArray::number(m) + ' ' + soak.minuteLine() + ' ' + probe.figures());
     }
     page.ClearFrames();
     qv::setPrompts(nullptr);
+    qv::app().plugin = nullptr;
     code.RelaseMob(QString());
     spin(200);
     report("done");
@@ -397,6 +441,7 @@ class Soak : public QObject {
     }
 
     void start() {
+        m_clock.start();
         m_watchdog.start();
         startClient(m_o.minutes, m_o.idleSeconds);
     }
@@ -422,7 +467,8 @@ class Soak : public QObject {
         m_child->setArguments({QStringLiteral("--client"), QString::number(m_sim),
                                QStringLiteral("--minutes"), QString::number(minutes),
                                QStringLiteral("--idle"), QString::number(idleSeconds),
-                               QStringLiteral("--frames"), QString::number(m_o.frames)});
+                               QStringLiteral("--frames"), QString::number(m_o.frames),
+                               QStringLiteral("--verbose"), QString::number(int(m_o.verbose))});
         connect(m_child, &QProcess::readyReadStandardOutput, this, [this] {
             while (m_child && m_child->canReadLine())
                 onLine(m_child->readLine().trimmed());
@@ -472,7 +518,7 @@ class Soak : public QObject {
             std::printf("%s frames polling; faults and SMS from now on\n", f.value(1).constData());
             std::printf(
                 "minute   RSS MiB  polling  stuck  replaced    polls  failures  failing   sms  codes  "
-                "sends  balance  stalls  worst ms  load\n");
+                "sends  balance  stalls  worst ms   own  cpu ms  load\n");
             std::fflush(stdout);
             m_fault.start(ms(5000, 20000));
             m_inject.start(ms(5000, 15000));
@@ -482,14 +528,18 @@ class Soak : public QObject {
             r.rssMiB = f.value(2).toDouble() / 1024;
             r.f = f.mid(3);
             m_rows << r;
-            // stalls and the worst are the last two figures
-            std::printf("%6d  %8.1f  %7s  %5s  %8s  %7s  %8s  %7s  %4s  %5s  %5s  %7s  %6s  %8.1f  %s\n",
-                        r.minute, r.rssMiB, r.f.value(0).constData(), r.f.value(1).constData(),
-                        r.f.value(2).constData(), r.f.value(3).constData(), r.f.value(4).constData(),
-                        r.f.value(5).constData(), r.f.value(6).constData(), r.f.value(7).constData(),
-                        r.f.value(8).constData(), r.f.value(9).constData(), r.f.value(10).constData(),
-                        r.f.value(11).toDouble() / 1000, qPrintable(loadAverage()));
+            std::printf(
+                "%6d  %8.1f  %7s  %5s  %8s  %7s  %8s  %7s  %4s  %5s  %5s  %7s  %6s  %8.1f  %4s  %6.1f  %s\n",
+                r.minute, r.rssMiB, r.f.value(0).constData(), r.f.value(1).constData(),
+                r.f.value(2).constData(), r.f.value(3).constData(), r.f.value(4).constData(),
+                r.f.value(5).constData(), r.f.value(6).constData(), r.f.value(7).constData(),
+                r.f.value(8).constData(), r.f.value(9).constData(), r.f.value(10).constData(),
+                r.f.value(11).toDouble() / 1000, r.f.value(12).constData(), r.f.value(13).toDouble() / 1000,
+                qPrintable(loadAverage()));
             std::fflush(stdout);
+        } else if (what == "progress") {
+            std::printf("%7.1f s  polls %s, failing %s\n", double(m_clock.elapsed()) / 1000,
+                        f.value(1).constData(), f.value(2).constData());
         } else if (what == "done") {
             m_done = true;
         }
@@ -517,6 +567,9 @@ class Soak : public QObject {
         if (params.contains(QLatin1String("%1"))) params = params.arg(ms(mode->minMs, mode->maxMs));
         const QByteArray body = "{\"method\":\"" + QByteArray(method) + "\"," + params.toLatin1() + "}";
         const int status = bench::simPost(m_sim, "/_sim/fault", body);
+        if (m_o.verbose)
+            std::printf("%7.1f s  fault %s: %s\n", double(m_clock.elapsed()) / 1000, body.constData(),
+                        status == 200 ? "on" : "refused");
         if (status == 200) {
             m_faultOn = true;
             ++m_faultCount[QString::fromLatin1(mode->name)];
@@ -531,6 +584,7 @@ class Soak : public QObject {
         if (!m_faultOn) return;
         bench::simPost(m_sim, "/_sim/fault/clear", "{}");
         m_faultOn = false;
+        if (m_o.verbose) std::printf("%7.1f s  faults cleared\n", double(m_clock.elapsed()) / 1000);
     }
 
     void injectSms() {
@@ -577,17 +631,22 @@ class Soak : public QObject {
     void finish() {
         m_watchdog.stop();
         std::printf("\n");
-        if (m_idle.size() >= 5)
+        if (m_idle.size() >= 7)
             std::printf(
                 "idle reference (%d s, the page shown, no frames): RSS %.1f -> %.1f MiB; stalls over %d ms: "
-                "%d, worst lateness %.1f ms (%d probe ticks)\n",
+                "%d, worst lateness %.1f ms; own stalls %d, most UI-thread CPU between two probe ticks %.1f "
+                "ms "
+                "(%d probe ticks)\n",
                 m_o.idleSeconds, m_startRss, m_idle[1].toDouble() / 1024, kStallMs, m_idle[2].toInt(),
-                m_idle[3].toDouble() / 1000, m_idle[4].toInt());
-        int stalls = 0;
-        double worst = 0;
+                m_idle[3].toDouble() / 1000, m_idle[4].toInt(), m_idle[5].toDouble() / 1000,
+                m_idle[6].toInt());
+        int stalls = 0, own = 0;
+        double worst = 0, worstCpu = 0;
         for (const Row &r : m_rows) {
             stalls += r.f.value(10).toInt();
             worst = std::max(worst, r.f.value(11).toDouble() / 1000);
+            own += r.f.value(12).toInt();
+            worstCpu = std::max(worstCpu, r.f.value(13).toDouble() / 1000);
         }
         if (!m_rows.isEmpty()) {
             const Row &last = m_rows.last();
@@ -604,7 +663,10 @@ class Soak : public QObject {
                 "frames polling at the end: %s of %d (stuck %s); replaced after their task's end: %s\n",
                 last.f.value(0).constData(), m_o.frames, last.f.value(1).constData(),
                 last.f.value(2).constData());
-            std::printf("stalls over %d ms: %d, worst lateness %.1f ms\n", kStallMs, stalls, worst);
+            std::printf(
+                "stalls over %d ms: %d, worst lateness %.1f ms; own stalls (the UI thread itself ran over "
+                "%d ms) %d, most UI-thread CPU between two probe ticks %.1f ms\n",
+                kStallMs, stalls, worst, kStallMs, own, worstCpu);
             std::printf("SMS injected %d (%d refused), shown %s, codes %s; SMS sent %s\n", m_injected,
                         m_injectRefused, last.f.value(6).constData(), last.f.value(7).constData(),
                         last.f.value(8).constData());
@@ -634,7 +696,7 @@ class Soak : public QObject {
     std::vector<const FaultMode *> m_modes;
     QTemporaryDir m_home;
     QProcess *m_child = nullptr;
-    QElapsedTimer m_sinceLine;
+    QElapsedTimer m_sinceLine, m_clock;
     QTimer m_watchdog, m_fault, m_inject;
     bool m_faultOn = false;
     bool m_done = false;
@@ -669,6 +731,8 @@ Options parse(const QStringList &args) {
             o.seed = v.toUInt();
         else if (a == QLatin1String("--sim"))
             o.sim = v;
+        else if (a == QLatin1String("--verbose") && v == QLatin1String("1"))
+            o.verbose = true;
         else if (a == QLatin1String("--client"))
             o.clientPort = quint16(v.toUInt());
         else
