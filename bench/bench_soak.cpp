@@ -220,7 +220,8 @@ class SoakClient : public QObject {
     void add(int slot) {
         const Slot &s = m_slots[size_t(slot)];
         m_page->cuProinfo = s.project;
-        Tframemob *f = m_page->AddFrame(s.number, s.receives);
+        // Every frame with "block", so that it polls on after an SMS (or a reply that reads as one).
+        Tframemob *f = m_page->AddFrame(s.number, true);
         m_slotOf.insert(f->objectName(), slot);
         m_watch.insert(f->objectName(), Watch{});
         TMobTask *t = f->task();
@@ -393,8 +394,11 @@ const FaultMode kModes[] = {
     {"html", R"("mode":"html")", 0, 0, false},
     {"close", R"("mode":"close","count":0)", 0, 0, false},
     {"malformed", R"("mode":"malformed")", 0, 0, false},
-    {"raw", R"("mode":"raw","d":"{\"code\":\"x\",\"data\":null}")", 0, 0, false},
+    // Raw replies that no reading takes for an SMS: an inner "code" that reads as 0 (missing, or not a
+    // number) is an SMS by the protocol, and would end the polling of a frame without "block" by right.
     {"raw", R"("mode":"raw","d":[1,2])", 0, 0, false},
+    {"raw", R"("mode":"raw","d":null)", 0, 0, false},
+    {"raw", R"("mode":"raw","d":"{\"code\":\"-1\"}")", 0, 0, false},
     {"truncate", R"("mode":"truncate")", 0, 0, true},
     {"huge", R"("mode":"huge","size":4194304)", 0, 0, true},
     {"trickle", R"("mode":"trickle","ms":%1)", 50, 400, true},
@@ -776,7 +780,7 @@ int main(int argc, char **argv) {
                 "GetUserInfo, GetMsgRecord, SendSms, GetSendSmsStat\n",
                 qPrintable(modes.join(QLatin1Char(','))));
     std::printf(
-        "frames: 10 numbers rented with \"block\" (8 of project 1001, 2 of 1008 which also sends, once "
+        "frames: all with \"block\"; 10 numbers rented (8 of project 1001, 2 of 1008 which also sends, once "
         "a minute), SMS injected into them every 5-15 s; the others poll numbers nobody rents. A frame "
         "whose task ends (5 minutes) is replaced by a fresh frame for the same number; the client runs "
         "in a child process, restarted after a crash\n");
