@@ -2,17 +2,20 @@
 //
 // Prints: the resident memory of the client at start, every minute and at the end, with its slope after the
 // warm-up (least squares, MiB per 10 minutes); the frames still polling each minute and at the end; crashes
-// of the client; stalls of its UI event loop over 100 ms (a 10 ms probe timer: count and the worst). As the
+// of the client; stalls of its UI event loop over 100 ms (a 10 ms probe timer: count and the worst), and of
+// them the client's own, in which the UI thread itself ran that long (the rest is the machine's load). As the
 // reference of the same run, the same figures for an idle phase at the start (the code page shown, no
 // frames).
 //
 //   bench_soak [--minutes N] [--warmup M] [--idle S] [--frames N] [--modes LIST|all] [--seed N] [--sim PATH]
+//              [--verbose 1]
 //
 // The client (log-in, the code page and its frames) runs in a child process of this program: a crash or a
 // hang is counted, and the client is started again for the rest of the run. This program does the rest
 // (faults, SMS injection, the figures), so none of that is in the client's memory or event loop.
 // --modes names the simulator's fault modes to use, "," separated; "all" adds the ones a simulator may not
-// know yet (truncate, huge, trickle). The simulator is looked for as bench_frames does.
+// know yet (truncate, huge, trickle); a mode the simulator refuses is counted as such. --verbose 1 adds each
+// fault as it goes on and off and the polls every 5 s. The simulator is looked for as bench_frames does.
 #include "core/codes/CodePageLogic.h"
 #include "core/codes/NumberTask.h"
 #include "core/shell/PluginLoader.h"
@@ -35,6 +38,7 @@
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <malloc.h>
 #include <memory>
 #include <time.h>
 #include <vector>
@@ -44,6 +48,7 @@ namespace {
 using bench::spin;
 
 constexpr int kStallMs = 100;
+constexpr qint64 kStartingMs = 10000;
 
 long rssKiB() {
     QFile f(QStringLiteral("/proc/self/status"));
@@ -189,14 +194,18 @@ class SoakClient : public QObject {
         int polling = 0, stuck = 0, failing = 0;
         for (Tframemob *f : m_page->frames()) {
             Watch &w = m_watch[f->objectName()];
+            // A frame added in the last seconds (in place of one that ended) has its first poll still ahead.
+            const bool starting =
+                w.born.isValid() && w.born.elapsed() < kStartingMs && f->trmget()->isActive();
             const bool polled = f->task()->pollCount() > w.pollsAtMark && w.seenIdle;
-            if (polled)
+            if (polled || starting)
                 ++polling;
             else if (!f->task()->ended())
                 ++stuck;
             failing += f->task()->pollFailed();
             w.pollsAtMark = f->task()->pollCount();
             w.seenIdle = !f->task()->busy();
+            w.born.invalidate();
         }
         int polls = 0;
         for (Tframemob *f : m_page->frames())
@@ -215,6 +224,7 @@ class SoakClient : public QObject {
     struct Watch {
         int pollsAtMark = 0;
         bool seenIdle = false; // a poll ended (or none was in flight) at a sample since the mark
+        QElapsedTimer born;    // valid until the first mark after the frame was added
     };
 
     void add(int slot) {
@@ -223,7 +233,9 @@ class SoakClient : public QObject {
         // Every frame with "block", so that it polls on after an SMS (or a reply that reads as one).
         Tframemob *f = m_page->AddFrame(s.number, true);
         m_slotOf.insert(f->objectName(), slot);
-        m_watch.insert(f->objectName(), Watch{});
+        Watch w;
+        w.born.start();
+        m_watch.insert(f->objectName(), w);
         TMobTask *t = f->task();
         const QString name = f->objectName();
         auto failed = std::make_shared<bool>(false);
@@ -366,7 +378,8 @@ int runClient(const Options &o) {
     for (int m = 1; m <= o.minutes; ++m) {
         probe.reset();
         spin(60000);
-        report("minute " + QByteArray::number(m) + ' ' + soak.minuteLine() + ' ' + probe.figures());
+        report("minute " + QByteArray::number(m) + ' ' + soak.minuteLine() + ' ' + probe.figures() + ' ' +
+               QByteArray::number(qint64(mallinfo2().uordblks / 1024)));
     }
     page.ClearFrames();
     qv::setPrompts(nullptr);
@@ -422,6 +435,7 @@ std::vector<const FaultMode *> selectedModes(const QString &modes) {
 struct Row {
     int minute = 0; // of the whole run
     double rssMiB = 0;
+    double heapMiB = 0;  // in use by malloc: grows with a leak, not with the heap's fragmentation
     QList<QByteArray> f; // the client's figures
 };
 
@@ -520,9 +534,9 @@ class Soak : public QObject {
             m_idle = f;
         } else if (what == "polling") {
             std::printf("%s frames polling; faults and SMS from now on\n", f.value(1).constData());
-            std::printf(
-                "minute   RSS MiB  polling  stuck  replaced    polls  failures  failing   sms  codes  "
-                "sends  balance  stalls  worst ms   own  cpu ms  load\n");
+            std::printf("minute   RSS MiB  heap MiB  polling  stuck  replaced    polls  failures  failing   "
+                        "sms  codes  "
+                        "sends  balance  stalls  worst ms   own  cpu ms  load\n");
             std::fflush(stdout);
             m_fault.start(ms(5000, 20000));
             m_inject.start(ms(5000, 15000));
@@ -531,15 +545,16 @@ class Soak : public QObject {
             r.minute = m_minuteBase + f.value(1).toInt();
             r.rssMiB = f.value(2).toDouble() / 1024;
             r.f = f.mid(3);
+            r.heapMiB = r.f.value(15).toDouble() / 1024;
             m_rows << r;
-            std::printf(
-                "%6d  %8.1f  %7s  %5s  %8s  %7s  %8s  %7s  %4s  %5s  %5s  %7s  %6s  %8.1f  %4s  %6.1f  %s\n",
-                r.minute, r.rssMiB, r.f.value(0).constData(), r.f.value(1).constData(),
-                r.f.value(2).constData(), r.f.value(3).constData(), r.f.value(4).constData(),
-                r.f.value(5).constData(), r.f.value(6).constData(), r.f.value(7).constData(),
-                r.f.value(8).constData(), r.f.value(9).constData(), r.f.value(10).constData(),
-                r.f.value(11).toDouble() / 1000, r.f.value(12).constData(), r.f.value(13).toDouble() / 1000,
-                qPrintable(loadAverage()));
+            std::printf("%6d  %8.1f  %8.1f  %7s  %5s  %8s  %7s  %8s  %7s  %4s  %5s  %5s  %7s  %6s  %8.1f  "
+                        "%4s  %6.1f  %s\n",
+                        r.minute, r.rssMiB, r.heapMiB, r.f.value(0).constData(), r.f.value(1).constData(),
+                        r.f.value(2).constData(), r.f.value(3).constData(), r.f.value(4).constData(),
+                        r.f.value(5).constData(), r.f.value(6).constData(), r.f.value(7).constData(),
+                        r.f.value(8).constData(), r.f.value(9).constData(), r.f.value(10).constData(),
+                        r.f.value(11).toDouble() / 1000, r.f.value(12).constData(),
+                        r.f.value(13).toDouble() / 1000, qPrintable(loadAverage()));
             std::fflush(stdout);
         } else if (what == "progress") {
             std::printf("%7.1f s  polls %s, failing %s\n", double(m_clock.elapsed()) / 1000,
@@ -603,11 +618,11 @@ class Soak : public QObject {
     }
 
     // Least squares over the rows after the warm-up of the last client process; MiB per 10 minutes.
-    bool slope(double *perTen, int *from, int *to) const {
+    bool slope(double Row::*of, double *perTen, int *from, int *to) const {
         std::vector<std::pair<double, double>> pts;
         const int warm = m_minuteBase + m_o.warmup;
         for (qsizetype i = m_segmentStart; i < m_rows.size(); ++i)
-            if (m_rows[i].minute > warm) pts.emplace_back(m_rows[i].minute, m_rows[i].rssMiB);
+            if (m_rows[i].minute > warm) pts.emplace_back(m_rows[i].minute, m_rows[i].*of);
         if (pts.size() < 2) return false;
         double sx = 0, sy = 0, sxx = 0, sxy = 0;
         for (const auto &[x, y] : pts) {
@@ -658,9 +673,12 @@ class Soak : public QObject {
                         m_startRss, last.rssMiB);
             double perTen = 0;
             int from = 0, to = 0;
-            if (slope(&perTen, &from, &to))
-                std::printf("; slope %+.2f MiB per 10 minutes (least squares, minutes %d-%d)\n", perTen, from,
-                            to);
+            double heapPerTen = 0;
+            if (slope(&Row::rssMiB, &perTen, &from, &to) && slope(&Row::heapMiB, &heapPerTen, &from, &to))
+                std::printf(
+                    "; slope %+.2f MiB per 10 minutes (least squares, minutes %d-%d); heap in use %.1f MiB "
+                    "at the end, slope %+.2f MiB per 10 minutes\n",
+                    perTen, from, to, last.heapMiB, heapPerTen);
             else
                 std::printf("; too few minutes after the warm-up for a slope\n");
             std::printf(
