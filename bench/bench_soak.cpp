@@ -571,7 +571,15 @@ class Soak : public QObject {
             m_fault.start(ms(5000, 20000));
             return;
         }
-        const FaultMode *mode = m_modes[m_rng.bounded(quint32(m_modes.size()))];
+        // Each mode as often as the others, whatever number of rows it has.
+        QStringList names;
+        for (const FaultMode *m : m_modes)
+            if (!names.contains(QLatin1String(m->name))) names << QLatin1String(m->name);
+        const QString name = names.at(int(m_rng.bounded(quint32(names.size()))));
+        std::vector<const FaultMode *> rows;
+        for (const FaultMode *m : m_modes)
+            if (name == QLatin1String(m->name)) rows.push_back(m);
+        const FaultMode *mode = rows[m_rng.bounded(quint32(rows.size()))];
         int total = 0;
         for (const auto &m : kMethods)
             total += m.second;
