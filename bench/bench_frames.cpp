@@ -25,6 +25,8 @@
 #include "ui/codes/NumberTaskFrame.h"
 #include "ui/service/WaitWindow.h"
 
+#include "BenchSim.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -52,6 +54,9 @@
 #include <vector>
 
 namespace {
+
+using bench::simPost;
+using bench::spin;
 
 QElapsedTimer g_clock; // one time line for every thread of the benchmark
 
@@ -178,38 +183,6 @@ long rssKiB() {
     if (!f.open(QIODevice::ReadOnly)) return 0;
     const QList<QByteArray> parts = f.readAll().split(' ');
     return parts.size() > 1 ? parts.at(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
-}
-
-void spin(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// One blocking POST to the simulator's control API on a connection of its own; the HTTP status, 0 on failure.
-int simPost(quint16 port, const char *path, const QByteArray &json) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return 0;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int status = 0;
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0) {
-        const QByteArray req = QByteArray("POST ") + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
-                               "Content-Type: application/json\r\nConnection: close\r\nContent-Length: " +
-                               QByteArray::number(json.size()) + "\r\n\r\n" + json;
-        if (::send(fd, req.constData(), size_t(req.size()), MSG_NOSIGNAL) == req.size()) {
-            QByteArray reply;
-            char buf[4096];
-            ssize_t n;
-            while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0)
-                reply.append(buf, n);
-            if (reply.startsWith("HTTP/1.1 ")) status = reply.mid(9, 3).toInt();
-        }
-    }
-    ::close(fd);
-    return status;
 }
 
 // SMS injected into the simulator, waiting to be seen in their frames.
@@ -387,7 +360,7 @@ int main(int argc, char **argv) {
     int seconds = 15;
     int delayMs = 0;
     int smsCount = 60;
-    QString sim = qEnvironmentVariable("QV_SIM_BIN");
+    QString sim;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--frames"))
@@ -401,42 +374,12 @@ int main(int argc, char **argv) {
         else if (args[i] == QLatin1String("--sim"))
             sim = args[++i];
     }
-    if (sim.isEmpty()) sim = QCoreApplication::applicationDirPath() + QStringLiteral("/quorvane-sim");
-    if (!QFileInfo(sim).isExecutable()) {
-        std::fprintf(stderr, "quorvane-sim not found at %s (build it, or pass --sim)\n", qPrintable(sim));
-        return 2;
-    }
-
     // The simulator: a free port, no SMS of its own during the run (only the injected ones).
-    QProcess simProc;
-    simProc.setProgram(sim);
-    simProc.setArguments({"--port", "0", "--sms-delay", "3600000-3600000"});
-    simProc.start();
-    if (!simProc.waitForStarted(5000)) {
-        std::fprintf(stderr, "cannot start %s\n", qPrintable(sim));
-        return 2;
-    }
-    auto endSim = [&simProc] {
-        simProc.terminate(); // SIGTERM to the simulator started above, by its handle
-        if (!simProc.waitForFinished(5000)) {
-            simProc.kill();
-            simProc.waitForFinished(3000);
-        }
-    };
-    QByteArray line;
-    while (!line.contains('\n') && g_clock.elapsed() < 10000) {
-        simProc.waitForReadyRead(200);
-        line += simProc.readAllStandardOutput();
-    }
-    const QByteArray prefix = "listening on 127.0.0.1:";
-    const int at = int(line.indexOf(prefix));
-    const quint16 simPort =
-        at < 0 ? 0 : quint16(line.mid(at + prefix.size()).split('\n').first().trimmed().toUInt());
-    if (!simPort) {
-        std::fprintf(stderr, "no port line from the simulator\n");
-        endSim();
-        return 2;
-    }
+    bench::SimProcess simProc;
+    const quint16 simPort = simProc.start(bench::SimProcess::locate(sim),
+                                          {QStringLiteral("--sms-delay"), QStringLiteral("3600000-3600000")});
+    if (!simPort) return 2;
+    auto endSim = [&simProc] { simProc.stop(); };
     if (delayMs > 0 &&
         simPost(simPort, "/_sim/fault",
                 "{\"method\":\"GetMsg\",\"mode\":\"delay\",\"ms\":" + QByteArray::number(delayMs) + "}") !=
