@@ -105,6 +105,19 @@ void TCode::dropActive() {
     r->deleteLater();
 }
 
+namespace {
+// A reply that says it is longer than max ends as soon as its head is in, before its body fills the window's
+// queue; one without a length ends once it grows too long.
+void capReply(QNetworkReply *r, qint64 max) {
+    QObject::connect(r, &QNetworkReply::metaDataChanged, r, [r, max] {
+        if (r->header(QNetworkRequest::ContentLengthHeader).toLongLong() > max) r->abort();
+    });
+    QObject::connect(r, &QNetworkReply::downloadProgress, r, [r, max](qint64 received, qint64 total) {
+        if (received > max || total > max) r->abort();
+    });
+}
+} // namespace
+
 void TCode::startRequest(CodeCmdType cmd, const QString &body) {
     // A cancelled transfer may still run: it ends here, so two never share the client.
     dropActive();
@@ -125,14 +138,7 @@ void TCode::startRequest(CodeCmdType cmd, const QString &body) {
     m_active = r;
     m_activeSeq = seq;
     m_activeCmd = cmd;
-    // A reply that says it is too long ends as soon as its head is in, before its body fills the window's
-    // queue; one without a length ends once it grows too long.
-    connect(r, &QNetworkReply::metaDataChanged, this, [r] {
-        if (r->header(QNetworkRequest::ContentLengthHeader).toLongLong() > MaxReplyBytes) r->abort();
-    });
-    connect(r, &QNetworkReply::downloadProgress, this, [r](qint64 received, qint64 total) {
-        if (received > MaxReplyBytes || total > MaxReplyBytes) r->abort();
-    });
+    capReply(r, MaxReplyBytes);
     connect(r, &QNetworkReply::finished, this, [this, r, seq] { onFinished(r, seq); });
     // A call without its whole reply ends, counted from the start: a hung host, or one that sends a byte now
     // and then, would otherwise keep the wait up until the user gives up.
@@ -210,8 +216,8 @@ QNetworkRequest backgroundRequest(const QString &url, int timeoutMs) {
 // The inner object of a finished background reply; false when there is none.
 bool backgroundInner(QNetworkReply *r, QJsonObject *inner, QString *dText = nullptr) {
     if (!qv::replySucceeded(r)) return false;
-    const QByteArray body = r->read(TCode::MaxReplyBytes + 1);
-    if (body.size() > TCode::MaxReplyBytes) return false;
+    const QByteArray body = r->read(TCode::BackgroundReplyBytes + 1);
+    if (body.size() > TCode::BackgroundReplyBytes) return false;
     const QJsonValue outer = codejson::parse(
         qv::decodeReplyText(body, r->header(QNetworkRequest::ContentTypeHeader).toByteArray()));
     if (!outer.isObject()) return false;
@@ -251,6 +257,7 @@ void TCode::releaseLateNumbers(const QStringList &numbers) {
                                                       m_replyTimeoutMs);
         QNetworkReply *r =
             qv::net::post(Myhttp, req, codejson::object({{"mobile", n}}).toUtf8(), /*atMostOnce=*/true);
+        capReply(r, BackgroundReplyBytes);
         connect(r, &QNetworkReply::finished, this, [this, r, n, numbers, state] {
             r->deleteLater();
             QJsonObject d;
@@ -285,6 +292,7 @@ void TCode::refreshUserInfo() {
     const QNetworkRequest req = backgroundRequest(
         fHost + QLatin1String("webservice.asmx/") + CodeCmdName(CodeCmdType::GetUserInfo), m_replyTimeoutMs);
     QNetworkReply *r = qv::net::post(Myhttp, req, QByteArray(), false);
+    capReply(r, BackgroundReplyBytes);
     connect(r, &QNetworkReply::finished, this, [this, r] {
         r->deleteLater();
         m_userInfoBusy = false;

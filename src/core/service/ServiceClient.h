@@ -101,6 +101,9 @@ class TCode : public QObject {
   public:
     static constexpr int ConnectTimeoutMs = 5000;
     static constexpr qint64 MaxReplyBytes = 16 * 1024 * 1024; // a longer reply counts as no reply
+    // The cap of the background calls (user information, releases of a cancelled rent's numbers): their
+    // replies are small, and one is read and parsed while the user works in the window.
+    static constexpr qint64 BackgroundReplyBytes = 1024 * 1024;
     static constexpr int ReplyTimeoutMs = 30000;              // a call without a reply this long fails
     static QString defaultErrText(); // "网络连接超时或服务器忙，请重新再试！"
 

@@ -61,6 +61,8 @@ class TestServiceClient : public QObject {
     void cancelledRentReleasedWhenLate_data();
     void cancelledRentReleasedWhenLate();
     void backgroundUserInfo();
+    void backgroundReplyCapped_data();
+    void backgroundReplyCapped();
 
   private:
     ScriptedServer *server = nullptr;
@@ -547,4 +549,24 @@ void TestServiceClient::backgroundUserInfo() {
     QTRY_COMPARE(arrived.size(), 2);
     QCOMPARE(server->requestsTo(kUserInfo).size(), 2);
     QCOMPARE(code->headlessWait()->waitCount(), 0); // no wait window for a background refresh
+}
+
+// A background reply is read while the user works in the window: one beyond its cap counts as none.
+void TestServiceClient::backgroundReplyCapped_data() {
+    QTest::addColumn<int>("padding");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("small") << 1000 << true;
+    QTest::newRow("beyond the background cap") << int(TCode::BackgroundReplyBytes) << false;
+}
+
+void TestServiceClient::backgroundReplyCapped() {
+    QFETCH(int, padding);
+    QFETCH(bool, ok);
+    const QByteArray inner = R"({\"Money\":\"3\",\"pad\":\")" + QByteArray(padding, 'a') + R"(\"})";
+    server->route(kUserInfo, ScriptedResponse::ok(R"({"d":")" + inner + R"("})"));
+    QSignalSpy arrived(code, &TCode::userInfoArrived);
+    code->refreshUserInfo();
+    QVERIFY(arrived.wait(5000));
+    QCOMPARE(arrived.first().at(1).toBool(), ok);
+    QCOMPARE(arrived.first().at(0).value<tUserInfo>().Money, ok ? QStringLiteral("3") : QString());
 }
