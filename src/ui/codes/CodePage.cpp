@@ -223,11 +223,7 @@ void tfrmcode::buildUi() {
     m_taskHost = new QWidget;
     m_taskHost->setObjectName(QStringLiteral("sbboxContents"));
     m_taskHost->setAutoFillBackground(true);
-    {
-        QPalette p = m_taskHost->palette();
-        p.setColor(QPalette::Window, Qt::white);
-        m_taskHost->setPalette(p);
-    }
+    m_taskHost->setBackgroundRole(QPalette::Base);
     m_taskLayout = new QVBoxLayout(m_taskHost);
     m_taskLayout->setContentsMargins(0, 0, 0, 0);
     m_taskLayout->setSpacing(0);

@@ -22,6 +22,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -78,6 +79,7 @@ class TestCodePage : public QObject {
     void spinnerBound();
     void countEditKeys();
     void wheelScrollsOneLinePerNotch();
+    void framesShareOnePalette();
     void projectChoice();
     void projectLink_data();
     void projectLink();
@@ -263,6 +265,24 @@ void TestCodePage::wheelScrollsOneLinePerNotch() {
                    Qt::NoScrollPhase, false);
     QApplication::sendEvent(over, &up);
     QCOMPARE(bar->value(), 2 * bar->singleStep());
+}
+
+// The style caches its scroll bar images by palette: a palette of each frame's own would leave images in that
+// cache for every frame ever shown, and a long session's memory would grow with the frames it replaced.
+void TestCodePage::framesShareOnePalette() {
+    pick(1);
+    page->show();
+    page->AddFrame(QStringLiteral("13800000001"), false);
+    page->AddFrame(QStringLiteral("13800000002"), false);
+    QApplication::processEvents();
+    const QList<Tframemob *> frames = page->frames();
+    QCOMPARE(frames.size(), 2);
+    const qint64 key = frames[0]->Memo1->verticalScrollBar()->palette().cacheKey();
+    QCOMPARE(frames[1]->Memo1->verticalScrollBar()->palette().cacheKey(), key);
+    // The task area is still white behind the frames.
+    QWidget *host = page->sbbox->widget();
+    QCOMPARE(host->palette().color(host->backgroundRole()), QColor(Qt::white));
+    QVERIFY(host->autoFillBackground());
 }
 
 void TestCodePage::projectChoice() {
