@@ -8,11 +8,12 @@
 //   - CPU time per poll, connections opened per poll (counted by a loopback proxy in front of the simulator),
 //     memory per frame;
 //   - the reference of the same run: a plain loop of kept-alive sockets doing the same requests at the same
-//     period through the same proxy, and the client's CPU per poll as a ratio to it.
+//     period through the same proxy, and the client's CPU per poll as a ratio to it, in --rounds rounds
+//     (default 3) in which client and reference take turns; the median ratio is the figure.
 // The latency probe and the SMS injection run in the first measured phase only; CPU is measured in a second
 // phase without them, so neither is counted as the client's work.
 //
-//   bench_frames [--frames N] [--seconds S] [--delay MS] [--sms N] [--sim PATH]
+//   bench_frames [--frames N] [--seconds S] [--delay MS] [--sms N] [--rounds N] [--sim PATH]
 // --delay holds every "GetMsg" that long in the simulator (its "delay" fault), as a distant service would.
 // The simulator is looked for beside this program (bin/quorvane-sim) unless --sim or QV_SIM_BIN names it.
 #include "core/codes/CodePageLogic.h"
@@ -360,6 +361,7 @@ int main(int argc, char **argv) {
     int seconds = 15;
     int delayMs = 0;
     int smsCount = 60;
+    int rounds = 3;
     QString sim;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
@@ -371,6 +373,8 @@ int main(int argc, char **argv) {
             delayMs = qMax(0, args[++i].toInt());
         else if (args[i] == QLatin1String("--sms"))
             smsCount = qMax(0, args[++i].toInt());
+        else if (args[i] == QLatin1String("--rounds"))
+            rounds = qMax(1, args[++i].toInt());
         else if (args[i] == QLatin1String("--sim"))
             sim = args[++i];
     }
@@ -476,6 +480,7 @@ int main(int argc, char **argv) {
     bool measuring = false;
     std::vector<qint64> intervals;                  // microseconds between two polls of one frame
     QHash<TMobTask *, QPair<int, qint64>> lastPoll; // poll count and time of each frame's last poll
+    int failedPolls = 0; // polls in the measured phases that ended without a reply that reads
     const long rssBefore = rssKiB();
     for (int i = 0; i < frames; ++i) {
         const bool receives = i < rented.size();
@@ -483,7 +488,9 @@ int main(int argc, char **argv) {
             receives ? rented.at(i) : QStringLiteral("170%1").arg(i, 8, 10, QLatin1Char('0'));
         Tframemob *f = page.AddFrame(number, receives);
         TMobTask *t = f->task();
-        QObject::connect(t, &TMobTask::pollChanged, t, [t, &lastPoll, &intervals, &measuring] {
+        QObject::connect(t, &TMobTask::pollChanged, t, [t, &lastPoll, &intervals, &measuring, &failedPolls] {
+            // A failed poll leaves the label as it is until one gets through: count it where it shows.
+            if (t->pollFailed() && measuring) ++failedPolls;
             const int count = t->pollCount();
             auto it = lastPoll.find(t);
             if (it != lastPoll.end() && it->first == count) return; // the label changed, not a new poll
@@ -551,9 +558,9 @@ int main(int argc, char **argv) {
                 pct(ledger.delays, 50), pct(ledger.delays, 100), ledger.delays.size(), ledger.injected,
                 qint64(ledger.pending.size()), ledger.failed, qint64(rented.size()));
     }
-    std::printf("polls %d in %d s (%.1f per s, ideal %.1f per s); frames stopped: %d\n", pollsA + polls,
-                2 * seconds, double(pollsA + polls) / (2 * seconds), frames * 1000.0 / (1000 + delayMs),
-                stopped);
+    std::printf("polls %d in %d s (%.1f per s, ideal %.1f per s); failed %d; frames stopped: %d\n",
+                pollsA + polls, 2 * seconds, double(pollsA + polls) / (2 * seconds),
+                frames * 1000.0 / (1000 + delayMs), failedPolls, stopped);
     const double cpuPerPoll = polls ? cpu * 1000.0 / polls : 0.0;
     std::printf(
         "CPU time per poll: %.3f ms (%.1f%% of one core), of which the UI thread %.3f ms and other threads "
@@ -566,33 +573,57 @@ int main(int argc, char **argv) {
     std::printf("memory per frame: %.1f KiB (RSS %ld KiB before, %ld KiB after %d frames)\n",
                 double(rssAfter - rssBefore) / frames, rssBefore, rssAfter, frames);
 
-    page.ClearFrames();
-    spin(500);
-
-    // The reference: the same requests at the same period, through the same proxy, by plain sockets.
-    {
-        QStringList numbers;
+    // CPU per poll against the reference, in rounds that take turns: the client (its first round is the
+    // phase above), then the reference, then the client again with fresh frames, and so on. The machine's
+    // load drifts over a run; the median of the rounds' ratios is the figure.
+    QStringList numbers;
+    for (int i = 0; i < frames; ++i)
+        numbers << (i < rented.size() ? rented.at(i) : QStringLiteral("170%1").arg(i, 8, 10, QLatin1Char('0')));
+    auto measureClient = [&] {
         for (int i = 0; i < frames; ++i)
-            numbers << (i < rented.size() ? rented.at(i)
-                                          : QStringLiteral("170%1").arg(i, 8, 10, QLatin1Char('0')));
+            page.AddFrame(numbers.at(i), i < rented.size());
+        spin(2500);
+        const int p0 = totalPolls();
+        const double c0 = cpuSeconds() - proxyCpu();
+        spin(seconds * 1000);
+        const double c = cpuSeconds() - proxyCpu() - c0;
+        const int p = totalPolls() - p0;
+        page.ClearFrames();
+        spin(500);
+        return p ? c * 1000.0 / p : 0.0;
+    };
+    auto measureReference = [&] {
         PlainPollers ref(proxyPort, qv::app().sessionCookie, numbers, 1000,
                          ConnectionScheduler::shared()->capacity());
         ref.start();
         spin(2500);
-        const int refPolls0 = ref.polls;
-        const double refCpu0 = cpuSeconds() - proxyCpu();
+        const int p0 = ref.polls;
+        const double c0 = cpuSeconds() - proxyCpu();
         spin(seconds * 1000);
-        const double refCpu = cpuSeconds() - proxyCpu() - refCpu0;
-        const int refPolls = ref.polls - refPolls0;
+        const double c = cpuSeconds() - proxyCpu() - c0;
+        const int p = ref.polls - p0;
         ref.stop();
-        const double refPerPoll = refPolls ? refCpu * 1000.0 / refPolls : 0.0;
-        std::printf("reference, plain kept-alive sockets: polls %d in %d s (%.1f per s), %d connections, %d "
-                    "failed; CPU time per poll %.3f ms\n",
-                    refPolls, seconds, double(refPolls) / seconds, ref.connections(), ref.failures,
-                    refPerPoll);
-        std::printf("CPU per poll, client/reference: %.2f\n", refPerPoll > 0 ? cpuPerPoll / refPerPoll : 0.0);
         spin(200);
+        if (ref.failures)
+            std::printf("reference: %d failed polls\n", ref.failures);
+        return std::make_pair(p ? c * 1000.0 / p : 0.0, ref.connections());
+    };
+    page.ClearFrames();
+    spin(500);
+    std::vector<double> ratios;
+    for (int r = 1; r <= rounds; ++r) {
+        const double client = r == 1 ? cpuPerPoll : measureClient();
+        const auto [reference, refConns] = measureReference();
+        const double ratio = reference > 0 ? client / reference : 0.0;
+        ratios.push_back(ratio);
+        std::printf("round %d: CPU per poll, client %.3f ms, reference (plain kept-alive sockets, %d connections) "
+                    "%.3f ms, ratio %.2f\n",
+                    r, client, refConns, reference, ratio);
+        std::fflush(stdout);
     }
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("CPU per poll, client/reference: %.2f (median of %d rounds; lowest %.2f, highest %.2f)\n",
+                ratios[ratios.size() / 2], rounds, ratios.front(), ratios.back());
 
     qv::app().code = nullptr;
     qv::app().sysInfo = nullptr;

@@ -84,8 +84,8 @@ bool TMobTask::PostCmd(const QString &cmd, const QString &body) {
     TPostInfo info;
     info.mHost = qv::app().rootUrl;
     info.cookies = qv::app().sessionCookie;
-    m_objhttp = TGetHttp::start(cmd, body, &info, 0, 1, this, [this](TGetHttp *h) { RequestDone(h); });
-    if (g_requestTimeoutMs > 0) m_objhttp->setReadTimeoutMs(g_requestTimeoutMs);
+    m_objhttp = TGetHttp::startNow(cmd, body, &info, this, [this](TGetHttp *h) { RequestDone(h); },
+                                   g_requestTimeoutMs);
     return true;
 }
 
@@ -156,7 +156,12 @@ void TMobTask::AskMsg() {
     ++m_pollCount;
     // After a failure the label keeps saying so until a poll gets through.
     if (!m_pollFailed) setPoll(pollCountText(m_pollCount), true);
-    PostCmd(kGetMsg, getMsgBody(sPid, number));
+    if (m_msgBody.isEmpty() || m_msgBodyPid != sPid || m_msgBodyNumber != number) {
+        m_msgBodyPid = sPid;
+        m_msgBodyNumber = number;
+        m_msgBody = getMsgBody(sPid, number);
+    }
+    PostCmd(kGetMsg, m_msgBody);
 }
 
 void TMobTask::DoMsgReply(const QString &reply) {

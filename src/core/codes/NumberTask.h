@@ -112,6 +112,8 @@ class TMobTask : public QObject {
     int m_lastSmsLine = 0;
     QStringList m_smsTexts;
     QString m_pendingSend; // a send body refused while a poll was in flight; goes out when that poll ends
+    QString m_msgBody;     // the poll's body, made again only when the project or number changes
+    QString m_msgBodyPid, m_msgBodyNumber;
     QString m_pollText;
     bool m_pollEnabled = true;
     QString m_memo;

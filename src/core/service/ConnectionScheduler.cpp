@@ -56,8 +56,8 @@ void ConnectionScheduler::dispose(QObject *done) {
 }
 
 void ConnectionScheduler::flushDisposed() {
+    // The reaper is left running: restarting it for every poster would cost more than its one idle tick.
     if (m_disposed.empty()) return;
-    m_reaper.stop();
     // Disposed objects are past their last call (a poster disposes of itself after its handler), so none is
     // on the stack here.
     const std::vector<QPointer<QObject>> done = std::move(m_disposed);

@@ -3,6 +3,7 @@
 #include <QTcpSocket>
 #include <QtNetwork/qtnetworkglobal.h>
 #include <cctype>
+#include <utility>
 #if QT_CONFIG(ssl)
 #include <QSslSocket>
 #endif
@@ -61,11 +62,22 @@ QByteArray HttpReply::header(const QByteArray &name) const {
     return out;
 }
 
-QByteArray originOf(const QUrl &url) {
+static QByteArray originOfUrl(const QUrl &url) {
     const QByteArray scheme = url.scheme().toLower().toLatin1();
     return scheme + "://" + url.host(QUrl::FullyEncoded).toLatin1() + ':' +
            QByteArray::number(url.port(scheme == "https" ? 443 : 80));
 }
+
+QByteArray originOf(const QUrl &url) {
+    // Asked for every request, nearly always for the URL of the one before.
+    thread_local QUrl lastUrl;
+    thread_local QByteArray lastOrigin;
+    if (!lastOrigin.isEmpty() && url == lastUrl) return lastOrigin;
+    lastUrl = url;
+    lastOrigin = originOfUrl(url);
+    return lastOrigin;
+}
+
 
 HttpConnection::HttpConnection(const QUrl &url, QObject *parent)
     : QObject(parent), m_origin(originOf(url)), m_host(url.host()) {
@@ -84,13 +96,19 @@ HttpConnection::~HttpConnection() {
 }
 
 void HttpConnection::start(const HttpRequest &req) {
-    QByteArray target = req.url.path(QUrl::FullyEncoded).toLatin1();
-    if (target.isEmpty()) target = "/";
-    if (req.url.hasQuery()) target += '?' + req.url.query(QUrl::FullyEncoded).toLatin1();
-    QByteArray host = req.url.host(QUrl::FullyEncoded).toLatin1();
-    if (host.contains(':')) host = '[' + host + ']';
-    if (req.url.port() >= 0 && req.url.port() != (m_tls ? 443 : 80))
-        host += ':' + QByteArray::number(req.url.port());
+    // A kept-alive connection mostly carries the same request line again.
+    if (m_targetHost.isEmpty() || req.url != m_targetUrl) {
+        m_targetUrl = req.url;
+        m_target = req.url.path(QUrl::FullyEncoded).toLatin1();
+        if (m_target.isEmpty()) m_target = "/";
+        if (req.url.hasQuery()) m_target += '?' + req.url.query(QUrl::FullyEncoded).toLatin1();
+        m_targetHost = req.url.host(QUrl::FullyEncoded).toLatin1();
+        if (m_targetHost.contains(':')) m_targetHost = '[' + m_targetHost + ']';
+        if (req.url.port() >= 0 && req.url.port() != (m_tls ? 443 : 80))
+            m_targetHost += ':' + QByteArray::number(req.url.port());
+    }
+    const QByteArray &target = m_target;
+    const QByteArray &host = m_targetHost;
 
     m_out.clear();
     m_out.reserve(200 + req.body.size());
@@ -279,24 +297,25 @@ void HttpConnection::parse() {
 }
 
 bool HttpConnection::parseHead(qsizetype end) {
-    const QByteArray head = m_in.left(end);
-    m_in.remove(0, end + 4);
+    // Views into the buffer until the head has been read: a reply's head is read with every poll.
+    const QByteArray buffer = std::exchange(m_in, m_in.mid(end + 4));
+    const QByteArrayView head(buffer.constData(), end);
     qsizetype lineEnd = head.indexOf('\n');
-    const QByteArray status = (lineEnd < 0 ? head : head.left(lineEnd)).trimmed();
+    const QByteArrayView status = (lineEnd < 0 ? head : head.first(lineEnd)).trimmed();
     // "HTTP/1.1 200 OK"
     if (!status.startsWith("HTTP/1.") || status.size() < 12 || status.at(8) != ' ') return false;
     bool ok = false;
-    const int code = status.mid(9, 3).toInt(&ok);
+    const int code = status.sliced(9, 3).toInt(&ok);
     if (!ok || code < 100 || code > 999 || (status.size() > 12 && status.at(12) != ' ')) return false;
 
     HttpHeaders headers;
     while (lineEnd >= 0) {
         const qsizetype from = lineEnd + 1;
         lineEnd = head.indexOf('\n', from);
-        const QByteArray line = head.mid(from, lineEnd < 0 ? -1 : lineEnd - from);
+        const QByteArrayView line = head.sliced(from, (lineEnd < 0 ? head.size() : lineEnd) - from);
         const qsizetype colon = line.indexOf(':');
         if (colon <= 0) continue;
-        headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+        headers.append({line.first(colon).trimmed().toByteArray(), line.sliced(colon + 1).trimmed().toByteArray()});
     }
     if (code < 200) return true; // an interim answer ("100 Continue"); the real head follows
 

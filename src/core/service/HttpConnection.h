@@ -102,6 +102,8 @@ class HttpConnection : public QObject {
     bool m_starting = false;
 
     QByteArray m_out;
+    QUrl m_targetUrl; // the last request's URL, and its request target and Host header
+    QByteArray m_target, m_targetHost;
     int m_readTimeoutMs = 0;
     qint64 m_maxBody = 0;
     QByteArray m_in;

@@ -31,14 +31,32 @@ bool loginAccepted(const QString &reply) {
 } // namespace
 
 TGetHttp::TGetHttp(const QString &cmd, const QString &surl, const TPostInfo *pinfo, int isleep, int isPost)
-    : APICMD(cmd), _surl(surl), _isleep(isleep), Post(isPost) {
-    if (pinfo) myInfo = *pinfo;
-    m_scheduler = ConnectionScheduler::shared();
-    setParent(m_scheduler);
+    : TGetHttp(cmd, surl, pinfo, isPost, NoStartTimer{}) {
+    _isleep = isleep;
     // A timer of the object itself, 0 ms for the next turn of the event loop: a queued call would write to
     // the loop's wake-up descriptor once per poll, a timer only sets the loop's next time-out. Precise: "no
     // earlier than the delay", which a coarse timer may miss by 5 %.
     m_startTimer = startTimer(qMax(0, isleep), Qt::PreciseTimer);
+}
+
+TGetHttp::TGetHttp(const QString &cmd, const QString &surl, const TPostInfo *pinfo, int isPost, NoStartTimer)
+    : APICMD(cmd), _surl(surl), Post(isPost) {
+    if (pinfo) myInfo = *pinfo;
+    m_scheduler = ConnectionScheduler::shared();
+    setParent(m_scheduler);
+}
+
+TGetHttp *TGetHttp::startNow(const QString &cmd, const QString &body, const TPostInfo *pinfo, QObject *owner,
+                             Handler handler, int readTimeoutMs) {
+    auto *p = new TGetHttp(cmd, body, pinfo, 1, NoStartTimer{});
+    p->setHandler(owner, std::move(handler));
+    if (readTimeoutMs > 0) p->m_readTimeoutMs = readTimeoutMs;
+    // Without a scheduler (the program is ending) it would end inside this call: the next turn tells.
+    if (p->m_scheduler)
+        p->run();
+    else
+        p->m_startTimer = p->startTimer(0);
+    return p;
 }
 
 void TGetHttp::timerEvent(QTimerEvent *event) {
@@ -91,7 +109,14 @@ void TGetHttp::run() {
 
 void TGetHttp::send(const QString &url, const QByteArray *body, const QString &cookieHeader) {
     qv::net::HttpRequest req;
-    req.url = QUrl(url);
+    // Pollers ask the same few URLs over and over; parsing one costs more than the rest of the request.
+    thread_local QString lastText;
+    thread_local QUrl lastUrl;
+    if (url != lastText) {
+        lastText = url;
+        lastUrl = QUrl(url);
+    }
+    req.url = lastUrl;
     if (body) {
         req.method = "POST";
         req.body = *body;

@@ -58,6 +58,11 @@ class TGetHttp : public QObject {
 
     // Attaches the completion handler. With an owner, the handler is dropped when the owner is destroyed.
     void setHandler(QObject *owner, Handler handler);
+    // A POST without delay, started at once in place of on the next turn of the event loop: for a caller
+    // that posts often, one turn of the loop and one timer less per request. readTimeoutMs 0 keeps
+    // ReadTimeoutMs. The handler is still never called before this returns.
+    static TGetHttp *startNow(const QString &cmd, const QString &body, const TPostInfo *pinfo, QObject *owner,
+                              Handler handler, int readTimeoutMs = 0);
     // The owner lets go: its handler will not be called; the poster ends and frees itself unnoticed.
     void detach();
 
@@ -83,6 +88,8 @@ class TGetHttp : public QObject {
 
   private:
     enum class Stage { Idle, Login, Command, Done };
+    struct NoStartTimer {};
+    TGetHttp(const QString &cmd, const QString &surl, const TPostInfo *pinfo, int isPost, NoStartTimer);
     void run();
     // Queues the request at the scheduler; body null: GET.
     void send(const QString &url, const QByteArray *body, const QString &cookieHeader);

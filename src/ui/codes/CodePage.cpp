@@ -25,6 +25,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -36,6 +38,17 @@
 #include <cmath>
 
 namespace {
+
+// The white behind the frames, painted here rather than by a palette: a palette set on the task area would be
+// passed on to every frame as a palette of its own, and the style caches scroll bar images per palette, so
+// each frame ever shown would leave its images behind.
+class TaskHost : public QWidget {
+  public:
+    TaskHost() { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+  protected:
+    void paintEvent(QPaintEvent *event) override { QPainter(this).fillRect(event->rect(), Qt::white); }
+};
 
 tfrmcode *g_codePage = nullptr;
 
@@ -220,16 +233,17 @@ void tfrmcode::buildUi() {
     sbbox->setFrameShape(QFrame::NoFrame);
     sbbox->setWidgetResizable(true);
     sbbox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_taskHost = new QWidget;
+    m_taskHost = new TaskHost;
     m_taskHost->setObjectName(QStringLiteral("sbboxContents"));
-    m_taskHost->setAutoFillBackground(true);
-    m_taskHost->setBackgroundRole(QPalette::Base);
     m_taskLayout = new QVBoxLayout(m_taskHost);
     m_taskLayout->setContentsMargins(0, 0, 0, 0);
     m_taskLayout->setSpacing(0);
     m_taskLayout->addStretch(1);
     sbbox->setWidget(m_taskHost);
     sbbox->verticalScrollBar()->setSingleStep(20);
+    // Frames out of view hold their poll state back; what comes into view shows it.
+    connect(sbbox->verticalScrollBar(), &QScrollBar::valueChanged, this, &tfrmcode::syncFramesInView);
+    connect(sbbox->verticalScrollBar(), &QScrollBar::rangeChanged, this, &tfrmcode::syncFramesInView);
     bottom->addWidget(sbbox, 1);
 
     auto *right = new QWidget(pnltask);
@@ -565,6 +579,11 @@ Tframemob *tfrmcode::frame(const QString &name) const {
     return nullptr;
 }
 
+void tfrmcode::syncFramesInView() {
+    for (const QPointer<Tframemob> &f : std::as_const(m_frames))
+        if (f) f->syncPoll();
+}
+
 void tfrmcode::hideWebUrl(bool b) {
     if (TPlugin *p = qv::app().plugin) p->FHideWebUrl(b);
 }
@@ -633,6 +652,8 @@ bool tfrmcode::eventFilter(QObject *watched, QEvent *event) {
     } else if (watched == sbbox->viewport() && event->type() == QEvent::Wheel) {
         wheelEvent(static_cast<QWheelEvent *>(event));
         return event->isAccepted();
+    } else if (watched == sbbox->viewport() && event->type() == QEvent::Resize) {
+        syncFramesInView();
     } else if ((watched == linklbl || watched == imglink) && event->type() == QEvent::MouseButtonRelease) {
         if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && watched == linklbl)
             linklblClick();

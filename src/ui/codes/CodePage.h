@@ -135,6 +135,7 @@ class tfrmcode : public QWidget {
     void tellFailure(const TCode *code);
     void removeFrame(Tframemob *f);
     void hideWebUrl(bool b);
+    void syncFramesInView();
 
     QWidget *m_taskHost = nullptr;
     QVBoxLayout *m_taskLayout = nullptr;

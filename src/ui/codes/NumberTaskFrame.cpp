@@ -32,12 +32,20 @@ namespace {
 constexpr int kCopyNoticeTime = 10;
 constexpr int kResultTime = 1000;
 
+// Blue and underlined, grey when disabled; by palette and font, as a style sheet makes every repaint of the
+// poll label (with each poll) dearer.
 QLabel *makeLink(const QString &name, const QString &text, QWidget *parent) {
     auto *l = new QLabel(text, parent);
     l->setObjectName(name);
     l->setCursor(Qt::PointingHandCursor);
-    l->setStyleSheet(QStringLiteral("QLabel { color: blue; text-decoration: underline; }"
-                                    "QLabel:disabled { color: gray; }"));
+    QPalette p = l->palette();
+    p.setColor(QPalette::Active, QPalette::WindowText, Qt::blue);
+    p.setColor(QPalette::Inactive, QPalette::WindowText, Qt::blue);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, Qt::gray);
+    l->setPalette(p);
+    QFont f = l->font();
+    f.setUnderline(true);
+    l->setFont(f);
     return l;
 }
 
@@ -246,6 +254,30 @@ void Tframemob::Stop() {
 }
 
 void Tframemob::showPoll() {
+    // Each poll changes the label; repainting it costs the page a walk over all its frames, also for a frame
+    // nobody can see. Out of view the label waits until the frame is scrolled back (syncPoll).
+    if (isVisible() && !inView()) {
+        m_pollStale = true;
+        return;
+    }
+    applyPoll();
+}
+
+void Tframemob::syncPoll() {
+    if (m_pollStale && inView()) applyPoll();
+}
+
+bool Tframemob::inView() const {
+    QRect r = rect();
+    for (const QWidget *w = this; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+        r = r.translated(w->pos()) & w->parentWidget()->rect();
+        if (r.isEmpty()) return false;
+    }
+    return true;
+}
+
+void Tframemob::applyPoll() {
+    m_pollStale = false;
     lblget->setText(m_task->pollText());
     lblget->setEnabled(m_task->pollEnabled());
     // The tip must not go on promising a code once the task has ended.

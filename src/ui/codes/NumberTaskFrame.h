@@ -45,6 +45,8 @@ class Tframemob : public QFrame {
     QTimer *trmget() const;
     QTimer *tmrsend() const;
     QList<QLabel *> codeLabels() const { return m_codeLabels; }
+    // Shows the poll state held back while the frame was scrolled out of view, once it is in view again.
+    void syncPoll();
 
     // Components (object names as the page and tests find them).
     QGroupBox *gb = nullptr;
@@ -91,6 +93,8 @@ class Tframemob : public QFrame {
     // Notification, sound and auto-copy for a code just shown, as the settings say; once per SMS.
     void alertCode(const QString &code);
     void showPoll();
+    void applyPoll();
+    bool inView() const;
     void showMemo();
     void showSend();
     void askRemoval();
@@ -99,4 +103,5 @@ class Tframemob : public QFrame {
     QHBoxLayout *m_codeLayout = nullptr;
     QList<QLabel *> m_codeLabels;
     CodeAlerts m_alerts;
+    bool m_pollStale = false; // a poll state not yet shown: the frame was out of view
 };

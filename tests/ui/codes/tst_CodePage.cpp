@@ -80,6 +80,7 @@ class TestCodePage : public QObject {
     void countEditKeys();
     void wheelScrollsOneLinePerNotch();
     void framesShareOnePalette();
+    void pollLabelOutOfViewCatchesUpInView();
     void projectChoice();
     void projectLink_data();
     void projectLink();
@@ -279,10 +280,31 @@ void TestCodePage::framesShareOnePalette() {
     QCOMPARE(frames.size(), 2);
     const qint64 key = frames[0]->Memo1->verticalScrollBar()->palette().cacheKey();
     QCOMPARE(frames[1]->Memo1->verticalScrollBar()->palette().cacheKey(), key);
-    // The task area is still white behind the frames.
-    QWidget *host = page->sbbox->widget();
-    QCOMPARE(host->palette().color(host->backgroundRole()), QColor(Qt::white));
-    QVERIFY(host->autoFillBackground());
+    // The task area is still white beside and below the frames.
+    const QImage shot = page->sbbox->viewport()->grab().toImage();
+    QCOMPARE(QColor(shot.pixel(shot.width() / 2, shot.height() - 2)), QColor(Qt::white));
+}
+
+// A frame scrolled out of view does not repaint its poll label with every poll; scrolled back, it shows the
+// task's state of now.
+void TestCodePage::pollLabelOutOfViewCatchesUpInView() {
+    pick(1);
+    page->resize(900, 400);
+    page->show();
+    for (int k = 0; k < 10; ++k)
+        page->AddFrame(QStringLiteral("1380000000%1").arg(k), false);
+    QApplication::processEvents();
+    Tframemob *oldest = page->frames().last(); // newest on top: the oldest is at the bottom
+    QVERIFY(oldest->visibleRegion().isEmpty());
+    const QString before = oldest->lblget->text();
+    oldest->task()->AskMsg();
+    QVERIFY(oldest->task()->pollText() != before);
+    QCOMPARE(oldest->lblget->text(), before);
+    page->sbbox->ensureWidgetVisible(oldest);
+    QCOMPARE(oldest->lblget->text(), oldest->task()->pollText());
+    // In view, the label follows at once.
+    oldest->task()->AskMsg();
+    QCOMPARE(oldest->lblget->text(), oldest->task()->pollText());
 }
 
 void TestCodePage::projectChoice() {

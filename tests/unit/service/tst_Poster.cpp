@@ -379,6 +379,52 @@ class TestPoster : public QObject {
 
     // A server that takes the request and then says nothing: the transfer ends at the read limit with an
     // empty reply, so the connection is not held for good. An answer that comes within the limit is taken.
+    // A poster started at once ends as any other: the reply, a refused connection, no host, a read limit of
+    // its own; and its handler never runs inside the call that started it.
+    void startNowEndsLikeAnyPoster_data() {
+        QTest::addColumn<QString>("host"); // "server", "refused" or empty
+        QTest::addColumn<ScriptedResponse>("response");
+        QTest::addColumn<int>("readTimeoutMs");
+        QTest::addColumn<QString>("expected");
+        const QString reply = QStringLiteral("{\"d\":\"{\\\"code\\\":-3}\"}");
+        QTest::newRow("answered") << "server" << ScriptedResponse::ok(reply.toUtf8()) << 0 << reply;
+        QTest::newRow("refused") << "refused" << ScriptedResponse::hang() << 0 << QString();
+        QTest::newRow("no host") << QString() << ScriptedResponse::hang() << 0 << QString();
+        QTest::newRow("silent past its read limit") << "server" << ScriptedResponse::hang() << 500 << QString();
+    }
+    void startNowEndsLikeAnyPoster() {
+        QFETCH(QString, host);
+        QFETCH(ScriptedResponse, response);
+        QFETCH(int, readTimeoutMs);
+        QFETCH(QString, expected);
+        ScriptedServer s;
+        QVERIFY(s.listen());
+        s.setFallback(response);
+        TPostInfo info;
+        if (host == QLatin1String("server")) info = infoFor(s, QStringLiteral("sid=1"));
+        if (host == QLatin1String("refused"))
+            info.mHost = QStringLiteral("http://127.0.0.1:%1/").arg(ScriptedServer::refusedPort());
+        Catcher c;
+        QPointer<TGetHttp> p = TGetHttp::startNow(
+            QStringLiteral("GetMsg"), QStringLiteral("{\"a\":\"1\"}"), &info, &c,
+            [&c](TGetHttp *h) {
+                ++c.calls;
+                c.sRtn = h->sRtn;
+            },
+            readTimeoutMs);
+        QCOMPARE(c.calls, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(c.calls, 1, 8000);
+        QCOMPARE(c.sRtn, expected);
+        if (host == QLatin1String("server")) {
+            QCOMPARE(s.requestCount(), 1);
+            QCOMPARE(s.requests().first().body, QByteArray("{\"a\":\"1\"}"));
+            QCOMPARE(s.requests().first().header("Cookie"), QByteArray("sid=1"));
+        }
+        QTRY_VERIFY(p.isNull());
+        QTest::qWait(50);
+        QCOMPARE(c.calls, 1);
+    }
+
     void readTimeOutEndsASilentTransfer_data() {
         QTest::addColumn<ScriptedResponse>("response");
         QTest::addColumn<QString>("expected");
