@@ -18,15 +18,11 @@
 
 namespace {
 
-long rssKiB() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
-    return 0;
-}
+using bench::rssKiB;
 
-long heapKiB() { return long(mallinfo2().uordblks / 1024); }
+long heapKiB() {
+    return long(mallinfo2().uordblks / 1024);
+}
 
 // Heap growth in bytes per round from the second round to the last (the first warms caches up).
 double perRound(const std::vector<long> &heap) {

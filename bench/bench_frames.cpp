@@ -56,6 +56,7 @@
 
 namespace {
 
+using bench::rssKiB;
 using bench::simPost;
 using bench::spin;
 
@@ -177,13 +178,6 @@ double cpuSeconds(int who = RUSAGE_SELF) {
     getrusage(who, &ru);
     return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
            double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
-
-long rssKiB() {
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    const QList<QByteArray> parts = f.readAll().split(' ');
-    return parts.size() > 1 ? parts.at(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
 }
 
 // SMS injected into the simulator, waiting to be seen in their frames.
@@ -578,7 +572,8 @@ int main(int argc, char **argv) {
     // load drifts over a run; the median of the rounds' ratios is the figure.
     QStringList numbers;
     for (int i = 0; i < frames; ++i)
-        numbers << (i < rented.size() ? rented.at(i) : QStringLiteral("170%1").arg(i, 8, 10, QLatin1Char('0')));
+        numbers << (i < rented.size() ? rented.at(i)
+                                      : QStringLiteral("170%1").arg(i, 8, 10, QLatin1Char('0')));
     auto measureClient = [&] {
         for (int i = 0; i < frames; ++i)
             page.AddFrame(numbers.at(i), i < rented.size());
@@ -604,8 +599,7 @@ int main(int argc, char **argv) {
         const int p = ref.polls - p0;
         ref.stop();
         spin(200);
-        if (ref.failures)
-            std::printf("reference: %d failed polls\n", ref.failures);
+        if (ref.failures) std::printf("reference: %d failed polls\n", ref.failures);
         return std::make_pair(p ? c * 1000.0 / p : 0.0, ref.connections());
     };
     page.ClearFrames();
@@ -616,9 +610,10 @@ int main(int argc, char **argv) {
         const auto [reference, refConns] = measureReference();
         const double ratio = reference > 0 ? client / reference : 0.0;
         ratios.push_back(ratio);
-        std::printf("round %d: CPU per poll, client %.3f ms, reference (plain kept-alive sockets, %d connections) "
-                    "%.3f ms, ratio %.2f\n",
-                    r, client, refConns, reference, ratio);
+        std::printf(
+            "round %d: CPU per poll, client %.3f ms, reference (plain kept-alive sockets, %d connections) "
+            "%.3f ms, ratio %.2f\n",
+            r, client, refConns, reference, ratio);
         std::fflush(stdout);
     }
     std::sort(ratios.begin(), ratios.end());

@@ -45,18 +45,11 @@
 
 namespace {
 
+using bench::rssKiB;
 using bench::spin;
 
 constexpr int kStallMs = 100;
 constexpr qint64 kStartingMs = 10000;
-
-long rssKiB() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
-    return 0;
-}
 
 QString loadAverage() {
     QFile f(QStringLiteral("/proc/loadavg"));

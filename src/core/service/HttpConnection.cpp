@@ -78,7 +78,6 @@ QByteArray originOf(const QUrl &url) {
     return lastOrigin;
 }
 
-
 HttpConnection::HttpConnection(const QUrl &url, QObject *parent)
     : QObject(parent), m_origin(originOf(url)), m_host(url.host()) {
     m_tls = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
@@ -315,7 +314,8 @@ bool HttpConnection::parseHead(qsizetype end) {
         const QByteArrayView line = head.sliced(from, (lineEnd < 0 ? head.size() : lineEnd) - from);
         const qsizetype colon = line.indexOf(':');
         if (colon <= 0) continue;
-        headers.append({line.first(colon).trimmed().toByteArray(), line.sliced(colon + 1).trimmed().toByteArray()});
+        headers.append(
+            {line.first(colon).trimmed().toByteArray(), line.sliced(colon + 1).trimmed().toByteArray()});
     }
     if (code < 200) return true; // an interim answer ("100 Continue"); the real head follows
 

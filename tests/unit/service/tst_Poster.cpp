@@ -390,7 +390,8 @@ class TestPoster : public QObject {
         QTest::newRow("answered") << "server" << ScriptedResponse::ok(reply.toUtf8()) << 0 << reply;
         QTest::newRow("refused") << "refused" << ScriptedResponse::hang() << 0 << QString();
         QTest::newRow("no host") << QString() << ScriptedResponse::hang() << 0 << QString();
-        QTest::newRow("silent past its read limit") << "server" << ScriptedResponse::hang() << 500 << QString();
+        QTest::newRow("silent past its read limit")
+            << "server" << ScriptedResponse::hang() << 500 << QString();
     }
     void startNowEndsLikeAnyPoster() {
         QFETCH(QString, host);
