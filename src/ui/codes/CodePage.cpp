@@ -652,7 +652,8 @@ bool tfrmcode::eventFilter(QObject *watched, QEvent *event) {
     } else if (watched == sbbox->viewport() && event->type() == QEvent::Wheel) {
         wheelEvent(static_cast<QWheelEvent *>(event));
         return event->isAccepted();
-    } else if (watched == sbbox->viewport() && event->type() == QEvent::Resize) {
+    } else if (watched == sbbox->viewport() &&
+               (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
         syncFramesInView();
     } else if ((watched == linklbl || watched == imglink) && event->type() == QEvent::MouseButtonRelease) {
         if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && watched == linklbl)

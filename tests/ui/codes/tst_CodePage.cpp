@@ -305,6 +305,15 @@ void TestCodePage::pollLabelOutOfViewCatchesUpInView() {
     // In view, the label follows at once.
     oldest->task()->AskMsg();
     QCOMPARE(oldest->lblget->text(), oldest->task()->pollText());
+    // Polled while the page was hidden and shown again where the frame is in view: it shows the state of now.
+    page->sbbox->verticalScrollBar()->setValue(0);
+    QVERIFY(oldest->visibleRegion().isEmpty());
+    oldest->task()->AskMsg();
+    page->hide();
+    page->sbbox->ensureWidgetVisible(oldest);
+    page->show();
+    QApplication::processEvents();
+    QCOMPARE(oldest->lblget->text(), oldest->task()->pollText());
 }
 
 void TestCodePage::projectChoice() {
