@@ -104,10 +104,6 @@ Simulator::Simulator(const Options &opt)
     : m_opt(opt), m_rng(opt.seed), m_settings(opt.settings), m_enc(opt.smsEncoding) {
     m_db = std::make_unique<Db>(opt.dbPath);
     m_db->execScript("PRAGMA journal_mode=WAL");
-    // A commit waits for no disk flush (the log is flushed at checkpoints): the server is single-threaded, and
-    // a flush per SMS charged held every request in flight for hundreds of milliseconds on a slow disk. A
-    // crash of the process still loses nothing; only a crash of the machine may lose the last commits.
-    m_db->execScript("PRAGMA synchronous=NORMAL");
     createSchema(*m_db);
     if (!hasData(*m_db)) loadDemo(*m_db);
     m_service = std::make_unique<Service>(*m_db, m_rng, m_settings);
