@@ -108,6 +108,8 @@ class TestCodePage : public QObject {
 
   private:
     void pick(int line);
+    // The page shown 900 × 400 with `count` frames of the first project, more than fit in view.
+    void showWithFrames(int count);
     QString lastRentBody() const { return server->requestsTo(kGetMob).last().bodyText(); }
 
     std::unique_ptr<ScriptedServer> server;
@@ -173,6 +175,15 @@ void TestCodePage::cleanup() {
 void TestCodePage::pick(int line) {
     page->cbopro->setCurrentIndex(line);
     page->cboproChange();
+}
+
+void TestCodePage::showWithFrames(int count) {
+    pick(1);
+    page->resize(900, 400);
+    page->show();
+    for (int k = 0; k < count; ++k)
+        page->AddFrame(QStringLiteral("1380000000%1").arg(k), false);
+    QApplication::processEvents();
 }
 
 void TestCodePage::dockingStep() {
@@ -241,12 +252,7 @@ void TestCodePage::countEditKeys() {
 }
 
 void TestCodePage::wheelScrollsOneLinePerNotch() {
-    pick(1);
-    page->resize(900, 400);
-    page->show();
-    for (int k = 0; k < 8; ++k)
-        page->AddFrame(QStringLiteral("1380000000%1").arg(k), false);
-    QApplication::processEvents();
+    showWithFrames(8);
     QScrollBar *bar = page->sbbox->verticalScrollBar();
     QVERIFY(bar->maximum() > 3 * bar->singleStep());
     bar->setValue(0);
@@ -288,12 +294,7 @@ void TestCodePage::framesShareOnePalette() {
 // A frame scrolled out of view does not repaint its poll label with every poll; scrolled back, it shows the
 // task's state of now.
 void TestCodePage::pollLabelOutOfViewCatchesUpInView() {
-    pick(1);
-    page->resize(900, 400);
-    page->show();
-    for (int k = 0; k < 10; ++k)
-        page->AddFrame(QStringLiteral("1380000000%1").arg(k), false);
-    QApplication::processEvents();
+    showWithFrames(10);
     Tframemob *oldest = page->frames().last(); // newest on top: the oldest is at the bottom
     QVERIFY(oldest->visibleRegion().isEmpty());
     const QString before = oldest->lblget->text();
