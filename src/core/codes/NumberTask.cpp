@@ -4,12 +4,12 @@
 #include "core/codes/ExtractionSettings.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Prompts.h"
+#include "core/platform/TaskTimer.h"
 #include "core/service/Poster.h"
 #include "core/service/Records.h"
 #include "core/shell/AppGlobals.h"
 
 #include <QJsonObject>
-#include <QTimer>
 
 using namespace qv::codepage;
 
@@ -38,14 +38,12 @@ int TMobTask::codeTimeMs() {
 TMobTask::TMobTask(QObject *parent) : QObject(parent) {
     iStartTick = qv::clock().tickCount();
     m_startTime = qv::clock().now().toUTC();
-    trmget = new QTimer(this);
+    trmget = new TaskTimer(this);
     trmget->setObjectName(QStringLiteral("trmget"));
-    // A coarse timer may fire 5 % late, which adds 50 ms to every poll period of a second.
-    trmget->setTimerType(Qt::PreciseTimer);
-    tmrsend = new QTimer(this);
+    tmrsend = new TaskTimer(this);
     tmrsend->setObjectName(QStringLiteral("tmrsend"));
-    connect(trmget, &QTimer::timeout, this, &TMobTask::trmgetTimer);
-    connect(tmrsend, &QTimer::timeout, this, &TMobTask::tmrsendTimer);
+    connect(trmget, &TaskTimer::timeout, this, &TMobTask::trmgetTimer);
+    connect(tmrsend, &TaskTimer::timeout, this, &TMobTask::tmrsendTimer);
     m_pollText = QStringLiteral("获取验证码");
     m_sendText = QStringLiteral("发送短信");
     tmrsend->setInterval(codeTimeMs());
@@ -84,8 +82,8 @@ bool TMobTask::PostCmd(const QString &cmd, const QString &body) {
     TPostInfo info;
     info.mHost = qv::app().rootUrl;
     info.cookies = qv::app().sessionCookie;
-    m_objhttp = TGetHttp::startNow(cmd, body, &info, this, [this](TGetHttp *h) { RequestDone(h); },
-                                   g_requestTimeoutMs);
+    m_objhttp = TGetHttp::startNow(
+        cmd, body, &info, this, [this](TGetHttp *h) { RequestDone(h); }, g_requestTimeoutMs);
     return true;
 }
 

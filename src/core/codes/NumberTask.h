@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-class QTimer;
+class TaskTimer;
 class TGetHttp;
 
 class TMobTask : public QObject {
@@ -70,8 +70,8 @@ class TMobTask : public QObject {
     bool firstSmsShown() const { return m_memoTag == 1; } // the first SMS text is in the memo
     bool sendWaiting() const { return !m_pendingSend.isEmpty(); }
 
-    QTimer *trmget = nullptr;  // SMS polling
-    QTimer *tmrsend = nullptr; // delivery-state polling
+    TaskTimer *trmget = nullptr;  // SMS polling
+    TaskTimer *tmrsend = nullptr; // delivery-state polling
 
   signals:
     void pollChanged();

@@ -3,6 +3,7 @@
 #include <QTcpSocket>
 #include <QtNetwork/qtnetworkglobal.h>
 #include <cctype>
+#include <charconv>
 #include <utility>
 #if QT_CONFIG(ssl)
 #include <QSslSocket>
@@ -41,10 +42,14 @@ qint64 sendDirect(qintptr fd, const QByteArray &data) {
     return n > 0 ? qint64(n) : 0;
 }
 
-bool hasToken(const QByteArray &value, const char *token) {
-    for (const QByteArray &t : value.split(','))
-        if (same(t.trimmed(), token)) return true;
-    return false;
+bool hasToken(QByteArrayView value, const char *token) {
+    for (;;) {
+        const qsizetype comma = value.indexOf(',');
+        if ((comma < 0 ? value : value.first(comma)).trimmed().compare(token, Qt::CaseInsensitive) == 0)
+            return true;
+        if (comma < 0) return false;
+        value = value.sliced(comma + 1);
+    }
 }
 
 } // namespace
@@ -82,6 +87,7 @@ HttpConnection::HttpConnection(const QUrl &url, QObject *parent)
     : QObject(parent), m_origin(originOf(url)), m_host(url.host()) {
     m_tls = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
     m_port = quint16(url.port(m_tls ? 443 : 80));
+    m_clock.start();
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer); // a coarse one may end a connect 5 % before its limit
     connect(&m_timer, &QTimer::timeout, this, &HttpConnection::onTimer);
@@ -109,15 +115,23 @@ void HttpConnection::start(const HttpRequest &req) {
     const QByteArray &target = m_target;
     const QByteArray &host = m_targetHost;
 
+    // Appended piece by piece: a "+" chain makes a temporary array at every step.
     m_out.clear();
     m_out.reserve(200 + req.body.size());
-    m_out += req.method + ' ' + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
+    m_out.append(req.method)
+        .append(' ')
+        .append(target)
+        .append(" HTTP/1.1\r\nHost: ")
+        .append(host)
+        .append("\r\n");
     for (const auto &h : req.headers)
-        m_out += h.first + ": " + h.second + "\r\n";
-    if (req.method != "GET" || !req.body.isEmpty())
-        m_out += "Content-Length: " + QByteArray::number(req.body.size()) + "\r\n";
-    m_out += "Connection: keep-alive\r\nUser-Agent: Mozilla/5.0\r\n\r\n";
-    m_out += req.body;
+        m_out.append(h.first).append(": ").append(h.second).append("\r\n");
+    if (req.method != "GET" || !req.body.isEmpty()) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, req.body.size()).ptr;
+        m_out.append("Content-Length: ").append(QByteArrayView(digits, end - digits)).append("\r\n");
+    }
+    m_out.append("Connection: keep-alive\r\nUser-Agent: Mozilla/5.0\r\n\r\n").append(req.body);
 
     m_readTimeoutMs = req.readTimeoutMs;
     m_maxBody = req.maxBodyBytes;
@@ -131,13 +145,14 @@ void HttpConnection::start(const HttpRequest &req) {
     m_reply = HttpReply();
 
     m_starting = true;
+    m_connectDue = m_clock.elapsed() + req.connectTimeoutMs;
     if (m_state == State::Idle) {
         writeRequest();
         // Written at once, as usual on a kept-alive connection: the read limit runs already.
-        if (m_state == State::Sending) m_timer.start(req.connectTimeoutMs);
+        if (m_state == State::Sending) armBy(m_connectDue);
     } else {
         m_state = State::Connecting;
-        m_timer.start(req.connectTimeoutMs);
+        armBy(m_connectDue);
 #if QT_CONFIG(ssl)
         if (m_tls) {
             auto *tls = new QSslSocket(this);
@@ -184,8 +199,16 @@ void HttpConnection::writeRequest() {
 void HttpConnection::sent() {
     m_out.clear();
     m_state = State::Awaiting;
-    m_lastActivity.start();
-    m_timer.start(m_readTimeoutMs);
+    m_lastActivity = m_clock.elapsed();
+    armBy(m_lastActivity + m_readTimeoutMs);
+}
+
+void HttpConnection::armBy(qint64 due) {
+    // A timer already set to fire by then stays: it checks and moves on when it fires. Stopping and setting
+    // it for every request made Qt search its list of timers each time.
+    if (m_timer.isActive() && m_timerDue <= due) return;
+    m_timerDue = due;
+    m_timer.start(int(qMax<qint64>(0, due - m_clock.elapsed())));
 }
 
 void HttpConnection::onReadable() {
@@ -197,11 +220,14 @@ void HttpConnection::onReadable() {
         return;
     }
     if (m_state != State::Sending && m_state != State::Awaiting) return;
-    const QByteArray data = m_socket->readAll();
+    QByteArray data = m_socket->readAll();
     if (data.isEmpty()) return;
     m_anyReplyByte = true;
-    m_lastActivity.start();
-    m_in += data;
+    m_lastActivity = m_clock.elapsed();
+    if (m_in.isEmpty())
+        m_in = std::move(data);
+    else
+        m_in += data;
     parse();
 }
 
@@ -233,21 +259,21 @@ void HttpConnection::onDisconnected() {
 }
 
 void HttpConnection::onTimer() {
+    // The timer may have been set for an earlier request; only the current one's limits count.
+    const qint64 now = m_clock.elapsed();
     switch (m_state) {
     case State::Connecting:
     case State::Sending:
+        if (now < m_connectDue) return armBy(m_connectDue);
         complete(HttpReply::ConnectTimeout);
         return;
     case State::Awaiting:
         // Data restarts the limit; the timer is only moved on when it fires, not on every read.
-        if (m_lastActivity.elapsed() < m_readTimeoutMs) {
-            m_timer.start(int(m_readTimeoutMs - m_lastActivity.elapsed()));
-            return;
-        }
+        if (now < m_lastActivity + m_readTimeoutMs) return armBy(m_lastActivity + m_readTimeoutMs);
         complete(HttpReply::ReadTimeout);
         return;
     default:
-        return;
+        return; // idle or done: nothing to time, and the timer stays off
     }
 }
 
@@ -296,9 +322,13 @@ void HttpConnection::parse() {
 }
 
 bool HttpConnection::parseHead(qsizetype end) {
-    // Views into the buffer until the head has been read: a reply's head is read with every poll.
-    const QByteArray buffer = std::exchange(m_in, m_in.mid(end + 4));
-    const QByteArrayView head(buffer.constData(), end);
+    const bool ok = readHead(QByteArrayView(m_in.constData(), end));
+    m_in.remove(0, end + 4);
+    return ok;
+}
+
+bool HttpConnection::readHead(QByteArrayView head) {
+    // Views into the buffer, copied out only as the reply's headers: a reply's head is read with every poll.
     qsizetype lineEnd = head.indexOf('\n');
     const QByteArrayView status = (lineEnd < 0 ? head : head.first(lineEnd)).trimmed();
     // "HTTP/1.1 200 OK"
@@ -308,6 +338,7 @@ bool HttpConnection::parseHead(qsizetype end) {
     if (!ok || code < 100 || code > 999 || (status.size() > 12 && status.at(12) != ' ')) return false;
 
     HttpHeaders headers;
+    headers.reserve(8);
     while (lineEnd >= 0) {
         const qsizetype from = lineEnd + 1;
         lineEnd = head.indexOf('\n', from);
@@ -410,7 +441,6 @@ void HttpConnection::parseChunks() {
 }
 
 void HttpConnection::complete(HttpReply::Error error) {
-    m_timer.stop();
     m_reply.error = error;
     if (error != HttpReply::NoError) m_reply.body.clear();
     // Bytes beyond the reply were never asked for, and an answer that came before the whole request went out

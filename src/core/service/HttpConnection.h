@@ -16,7 +16,7 @@ namespace qv::net {
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
 struct HttpRequest {
-    QByteArray method = "GET";
+    QByteArray method = QByteArrayLiteral("GET");
     QUrl url;                // http or https, absolute
     HttpHeaders headers;     // beside Host, Content-Length, Connection and User-Agent, which are always sent
     QByteArray body;         // sent with its Content-Length for every method but GET
@@ -82,9 +82,11 @@ class HttpConnection : public QObject {
     void onReadable();
     void onDisconnected();
     void onTimer();
+    void armBy(qint64 due); // the timer fires by then at the latest
     // Takes in what has arrived; completes the reply once it is whole or cannot be.
     void parse();
     bool parseHead(qsizetype end); // false: not an HTTP/1.x head
+    bool readHead(QByteArrayView head);
     void parseChunks();
     void complete(HttpReply::Error error);
 
@@ -94,7 +96,10 @@ class HttpConnection : public QObject {
     bool m_tls = false;
     QTcpSocket *m_socket = nullptr;
     QTimer m_timer;
-    QElapsedTimer m_lastActivity;
+    QElapsedTimer m_clock;     // times below are its milliseconds
+    qint64 m_timerDue = 0;     // when m_timer fires
+    qint64 m_connectDue = 0;   // the current request's connect limit
+    qint64 m_lastActivity = 0; // the last byte of the current request's reply, or its sending
     State m_state = State::Fresh;
     bool m_served = false;
     bool m_droppedBeforeReply = false;

@@ -117,12 +117,24 @@ void TGetHttp::send(const QString &url, const QByteArray *body, const QString &c
         lastUrl = QUrl(url);
     }
     req.url = lastUrl;
+    // Shared, not made anew: every poll sends the same names and, mostly, the same cookie.
+    static const QByteArray post = QByteArrayLiteral("POST"), contentType = QByteArrayLiteral("Content-Type"),
+                            json = QByteArrayLiteral("application/json;charset=utf-8"),
+                            cookie = QByteArrayLiteral("Cookie");
     if (body) {
-        req.method = "POST";
+        req.method = post;
         req.body = *body;
-        req.headers.emplaceBack("Content-Type", "application/json;charset=utf-8");
+        req.headers.emplaceBack(contentType, json);
     }
-    if (!cookieHeader.isEmpty()) req.headers.emplaceBack("Cookie", cookieHeader.toUtf8());
+    if (!cookieHeader.isEmpty()) {
+        thread_local QString lastCookie;
+        thread_local QByteArray lastCookieUtf8;
+        if (cookieHeader != lastCookie) {
+            lastCookie = cookieHeader;
+            lastCookieUtf8 = cookieHeader.toUtf8();
+        }
+        req.headers.emplaceBack(cookie, lastCookieUtf8);
+    }
     // The log-in of mode 2 only reads; the command decides whether a resend could do harm.
     req.atMostOnce = m_stage == Stage::Command && qv::net::isAtMostOnce(APICMD);
     req.connectTimeoutMs = ConnectTimeoutMs;

@@ -13,7 +13,7 @@ bool replySucceeded(QNetworkReply *reply);
 // The body by the charset its content type declares; UTF-8 when it names none or one we do not know. Bytes
 // that do not decode become U+FFFD, so one broken byte never costs the rest of the text: the JSON reading
 // decides whether what is left is a reply.
-QString decodeReplyText(const QByteArray &body, const QByteArray &contentType);
+QString decodeReplyText(const QByteArray &body, QByteArrayView contentType);
 
 // The first of the reply's Set-Cookie lines (several arrive joined by line feeds); it is the session's.
 QString firstSetCookie(const QByteArray &setCookie);

@@ -192,10 +192,10 @@ Tframemob::Tframemob(QWidget *parent) : QFrame(parent) {
 
 Tframemob::~Tframemob() = default; // the task detaches from a request in flight when it goes
 
-QTimer *Tframemob::trmget() const {
+TaskTimer *Tframemob::trmget() const {
     return m_task->trmget;
 }
-QTimer *Tframemob::tmrsend() const {
+TaskTimer *Tframemob::tmrsend() const {
     return m_task->tmrsend;
 }
 

@@ -2,6 +2,7 @@
 // The number task frame: one rented number on the code page, its SMS texts and codes, and sending one SMS.
 // The life of the task itself (polling, end, sending) is TMobTask; this frame shows it and takes the clicks.
 #include "core/codes/CodeAlerts.h"
+#include "core/platform/TaskTimer.h"
 #include <QFrame>
 #include <QString>
 
@@ -12,7 +13,6 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QTimer;
 class TMobTask;
 
 class Tframemob : public QFrame {
@@ -42,8 +42,8 @@ class Tframemob : public QFrame {
     void Stop();
 
     TMobTask *task() const { return m_task; }
-    QTimer *trmget() const;
-    QTimer *tmrsend() const;
+    TaskTimer *trmget() const;
+    TaskTimer *tmrsend() const;
     QList<QLabel *> codeLabels() const { return m_codeLabels; }
     // Shows the poll state held back while the frame was scrolled out of view, once it is in view again.
     void syncPoll();

@@ -160,6 +160,35 @@ class TestHttpConnection : public QObject {
         QCOMPARE(r.header("Location"), QByteArray());
     }
 
+    // One kept-alive connection, requests with different read limits in turn: each is timed by its own limit,
+    // whatever an earlier request left the connection's timer set for.
+    void eachRequestTimedByItsOwnLimit() {
+        ScriptedServer s;
+        QVERIFY(s.listen());
+        HttpRequest req;
+        req.url = QUrl(s.url(QStringLiteral("x")));
+        HttpConnection c(req.url);
+
+        req.readTimeoutMs = 250; // answered at once
+        s.enqueue(ScriptedResponse::ok("first"));
+        std::optional<HttpReply> r = exchange(c, req);
+        QVERIFY(r && r->succeeded());
+
+        req.readTimeoutMs = 30000; // answered after the first request's limit: still in time
+        s.enqueue(ScriptedResponse::delayed(700, ScriptedResponse::ok("second")));
+        r = exchange(c, req);
+        QVERIFY(r);
+        QCOMPARE(r->error, HttpReply::NoError);
+        QCOMPARE(r->body, QByteArray("second"));
+
+        req.readTimeoutMs = 300; // never answered: ends by its own limit, not the one before
+        s.enqueue(ScriptedResponse::hang());
+        r = exchange(c, req);
+        QVERIFY(r);
+        QCOMPARE(r->error, HttpReply::ReadTimeout);
+        QCOMPARE(s.connectionCount(), 1);
+    }
+
     // An idle connection the server closes is done and says so, so that no request is put on it.
     void idleConnectionClosedByServerEnds() {
         ScriptedServer s;

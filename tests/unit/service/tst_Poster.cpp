@@ -146,6 +146,8 @@ class TestPoster : public QObject {
         QTest::newRow("utf-8") << QByteArray("application/json; charset=utf-8") << text.toUtf8();
         QTest::newRow("gbk") << QByteArray("application/json; charset=GBK") << QByteArray(gbk.encode(text));
         QTest::newRow("quoted gbk") << QByteArray("text/plain; charset=\"gbk\"") << QByteArray(gbk(text));
+        QTest::newRow("capitals, last of two, trailing ;")
+            << QByteArray("text/html;charset=utf-8;  Charset=GBK ;") << QByteArray(gbk(text));
         QTest::newRow("none") << QByteArray("application/json") << text.toUtf8();
         QTest::newRow("unknown") << QByteArray("application/json; charset=x-nonsense") << text.toUtf8();
     }

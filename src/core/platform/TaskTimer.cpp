@@ -1,0 +1,139 @@
+#include "core/platform/TaskTimer.h"
+
+#include <QTimerEvent>
+#include <chrono>
+
+namespace {
+
+qint64 nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+constexpr qint64 kNsPerMs = 1000000;
+
+} // namespace
+
+// The running TaskTimers of one thread by due time, and the one Qt timer set for the earliest. It lives while
+// the thread has TaskTimers.
+class TaskTimerAgenda : public QObject {
+  public:
+    static TaskTimerAgenda *get(bool create) {
+        if (!t_agenda && create) t_agenda = new TaskTimerAgenda;
+        return t_agenda;
+    }
+    static void adopt() { ++get(true)->m_timers; }
+    static void release() {
+        // Inside its own tick (a handler deleted the last timer) it goes once the tick is over.
+        if (--t_agenda->m_timers == 0 && t_agenda->m_ticking == 0) dispose();
+    }
+
+    void schedule(TaskTimer *t, qint64 due) {
+        if (t->m_active) m_queue.erase(t->m_slot);
+        t->m_slot = m_queue.emplace(due, t);
+        t->m_active = true;
+        arm();
+    }
+    void cancel(TaskTimer *t) {
+        if (!t->m_active) return;
+        m_queue.erase(t->m_slot);
+        t->m_active = false;
+        // The Qt timer stays set: moving it costs more than its one early tick, which finds nothing due.
+    }
+    qint64 dueOf(const TaskTimer *t) const { return t->m_slot->first; }
+
+  protected:
+    void timerEvent(QTimerEvent *event) override {
+        if (event->timerId() != m_timerId) return QObject::timerEvent(event);
+        killTimer(m_timerId);
+        m_timerId = 0;
+        ++m_ticking;
+        const qint64 now = nowNs();
+        while (!m_queue.empty() && m_queue.begin()->first <= now) {
+            TaskTimer *t = m_queue.begin()->second;
+            // Repeating, as a QTimer: the next round is counted from now, so a late tick does not bunch up.
+            m_queue.erase(m_queue.begin());
+            t->m_slot = m_queue.emplace(now + t->periodNs(), t);
+            // Set before the handler runs: a handler that opens a dialog of its own keeps the others ticking.
+            arm();
+            emit t->timeout(); // may stop, restart or delete any timer, this one included
+        }
+        --m_ticking;
+        if (m_timers == 0 && m_ticking == 0)
+            dispose();
+        else
+            arm();
+    }
+
+  private:
+    TaskTimerAgenda() = default;
+    ~TaskTimerAgenda() override {
+        if (m_timerId) killTimer(m_timerId);
+    }
+
+    static void dispose() {
+        delete t_agenda;
+        t_agenda = nullptr;
+    }
+
+    void arm() {
+        if (m_queue.empty()) {
+            if (m_timerId) killTimer(m_timerId);
+            m_timerId = 0;
+            return;
+        }
+        const qint64 due = m_queue.begin()->first;
+        if (m_timerId && m_armedFor <= due) return;
+        if (m_timerId) killTimer(m_timerId);
+        const qint64 wait = std::max<qint64>(0, due - nowNs());
+        m_timerId = startTimer(int((wait + kNsPerMs - 1) / kNsPerMs), Qt::PreciseTimer);
+        m_armedFor = due;
+    }
+
+    static thread_local TaskTimerAgenda *t_agenda;
+    TaskTimer::Queue m_queue;
+    int m_timers = 0;  // TaskTimers of the thread
+    int m_ticking = 0; // depth of timerEvent: a handler may run an event loop of its own
+    int m_timerId = 0;
+    qint64 m_armedFor = 0;
+};
+
+thread_local TaskTimerAgenda *TaskTimerAgenda::t_agenda = nullptr;
+
+TaskTimer::TaskTimer(QObject *parent) : QObject(parent) {
+    TaskTimerAgenda::adopt();
+}
+
+TaskTimer::~TaskTimer() {
+    stop();
+    TaskTimerAgenda::release();
+}
+
+qint64 TaskTimer::periodNs() const {
+    return qint64(qMax(1, m_interval)) * kNsPerMs; // a zero interval would tick again within the same tick
+}
+
+void TaskTimer::setInterval(int ms) {
+    m_interval = ms;
+    if (m_active) start();
+}
+
+void TaskTimer::start(int ms) {
+    m_interval = ms;
+    start();
+}
+
+void TaskTimer::start() {
+    TaskTimerAgenda::get(true)->schedule(this, nowNs() + periodNs());
+}
+
+void TaskTimer::stop() {
+    if (TaskTimerAgenda *a = TaskTimerAgenda::get(false)) a->cancel(this);
+}
+
+int TaskTimer::remainingTime() const {
+    if (!m_active) return -1;
+    const qint64 left = TaskTimerAgenda::get(false)->dueOf(this) - nowNs();
+    return int(std::max<qint64>(0, (left + kNsPerMs - 1) / kNsPerMs));
+}
