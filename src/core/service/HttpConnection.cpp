@@ -20,14 +20,9 @@ namespace {
 
 constexpr qsizetype MaxHeadBytes = 64 * 1024; // status line and headers; a chunk size line far less
 
-bool same(const QByteArray &a, const char *b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
 // The last token of a comma-separated header value, lower-cased ("gzip, chunked" -> "chunked").
-QByteArray lastToken(const QByteArray &value) {
-    const qsizetype comma = value.lastIndexOf(',');
-    return value.mid(comma + 1).trimmed().toLower();
+QByteArray lastToken(QByteArrayView value) {
+    return value.sliced(value.lastIndexOf(',') + 1).trimmed().toByteArray().toLower();
 }
 
 // Writes what the socket takes at once, past QTcpSocket's buffer: that buffer switches a write notifier on
@@ -42,6 +37,17 @@ qint64 sendDirect(qintptr fd, const QByteArray &data) {
     return n > 0 ? qint64(n) : 0;
 }
 
+// Calls f(name, value) for each "Name: value" line, both trimmed; other lines are passed over.
+template <typename F> void forEachHeader(QByteArrayView lines, F &&f) {
+    while (!lines.isEmpty()) {
+        const qsizetype nl = lines.indexOf('\n');
+        const QByteArrayView line = nl < 0 ? lines : lines.first(nl);
+        lines = nl < 0 ? QByteArrayView() : lines.sliced(nl + 1);
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0) f(line.first(colon).trimmed(), line.sliced(colon + 1).trimmed());
+    }
+}
+
 bool hasToken(QByteArrayView value, const char *token) {
     for (;;) {
         const qsizetype comma = value.indexOf(',');
@@ -54,16 +60,16 @@ bool hasToken(QByteArrayView value, const char *token) {
 
 } // namespace
 
-QByteArray HttpReply::header(const QByteArray &name) const {
-    const QByteArray separator = same(name, "Set-Cookie") ? QByteArray("\n") : QByteArray(", ");
+QByteArray HttpReply::header(QByteArrayView name) const {
+    const QByteArrayView separator = name.compare("Set-Cookie", Qt::CaseInsensitive) == 0 ? "\n" : ", ";
     QByteArray out;
     bool any = false;
-    for (const auto &h : headers) {
-        if (!same(h.first, name.constData())) continue;
+    forEachHeader(head, [&](QByteArrayView n, QByteArrayView value) {
+        if (n.compare(name, Qt::CaseInsensitive) != 0) return;
         if (any) out += separator;
-        out += h.second;
+        out += value;
         any = true;
-    }
+    });
     return out;
 }
 
@@ -337,37 +343,50 @@ bool HttpConnection::readHead(QByteArrayView head) {
     const int code = status.sliced(9, 3).toInt(&ok);
     if (!ok || code < 100 || code > 999 || (status.size() > 12 && status.at(12) != ' ')) return false;
 
-    HttpHeaders headers;
-    headers.reserve(8);
-    while (lineEnd >= 0) {
-        const qsizetype from = lineEnd + 1;
-        lineEnd = head.indexOf('\n', from);
-        const QByteArrayView line = head.sliced(from, (lineEnd < 0 ? head.size() : lineEnd) - from);
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0) continue;
-        headers.append(
-            {line.first(colon).trimmed().toByteArray(), line.sliced(colon + 1).trimmed().toByteArray()});
-    }
+    // The headers that frame the reply, as views while each comes once (the usual case), or joined as
+    // header() joins them. The reply keeps the header lines whole: one copy in place of two per header.
+    const QByteArrayView lines = lineEnd < 0 ? QByteArrayView() : head.sliced(lineEnd + 1);
     if (code < 200) return true; // an interim answer ("100 Continue"); the real head follows
-
+    struct Framing {
+        explicit Framing(const char *n) : name(n) {}
+        const char *name;
+        int count = 0;
+        QByteArrayView value;
+        QByteArray joined;
+    };
+    Framing connection("Connection"), coding("Transfer-Encoding"), lengths("Content-Length");
+    forEachHeader(lines, [&](QByteArrayView name, QByteArrayView value) {
+        for (Framing *f : {&connection, &coding, &lengths}) {
+            if (name.compare(f->name, Qt::CaseInsensitive) != 0) continue;
+            ++f->count;
+            f->value = value;
+        }
+    });
     m_headDone = true;
     m_reply.status = code;
-    m_reply.headers = std::move(headers);
-    const QByteArray connection = m_reply.header("Connection");
-    m_keepAlive = status.at(7) == '1' ? !hasToken(connection, "close") : hasToken(connection, "keep-alive");
+    m_reply.head = lines.toByteArray();
+    for (Framing *f : {&connection, &coding, &lengths}) {
+        if (f->count < 2) continue;
+        f->joined = m_reply.header(f->name);
+        f->value = f->joined;
+    }
+    m_keepAlive =
+        status.at(7) == '1' ? !hasToken(connection.value, "close") : hasToken(connection.value, "keep-alive");
 
-    const QByteArray coding = m_reply.header("Transfer-Encoding");
-    const QByteArray lengths = m_reply.header("Content-Length");
     if (code == 204 || code == 304) {
         m_bodyKind = Body::None;
-    } else if (!coding.isEmpty()) {
-        m_bodyKind = lastToken(coding) == "chunked" ? Body::Chunked : Body::UntilClose;
+    } else if (!coding.value.isEmpty()) {
+        m_bodyKind = lastToken(coding.value) == "chunked" ? Body::Chunked : Body::UntilClose;
         m_remaining = -1;
-    } else if (!lengths.isEmpty()) {
+    } else if (!lengths.value.isEmpty()) {
         // Several Content-Length values must agree.
         qint64 length = -1;
-        for (const QByteArray &v : lengths.split(',')) {
-            const QByteArray t = v.trimmed();
+        QByteArrayView rest = lengths.value;
+        for (bool more = true; more;) {
+            const qsizetype comma = rest.indexOf(',');
+            more = comma >= 0;
+            const QByteArrayView t = (more ? rest.first(comma) : rest).trimmed();
+            if (more) rest = rest.sliced(comma + 1);
             bool digits = !t.isEmpty();
             for (char c : t)
                 digits = digits && c >= '0' && c <= '9';

@@ -39,11 +39,11 @@ struct HttpReply {
     };
     Error error = NoError;
     int status = 0;
-    HttpHeaders headers;
+    QByteArray head; // the header lines as they came, after the status line
     QByteArray body;
 
     // Every value of the header joined, as Qt Network joins them: Set-Cookie lines by "\n", others by ", ".
-    QByteArray header(const QByteArray &name) const;
+    QByteArray header(QByteArrayView name) const;
     bool succeeded() const { return error == NoError && status >= 200 && status < 300; }
 };
 

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -32,10 +33,70 @@ namespace {
 constexpr int kCopyNoticeTime = 10;
 constexpr int kResultTime = 1000;
 
+// The poll label, relabelled with every poll. A see-through label is repainted by painting first what lies
+// under it, from the task area through the frame and its group box, and Qt walks every frame of the page to
+// find that out. This one copies what lies under it once, outside painting, and then paints on its own.
+class PollLabel : public QLabel {
+  public:
+    using QLabel::QLabel;
+
+    void setPollText(const QString &text) {
+        if (m_under.isNull() && isVisible()) grabUnder();
+        setText(text);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent *event) override {
+        if (m_grabbing) return; // what lies under it is being copied
+        if (!m_under.isNull()) {
+            QPainter p(this);
+            p.drawPixmap(0, 0, m_under);
+        }
+        QLabel::paintEvent(event);
+    }
+    void moveEvent(QMoveEvent *event) override {
+        forgetUnder();
+        QLabel::moveEvent(event);
+    }
+    void resizeEvent(QResizeEvent *event) override {
+        forgetUnder();
+        QLabel::resizeEvent(event);
+    }
+    void changeEvent(QEvent *event) override {
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) forgetUnder();
+        QLabel::changeEvent(event);
+    }
+
+  private:
+    void grabUnder() {
+        // From the nearest ancestor that paints all its pixels, everything but this label.
+        QWidget *base = parentWidget();
+        while (!base->isWindow() && !base->testAttribute(Qt::WA_OpaquePaintEvent) &&
+               !base->autoFillBackground())
+            base = base->parentWidget();
+        const qreal dpr = devicePixelRatioF();
+        m_under = QPixmap(size() * dpr);
+        m_under.setDevicePixelRatio(dpr);
+        m_under.fill(Qt::transparent);
+        m_grabbing = true;
+        base->render(&m_under, QPoint(), QRegion(QRect(mapTo(base, QPoint()), size())));
+        m_grabbing = false;
+        setAttribute(Qt::WA_OpaquePaintEvent, true);
+    }
+    void forgetUnder() {
+        if (m_under.isNull()) return;
+        m_under = QPixmap();
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+    }
+
+    QPixmap m_under;
+    bool m_grabbing = false;
+};
+
 // Blue and underlined, grey when disabled; by palette and font, as a style sheet makes every repaint of the
 // poll label (with each poll) dearer.
-QLabel *makeLink(const QString &name, const QString &text, QWidget *parent) {
-    auto *l = new QLabel(text, parent);
+QLabel *makeLink(const QString &name, const QString &text, QWidget *parent, bool pollLabel = false) {
+    QLabel *l = pollLabel ? new PollLabel(text, parent) : new QLabel(text, parent);
     l->setObjectName(name);
     l->setCursor(Qt::PointingHandCursor);
     QPalette p = l->palette();
@@ -89,7 +150,7 @@ Tframemob::Tframemob(QWidget *parent) : QFrame(parent) {
     edtmob->setToolTip(QStringLiteral("点击复制"));
     Label3 = makeLink(QStringLiteral("Label3"), QStringLiteral("释放号码"), gb);
     Label5 = makeLink(QStringLiteral("Label5"), QStringLiteral("加入黑名单"), gb);
-    lblget = makeLink(QStringLiteral("lblget"), QStringLiteral("获取验证码"), gb);
+    lblget = makeLink(QStringLiteral("lblget"), QStringLiteral("获取验证码"), gb, true);
     lblget->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // Fixed in both directions: its text changes with every poll, and a label that may change size would
     // have the whole task area laid out again each time.
@@ -278,7 +339,7 @@ bool Tframemob::inView() const {
 
 void Tframemob::applyPoll() {
     m_pollStale = false;
-    lblget->setText(m_task->pollText());
+    static_cast<PollLabel *>(lblget)->setPollText(m_task->pollText());
     lblget->setEnabled(m_task->pollEnabled());
     // The tip must not go on promising a code once the task has ended.
     if (m_task->ended() && m_codeLabels.isEmpty()) lbltip->setText(QStringLiteral("任务已结束"));

@@ -81,6 +81,7 @@ class TestCodePage : public QObject {
     void wheelScrollsOneLinePerNotch();
     void framesShareOnePalette();
     void pollLabelOutOfViewCatchesUpInView();
+    void pollLabelPaintsOnItsOwnAsBefore();
     void projectChoice();
     void projectLink_data();
     void projectLink();
@@ -315,6 +316,34 @@ void TestCodePage::pollLabelOutOfViewCatchesUpInView() {
     page->show();
     QApplication::processEvents();
     QCOMPARE(oldest->lblget->text(), oldest->task()->pollText());
+}
+
+// Relabelled in view, the poll label paints on its own, from a copy of what lies under it, and looks exactly
+// as the see-through label painted over its frame.
+void TestCodePage::pollLabelPaintsOnItsOwnAsBefore() {
+    showWithFrames(2);
+    Tframemob *f = page->frames().first();
+    QLabel *label = f->lblget;
+    QVERIFY(!label->visibleRegion().isEmpty());
+    auto shot = [&] {
+        label->repaint();
+        return page->grab(QRect(label->mapTo(page.get(), QPoint()), label->size())).toImage();
+    };
+    f->task()->AskMsg();
+    QCOMPARE(label->text(), f->task()->pollText());
+    QVERIFY(label->testAttribute(Qt::WA_OpaquePaintEvent));
+    const QImage own = shot();
+    // A change of style makes it forget the copy: painted over its frame again until the next poll.
+    QEvent styleChange(QEvent::StyleChange);
+    QApplication::sendEvent(label, &styleChange);
+    QVERIFY(!label->testAttribute(Qt::WA_OpaquePaintEvent));
+    QCOMPARE(shot(), own);
+    // Disabled (grey), as at the task's end: the same.
+    f->task()->AskMsg();
+    label->setEnabled(false);
+    const QImage ownGrey = shot();
+    QApplication::sendEvent(label, &styleChange);
+    QCOMPARE(shot(), ownGrey);
 }
 
 void TestCodePage::projectChoice() {

@@ -80,6 +80,16 @@ class TestHttpConnection : public QObject {
             << QByteArray("to the end") << false;
         QTest::newRow("Connection: close") << ok + "Connection: close\r\nContent-Length: 2\r\n\r\nok" << true
                                            << HttpReply::NoError << 200 << QByteArray("ok") << false;
+        // Framing headers given more than once are read joined, as one list.
+        QTest::newRow("two lengths that agree")
+            << ok + "content-length: 2\r\nContent-Length: 2, 2\r\n\r\nok" << false << HttpReply::NoError
+            << 200 << QByteArray("ok") << true;
+        QTest::newRow("coding over two lines")
+            << ok + "Transfer-Encoding: gzip\r\nTRANSFER-ENCODING: chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n"
+            << false << HttpReply::NoError << 200 << QByteArray("ok") << true;
+        QTest::newRow("close in a second Connection line")
+            << ok + "Connection: keep-alive\r\nConnection: x, Close\r\nContent-Length: 2\r\n\r\nok" << true
+            << HttpReply::NoError << 200 << QByteArray("ok") << false;
         QTest::newRow("HTTP/1.0") << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok") << true
                                   << HttpReply::NoError << 200 << QByteArray("ok") << false;
         QTest::newRow("HTTP/1.0 keep-alive")
@@ -154,7 +164,7 @@ class TestHttpConnection : public QObject {
 
     void headersJoinedAsQtJoinsThem() {
         HttpReply r;
-        r.headers = {{"Set-Cookie", "a=1; path=/"}, {"set-cookie", "b=2"}, {"Vary", "x"}, {"VARY", "y"}};
+        r.head = "Set-Cookie: a=1; path=/\r\nset-cookie:b=2 \r\nnot a header\r\nVary: x\r\nVARY:  y";
         QCOMPARE(r.header("Set-Cookie"), QByteArray("a=1; path=/\nb=2"));
         QCOMPARE(r.header("vary"), QByteArray("x, y"));
         QCOMPARE(r.header("Location"), QByteArray());
