@@ -268,9 +268,10 @@ void benchReplies() {
         const qv::codepage::InnerReply r = qv::codepage::readMsgReply(poll.reply);
         const qv::codepage::InnerReply general = qv::codepage::readInnerReplyGeneral(poll.reply);
         if (!r.readable || r.code != general.code || r.data != general.data)
-            std::printf("  !! %s: read as %d \"%s\", the general reading gives %d \"%s\"\n", poll.what, r.code,
-                        qPrintable(r.data), general.code, qPrintable(general.data));
-        const double pollNs = nsPerCall([&] { return quint64(qv::codepage::readMsgReply(poll.reply).code + 8); });
+            std::printf("  !! %s: read as %d \"%s\", the general reading gives %d \"%s\"\n", poll.what,
+                        r.code, qPrintable(r.data), general.code, qPrintable(general.data));
+        const double pollNs =
+            nsPerCall([&] { return quint64(qv::codepage::readMsgReply(poll.reply).code + 8); });
         const double pollRef =
             nsPerCall([&] { return quint64(qv::codepage::readInnerReplyGeneral(poll.reply).code + 8); });
         row(poll.what, pollNs, pollRef, "general reading (QJsonDocument)");

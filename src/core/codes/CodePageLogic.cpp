@@ -25,7 +25,7 @@ int hexValue(QChar c) {
 }
 
 // Reads count hexadecimal digits at pos; -1 when one of them is not a digit.
-int readHex(const QString &s, qsizetype pos, int count) {
+int readHex(QStringView s, qsizetype pos, int count) {
     int v = 0;
     for (int k = 0; k < count; ++k) {
         const int h = hexValue(s.at(pos + k));
@@ -51,8 +51,7 @@ class LeanReader {
 
     // The object {"name":value,...} that makes up the whole text; onMember(name) reads each value. Names must
     // be written without escapes, so that a name can be told apart without decoding it.
-    template <typename OnMember>
-    bool readWholeObject(OnMember &&onMember) {
+    template <typename OnMember> bool readWholeObject(OnMember &&onMember) {
         skipSpace();
         if (!eat(u'{')) return false;
         skipSpace();
@@ -182,18 +181,13 @@ class LeanReader {
     // and lone surrogates give up.
     bool readEscape(Buffer *out) {
         if (m_p == m_end) return false;
-        switch (*m_p++) {
-        case u'"': out->append(u'"'); return true;
-        case u'\\': out->append(u'\\'); return true;
-        case u'/': out->append(u'/'); return true;
-        case u'b': out->append(u'\b'); return true;
-        case u'f': out->append(u'\f'); return true;
-        case u'n': out->append(u'\n'); return true;
-        case u'r': out->append(u'\r'); return true;
-        case u't': out->append(u'\t'); return true;
-        case u'u': break;
-        default: return false;
+        static constexpr std::u16string_view letters = u"\"\\/bfnrt", meanings = u"\"\\/\b\f\n\r\t";
+        const char16_t letter = *m_p++;
+        if (const auto k = letters.find(letter); k != letters.npos) {
+            out->append(meanings[k]);
+            return true;
         }
+        if (letter != u'u') return false;
         char16_t unit;
         if (!readHexUnit(&unit) || unit == 0xFEFF || QChar::isLowSurrogate(unit)) return false;
         out->append(unit);
@@ -206,14 +200,10 @@ class LeanReader {
 
     bool readHexUnit(char16_t *unit) {
         if (m_end - m_p < 4) return false;
-        int v = 0;
-        for (int k = 0; k < 4; ++k) {
-            const int h = hexValue(QChar(*m_p++));
-            if (h < 0) return false;
-            v = v * 16 + h;
-        }
+        const int v = readHex(QStringView(m_p, 4), 0, 4);
+        m_p += 4;
         *unit = char16_t(v);
-        return true;
+        return v >= 0;
     }
 
     const char16_t *m_p;
@@ -235,7 +225,8 @@ bool readLeanInner(QStringView text, InnerReply *out) {
     if (!read) return false;
     out->readable = true;
     out->code = code;
-    out->data = seenData ? QString(reinterpret_cast<const QChar *>(data.constData()), data.size()) : QString();
+    out->data =
+        seenData ? QString(reinterpret_cast<const QChar *>(data.constData()), data.size()) : QString();
     return true;
 }
 

@@ -64,10 +64,12 @@ void TestNumberTask::percentDecode_data() {
     // Text without escapes decodes to itself, but for what its UTF-8 round trip changes.
     QTest::newRow("lone surrogate") << QString("a") + QChar(0xD800) + "b"
                                     << "a?b";
-    QTest::newRow("raw surrogate pair kept") << QString::fromUcs4(U"a\U0001F600") << QString::fromUcs4(U"a\U0001F600");
+    QTest::newRow("raw surrogate pair kept")
+        << QString::fromUcs4(U"a\U0001F600") << QString::fromUcs4(U"a\U0001F600");
     QTest::newRow("leading byte order mark dropped") << QString(QChar(0xFEFF)) + "ab"
                                                      << "ab";
-    QTest::newRow("inner byte order mark kept") << QString("a") + QChar(0xFEFF) << QString("a") + QChar(0xFEFF);
+    QTest::newRow("inner byte order mark kept")
+        << QString("a") + QChar(0xFEFF) << QString("a") + QChar(0xFEFF);
 }
 
 void TestNumberTask::percentDecode() {
@@ -127,10 +129,10 @@ void TestNumberTask::readMsgReply_data() {
         << true << 2 << "a" << true;
     QTest::newRow("all escapes") << dReply(R"({"code":0,"data":"q\"b\\s\/b\bf\fn\nr\rt\tu\u9A8c"})") << true
                                  << 0 << "q\"b\\s/b\bf\fn\nr\rt\tu" + QStringLiteral("验") << true;
-    QTest::newRow("escaped surrogate pair")
-        << dReply(R"({"code":1,"data":"\ud83d\ude00!"})") << true << 1 << QString::fromUcs4(U"\U0001F600!") << true;
-    QTest::newRow("percent-encoded surrogate pair")
-        << dReply(R"({"code":1,"data":"%uD83D%uDE00!"})") << true << 1 << QString::fromUcs4(U"\U0001F600!") << true;
+    QTest::newRow("escaped surrogate pair") << dReply(R"({"code":1,"data":"\ud83d\ude00!"})") << true << 1
+                                            << QString::fromUcs4(U"\U0001F600!") << true;
+    QTest::newRow("percent-encoded surrogate pair") << dReply(R"({"code":1,"data":"%uD83D%uDE00!"})") << true
+                                                    << 1 << QString::fromUcs4(U"\U0001F600!") << true;
     QTest::newRow("int range ends") << dReply(R"({"code":-2147483648,"data":"","c2":2147483647})") << true
                                     << std::numeric_limits<int>::min() << "" << true;
     QTest::newRow("code -0") << dReply(R"({"code":-0})") << true << 0 << "" << true;
@@ -144,8 +146,10 @@ void TestNumberTask::readMsgReply_data() {
     QTest::newRow("huge number beside") << R"({"n":1e400,"d":"{\"code\":1}"})" << false << 0 << "" << false;
     QTest::newRow("long integer beside")
         << dReply(R"({"code":3,"n":1234567890123456789012})") << true << 3 << "" << false;
-    QTest::newRow("duplicate code") << dReply(R"({"code":1,"data":"a","code":2})") << true << 2 << "a" << false;
-    QTest::newRow("duplicate data") << dReply(R"({"data":"a","code":1,"data":"b"})") << true << 1 << "b" << false;
+    QTest::newRow("duplicate code") << dReply(R"({"code":1,"data":"a","code":2})") << true << 2 << "a"
+                                    << false;
+    QTest::newRow("duplicate data") << dReply(R"({"data":"a","code":1,"data":"b"})") << true << 1 << "b"
+                                    << false;
     QTest::newRow("duplicate d") << R"({"d":"{\"code\":1}","d":"{\"code\":2}"})" << true << 2 << "" << false;
     QTest::newRow("escaped member name") << R"({"\u0064":"{\"code\":5}"})" << true << 5 << "" << false;
     QTest::newRow("data as number") << dReply(R"({"code":0,"data":12})") << true << 0 << "12" << false;
@@ -163,8 +167,12 @@ void TestNumberTask::readMsgReply_data() {
         << dReply(R"({"code":0,"data":"\ufeffab"})") << true << 0 << QString(QChar(0xFEFF)) + "ab" << false;
     QTest::newRow("byte order mark opening data")
         << dReply(R"({"code":0,"data":"%EF%BB%BFab"})") << true << 0 << "ab" << false;
-    QTest::newRow("raw control character") << dReply("{\"code\":0,\"data\":\"a\x01" "b\"}") << true << 0
-                                           << "a\x01" "b" << false;
+    QTest::newRow("raw control character") << dReply("{\"code\":0,\"data\":\"a\x01"
+                                                     "b\"}")
+                                           << true << 0
+                                           << "a\x01"
+                                              "b"
+                                           << false;
     QTest::newRow("vertical tab is no space") << "{\"d\":\"{}\"\v}" << false << 0 << "" << false;
     QTest::newRow("trailing text") << R"({"d":"{\"code\":1}"} x)" << false << 0 << "" << false;
     QTest::newRow("trailing text in d") << dReply(R"({"code":1} x)") << false << 0 << "" << false;
