@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <string_view>
 #include <utility>
@@ -76,26 +77,22 @@ class LeanReader {
     // A string value, its escapes decoded into out.
     bool readString(Buffer *out) {
         if (!eat(u'"')) return false;
-        while (m_p < m_end) {
+        for (;;) {
+            const char16_t *run = m_p;
+            while (m_p < m_end && plain(*m_p))
+                ++m_p;
+            out->append(run, m_p - run);
+            if (m_p == m_end) return false;
             const char16_t c = *m_p++;
             if (c == u'"') return true;
             if (c == u'\\') {
                 if (!readEscape(out)) return false;
                 continue;
             }
-            // Control characters and byte order marks are left to the general reading: it keeps the former
-            // and drops the latter at the start of a string. A surrogate must come in a pair.
-            if (c < 0x20 || c == 0xFEFF) return false;
-            if (QChar::isHighSurrogate(c)) {
-                if (m_p == m_end || !QChar::isLowSurrogate(*m_p)) return false;
-                out->append(c);
-                out->append(*m_p++);
-                continue;
-            }
-            if (QChar::isLowSurrogate(c)) return false;
+            if (!QChar::isHighSurrogate(c) || m_p == m_end || !QChar::isLowSurrogate(*m_p)) return false;
             out->append(c);
+            out->append(*m_p++);
         }
-        return false;
     }
 
     // An integer in int range, written plainly: no fraction, exponent, plus sign or leading zeros.
@@ -167,14 +164,25 @@ class LeanReader {
     bool readPlainName(QStringView *name) {
         if (!eat(u'"')) return false;
         const char16_t *start = m_p;
-        while (m_p < m_end && *m_p != u'"') {
-            const char16_t c = *m_p++;
-            if (c == u'\\' || c < 0x20 || c == 0xFEFF || QChar::isSurrogate(c)) return false;
-        }
-        if (m_p == m_end) return false;
-        *name = QStringView(start, m_p - start);
-        ++m_p;
+        while (m_p < m_end && plain(*m_p))
+            ++m_p;
+        if (!eat(u'"')) return false;
+        *name = QStringView(start, m_p - 1 - start);
         return true;
+    }
+
+    // A character that stands in a string for itself. Control characters and byte order marks are left to the
+    // general reading (it keeps the former and drops the latter at the start of a string), and surrogates
+    // are looked at in pairs.
+    static bool plain(char16_t c) {
+        static constexpr std::array<bool, 128> plainAscii = [] {
+            std::array<bool, 128> t{};
+            for (char16_t a = 0x20; a < 0x80; ++a)
+                t[a] = a != u'"' && a != u'\\';
+            return t;
+        }();
+        if (c < 0x80) return plainAscii[c];
+        return c != 0xFEFF && !QChar::isSurrogate(c);
     }
 
     // The escape after a backslash; unknown escapes (which the general reading takes literally), "\uFEFF"
@@ -234,10 +242,8 @@ bool readLeanInner(QStringView text, InnerReply *out) {
 // changes (a lone surrogate becomes '?', a leading byte order mark is dropped).
 bool decodesToItself(const QString &reply) {
     if (reply.startsWith(QChar(0xFEFF))) return false;
-    for (const QChar c : reply) {
-        if (c == QLatin1Char('%') || c.isSurrogate()) return false;
-    }
-    return true;
+    return std::none_of(reply.begin(), reply.end(),
+                        [](QChar c) { return c == QLatin1Char('%') || c.isSurrogate(); });
 }
 
 } // namespace
