@@ -4,9 +4,11 @@
 //   extraction      vs  QString::indexOf of the first keyword over the same texts
 //   toJson          vs  the same members written through QJsonObject + QJsonDocument
 //   list reply      vs  QJsonDocument::fromJson of the same reply and of its inner "d" text (no reading)
+//   SMS poll reply  vs  the general reading (QJsonDocument) of the same reply
 //   cipher          vs  SHA-1 (QCryptographicHash) of the same bytes
 //
 //   bench_core [--ms M]      (M: time per measurement in milliseconds, default 300; median of 5 measurements)
+#include "core/codes/CodePageLogic.h"
 #include "core/codes/ExtractionSettings.h"
 #include "core/platform/AppSettings.h"
 #include "core/platform/GbkCodec.h"
@@ -250,6 +252,30 @@ void benchReplies() {
             QJsonDocument::fromJson(small.toUtf8()).object().value(QLatin1String("d")).toString().size());
     });
     row("integer reply {\"d\":\"1\"}", ns, ref, "fromJson of the reply");
+
+    // The SMS poll replies, read on every poll of every number: none yet, a text, a text with JSON escapes.
+    const struct {
+        const char *what;
+        QString reply;
+    } polls[] = {
+        {"SMS poll reply, no SMS", QStringLiteral(R"({"d":"{\"code\":-3,\"data\":\"no such number\"}"})")},
+        {"SMS poll reply, SMS",
+         QStringLiteral(R"({"d":"{\"code\":0,\"data\":\"Your code is 123456 [Shop]\"}"})")},
+        {"SMS poll reply, SMS with \\u escapes",
+         QStringLiteral(R"({"d":"{\"code\":0,\"data\":\"\\u9a8c\\u8bc1\\u7801 123456\"}"})")},
+    };
+    for (const auto &poll : polls) {
+        const qv::codepage::InnerReply r = qv::codepage::readMsgReply(poll.reply);
+        const qv::codepage::InnerReply general = qv::codepage::readInnerReplyGeneral(poll.reply);
+        if (!r.readable || r.code != general.code || r.data != general.data)
+            std::printf("  !! %s: read as %d \"%s\", the general reading gives %d \"%s\"\n", poll.what,
+                        r.code, qPrintable(r.data), general.code, qPrintable(general.data));
+        const double pollNs =
+            nsPerCall([&] { return quint64(qv::codepage::readMsgReply(poll.reply).code + 8); });
+        const double pollRef =
+            nsPerCall([&] { return quint64(qv::codepage::readInnerReplyGeneral(poll.reply).code + 8); });
+        row(poll.what, pollNs, pollRef, "general reading (QJsonDocument)");
+    }
 }
 
 void benchCipher() {

@@ -10,12 +10,22 @@ using fuzz::require;
 
 namespace {
 
+// The lean reading of a reply, where it answers, is the general one's.
+void compareReadings(const QString &text) {
+    qv::codepage::InnerReply lean;
+    if (!qv::codepage::readInnerReplyLean(text, &lean)) return;
+    const qv::codepage::InnerReply general = qv::codepage::readInnerReplyGeneral(text);
+    require(lean.readable && general.readable && lean.code == general.code && lean.data == general.data);
+}
+
 void readEnvelope(const QString &text) {
     QString message;
     if (TGetRecord().Get(TGetRecord::SendEmails, text, message))
         require(!message.isEmpty() && !message.contains(QLatin1Char('/')) && !message.contains(QLatin1Char('\\')));
     qv::codepage::readInnerReply(text);
     qv::codepage::readMsgReply(text);
+    compareReadings(text);
+    compareReadings(qv::codepage::percentDecode(text));
 
     QJsonObject reply;
     if (!codejson::parseObject(text, &reply)) return;
@@ -43,5 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (const char *type : {"application/json; charset=utf-8", "text/html; charset=\"gb2312\"", "text/plain"})
         readEnvelope(qv::decodeReplyText(body, type));
     qv::firstSetCookie(body);
+    // Surrogate halves, alone or paired, which no byte decoding leaves in a text but a caller may pass.
+    QString odd = fuzz::utf8(data, size);
+    for (QChar &c : odd) {
+        if (c.unicode() == 1) c = QChar(0xD83D);
+        if (c.unicode() == 2) c = QChar(0xDE00);
+    }
+    compareReadings(odd);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 namespace qv::codepage {
 
@@ -24,6 +25,11 @@ struct InnerReply {
 InnerReply readInnerReply(const QString &reply);
 // An SMS poll reply: percent-decoded first, then read as above.
 InnerReply readMsgReply(const QString &reply);
+// The two readings readInnerReply chooses from, open for the checks that compare them. The lean one knows
+// only the usual shape ({"d":"{\"code\":<int>,\"data\":\"<text>\"}"}, other members plain values) and answers
+// false for anything else; the general one parses with QJsonDocument. Where the lean one answers, both agree.
+bool readInnerReplyLean(QStringView reply, InnerReply *out);
+InnerReply readInnerReplyGeneral(const QString &reply);
 
 // Bodies of the frame's own requests.
 QString sendSmsBody(const QString &pid, const QString &mob, const QString &recvMob, const QString &msg);

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <limits>
 
 using namespace qv::codepage;
 
@@ -60,6 +61,15 @@ void TestNumberTask::percentDecode_data() {
     QTest::newRow("mixed") << QStringLiteral("码%3A%201234") << QStringLiteral("码: 1234");
     QTest::newRow("empty") << ""
                            << "";
+    // Text without escapes decodes to itself, but for what its UTF-8 round trip changes.
+    QTest::newRow("lone surrogate") << QString("a") + QChar(0xD800) + "b"
+                                    << "a?b";
+    QTest::newRow("raw surrogate pair kept")
+        << QString::fromUcs4(U"a\U0001F600") << QString::fromUcs4(U"a\U0001F600");
+    QTest::newRow("leading byte order mark dropped") << QString(QChar(0xFEFF)) + "ab"
+                                                     << "ab";
+    QTest::newRow("inner byte order mark kept")
+        << QString("a") + QChar(0xFEFF) << QString("a") + QChar(0xFEFF);
 }
 
 void TestNumberTask::percentDecode() {
@@ -74,30 +84,101 @@ static QString envelope(const QJsonObject &inner) {
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
+// A reply whose "d" holds the given inner text, written as the service writes it.
+static QString dReply(const QString &inner) {
+    return QStringLiteral("{\"d\":\"") + codejson::escape(inner) + QStringLiteral("\"}");
+}
+
 void TestNumberTask::readMsgReply_data() {
     QTest::addColumn<QString>("reply");
     QTest::addColumn<bool>("readable");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("data");
-    QTest::newRow("no sms") << envelope({{"code", -1}}) << true << -1 << "";
+    QTest::addColumn<bool>("lean"); // read by the lean reading (else left to the general one)
+    QTest::newRow("no sms") << envelope({{"code", -1}}) << true << -1 << "" << true;
     QTest::newRow("sms") << envelope({{"code", 0}, {"data", QStringLiteral("验证码1234")}}) << true << 0
-                         << QStringLiteral("验证码1234");
-    QTest::newRow("code as text") << envelope({{"code", "3"}}) << true << 3 << "";
-    QTest::newRow("missing code counts 0") << envelope({{"data", "x"}}) << true << 0 << "x";
-    QTest::newRow("code beyond 32 bits counts 0") << envelope({{"code", 4294967297.0}}) << true << 0 << "";
+                         << QStringLiteral("验证码1234") << true;
+    QTest::newRow("code as text") << envelope({{"code", "3"}}) << true << 3 << "" << false;
+    QTest::newRow("missing code counts 0") << envelope({{"data", "x"}}) << true << 0 << "x" << true;
+    QTest::newRow("code beyond 32 bits counts 0")
+        << envelope({{"code", 4294967297.0}}) << true << 0 << "" << false;
     QTest::newRow("percent-encoded sms")
         << QStringLiteral(
                "{\"d\":\"{\\\"code\\\":0,\\\"data\\\":\\\"%E9%AA%8C%E8%AF%81%E7%A0%81%EF%BC%9A4321\\\"}\"}")
-        << true << 0 << QStringLiteral("验证码：4321");
+        << true << 0 << QStringLiteral("验证码：4321") << true;
     QTest::newRow("json-escaped sms")
         << QStringLiteral("{\"d\":\"{\\\"code\\\":0,\\\"data\\\":\\\"\\\\u9a8c 7\\\"}\"}") << true << 0
-        << QStringLiteral("验 7");
-    QTest::newRow("d as object") << "{\"d\":{\"code\":0,\"data\":\"a\"}}" << true << 0 << "a";
-    QTest::newRow("empty") << "" << false << 0 << "";
-    QTest::newRow("html") << "<html>busy</html>" << false << 0 << "";
-    QTest::newRow("d not json") << "{\"d\":\"0\"}" << false << 0 << "";
-    QTest::newRow("no d") << "{\"x\":1}" << false << 0 << "";
-    QTest::newRow("inner array") << "{\"d\":\"[1,2]\"}" << false << 0 << "";
+        << QStringLiteral("验 7") << true;
+    QTest::newRow("d as object") << "{\"d\":{\"code\":0,\"data\":\"a\"}}" << true << 0 << "a" << false;
+    QTest::newRow("empty") << "" << false << 0 << "" << false;
+    QTest::newRow("html") << "<html>busy</html>" << false << 0 << "" << false;
+    QTest::newRow("d not json") << "{\"d\":\"0\"}" << false << 0 << "" << false;
+    QTest::newRow("no d") << "{\"x\":1}" << false << 0 << "" << false;
+    QTest::newRow("inner array") << "{\"d\":\"[1,2]\"}" << false << 0 << "" << false;
+
+    // The usual shapes, read by the lean reading.
+    QTest::newRow("no number") << R"({"d":"{\"code\":-3,\"data\":\"no such number\"}"})" << true << -3
+                               << "no such number" << true;
+    QTest::newRow("code in sms") << R"({"d":"{\"code\":0,\"data\":\"Your code is 123456 [Shop]\"}"})" << true
+                                 << 0 << "Your code is 123456 [Shop]" << true;
+    QTest::newRow("whitespace everywhere")
+        << " \t\r\n{ \"d\" :\n\"\\r\\n\\t { \\\"code\\\" : 7 ,\\n\\\"data\\\"\\t:\\\"x\\\" } \" }\r\n"
+        << true << 7 << "x" << true;
+    QTest::newRow("other order, plain extra members")
+        << R"({"t":1,"ok":true,"d":"{\"data\":\"a\",\"n\":null,\"code\":2,\"f\":false,\"s\":\"\\\"z\",\"m\":-12}","x":"y","x":0})"
+        << true << 2 << "a" << true;
+    QTest::newRow("all escapes") << dReply(R"({"code":0,"data":"q\"b\\s\/b\bf\fn\nr\rt\tu\u9A8c"})") << true
+                                 << 0 << "q\"b\\s/b\bf\fn\nr\rt\tu" + QStringLiteral("验") << true;
+    QTest::newRow("escaped surrogate pair") << dReply(R"({"code":1,"data":"\ud83d\ude00!"})") << true << 1
+                                            << QString::fromUcs4(U"\U0001F600!") << true;
+    QTest::newRow("percent-encoded surrogate pair") << dReply(R"({"code":1,"data":"%uD83D%uDE00!"})") << true
+                                                    << 1 << QString::fromUcs4(U"\U0001F600!") << true;
+    QTest::newRow("int range ends") << dReply(R"({"code":-2147483648,"data":"","c2":2147483647})") << true
+                                    << std::numeric_limits<int>::min() << "" << true;
+    QTest::newRow("code -0") << dReply(R"({"code":-0})") << true << 0 << "" << true;
+    QTest::newRow("empty inner object") << dReply("{}") << true << 0 << "" << true;
+
+    // Left to the general reading; the answer is its own.
+    QTest::newRow("code 1.5") << dReply(R"({"code":1.5,"data":"a"})") << true << 2 << "a" << false;
+    QTest::newRow("code 1e2") << dReply(R"({"code":1e2})") << true << 100 << "" << false;
+    QTest::newRow("code beyond int") << dReply(R"({"code":2147483648})") << true << 0 << "" << false;
+    QTest::newRow("code with leading zero") << dReply(R"({"code":01})") << false << 0 << "" << false;
+    QTest::newRow("huge number beside") << R"({"n":1e400,"d":"{\"code\":1}"})" << false << 0 << "" << false;
+    QTest::newRow("long integer beside")
+        << dReply(R"({"code":3,"n":1234567890123456789012})") << true << 3 << "" << false;
+    QTest::newRow("duplicate code") << dReply(R"({"code":1,"data":"a","code":2})") << true << 2 << "a"
+                                    << false;
+    QTest::newRow("duplicate data") << dReply(R"({"data":"a","code":1,"data":"b"})") << true << 1 << "b"
+                                    << false;
+    QTest::newRow("duplicate d") << R"({"d":"{\"code\":1}","d":"{\"code\":2}"})" << true << 2 << "" << false;
+    QTest::newRow("escaped member name") << R"({"\u0064":"{\"code\":5}"})" << true << 5 << "" << false;
+    QTest::newRow("data as number") << dReply(R"({"code":0,"data":12})") << true << 0 << "12" << false;
+    QTest::newRow("data null") << dReply(R"({"code":0,"data":null})") << true << 0 << "" << false;
+    QTest::newRow("nested object in d text")
+        << dReply(R"({"code":0,"data":"a","x":{"y":[1]}})") << true << 0 << "a" << false;
+    QTest::newRow("unknown escape taken literally")
+        << dReply(R"({"code":0,"data":"a\qb"})") << true << 0 << "aqb" << false;
+    QTest::newRow("cut escape") << dReply(R"({"code":0,"data":"\u12"})") << false << 0 << "" << false;
+    QTest::newRow("lone surrogate escape")
+        << dReply(R"({"code":0,"data":"\ud800x"})") << true << 0 << QString(QChar(0xD800)) + "x" << false;
+    QTest::newRow("lone surrogate in d text")
+        << R"({"d":"{\"code\":0,\"data\":\"\udc00x\"}"})" << true << 0 << "?x" << false;
+    QTest::newRow("escaped byte order mark opening data")
+        << dReply(R"({"code":0,"data":"\ufeffab"})") << true << 0 << QString(QChar(0xFEFF)) + "ab" << false;
+    QTest::newRow("byte order mark opening data")
+        << dReply(R"({"code":0,"data":"%EF%BB%BFab"})") << true << 0 << "ab" << false;
+    QTest::newRow("raw control character") << dReply("{\"code\":0,\"data\":\"a\x01"
+                                                     "b\"}")
+                                           << true << 0
+                                           << "a\x01"
+                                              "b"
+                                           << false;
+    QTest::newRow("vertical tab is no space") << "{\"d\":\"{}\"\v}" << false << 0 << "" << false;
+    QTest::newRow("trailing text") << R"({"d":"{\"code\":1}"} x)" << false << 0 << "" << false;
+    QTest::newRow("trailing text in d") << dReply(R"({"code":1} x)") << false << 0 << "" << false;
+    QTest::newRow("second object") << R"({"d":"{}"},{"d":"{}"})" << false << 0 << "" << false;
+    QTest::newRow("trailing comma") << dReply(R"({"code":1,})") << false << 0 << "" << false;
+    QTest::newRow("unclosed") << R"({"d":"{\"code\":1}")" << false << 0 << "" << false;
 }
 
 void TestNumberTask::readMsgReply() {
@@ -105,10 +186,26 @@ void TestNumberTask::readMsgReply() {
     QFETCH(bool, readable);
     QFETCH(int, code);
     QFETCH(QString, data);
+    QFETCH(bool, lean);
     const InnerReply r = qv::codepage::readMsgReply(reply);
     QCOMPARE(r.readable, readable);
     QCOMPARE(r.code, code);
     QCOMPARE(r.data, data);
+
+    // Both readings of the decoded text: the general one gives the expected answer, the lean one the same
+    // when it answers at all.
+    const QString decoded = qv::codepage::percentDecode(reply);
+    const InnerReply general = readInnerReplyGeneral(decoded);
+    QCOMPARE(general.readable, readable);
+    QCOMPARE(general.code, code);
+    QCOMPARE(general.data, data);
+    InnerReply fast;
+    QCOMPARE(readInnerReplyLean(decoded, &fast), lean);
+    if (lean) {
+        QCOMPARE(fast.readable, readable);
+        QCOMPARE(fast.code, code);
+        QCOMPARE(fast.data, data);
+    }
 }
 
 void TestNumberTask::bodiesAreValidJson_data() {
