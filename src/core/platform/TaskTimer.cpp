@@ -30,14 +30,13 @@ class TaskTimerAgenda : public QObject {
     }
 
     void schedule(TaskTimer *t, qint64 due) {
-        if (t->m_active) m_queue.erase(t->m_slot);
-        t->m_slot = m_queue.emplace(due, t);
+        requeue(t, due);
         t->m_active = true;
         arm();
     }
     void cancel(TaskTimer *t) {
         if (!t->m_active) return;
-        m_queue.erase(t->m_slot);
+        t->m_spare = m_queue.extract(t->m_slot);
         t->m_active = false;
         // The Qt timer stays set: moving it costs more than its one early tick, which finds nothing due.
     }
@@ -53,8 +52,7 @@ class TaskTimerAgenda : public QObject {
         while (!m_queue.empty() && m_queue.begin()->first <= now) {
             TaskTimer *t = m_queue.begin()->second;
             // Repeating, as a QTimer: the next round is counted from now, so a late tick does not bunch up.
-            m_queue.erase(m_queue.begin());
-            t->m_slot = m_queue.emplace(now + t->periodNs(), t);
+            requeue(t, now + t->periodNs());
             // Set before the handler runs: a handler that opens a dialog of its own keeps the others ticking.
             arm();
             emit t->timeout(); // may stop, restart or delete any timer, this one included
@@ -70,6 +68,17 @@ class TaskTimerAgenda : public QObject {
     TaskTimerAgenda() = default;
     ~TaskTimerAgenda() override {
         if (m_timerId) killTimer(m_timerId);
+    }
+
+    // A timer keeps its node in the queue, also while stopped: a poll stops and starts its timer twice.
+    void requeue(TaskTimer *t, qint64 due) {
+        TaskTimer::Queue::node_type node = t->m_active ? m_queue.extract(t->m_slot) : std::move(t->m_spare);
+        if (node.empty()) {
+            t->m_slot = m_queue.emplace(due, t);
+            return;
+        }
+        node.key() = due;
+        t->m_slot = m_queue.insert(std::move(node));
     }
 
     static void dispose() {

@@ -32,5 +32,6 @@ class TaskTimer : public QObject {
     qint64 periodNs() const;
     int m_interval = 0;
     bool m_active = false;
-    Queue::iterator m_slot;
+    Queue::iterator m_slot;   // while active
+    Queue::node_type m_spare; // while stopped
 };

@@ -60,10 +60,15 @@ void ConnectionScheduler::flushDisposed() {
     if (m_disposed.empty()) return;
     // Disposed objects are past their last call (a poster disposes of itself after its handler), so none is
     // on the stack here.
-    const std::vector<QPointer<QObject>> done = std::move(m_disposed);
-    m_disposed.clear();
+    std::vector<QPointer<QObject>> done;
+    done.swap(m_disposed);
     for (const QPointer<QObject> &o : done)
         delete o.data();
+    // The list keeps its room for the next ones (unless new ones came while these went).
+    if (m_disposed.empty()) {
+        done.clear();
+        m_disposed.swap(done);
+    }
 }
 
 HttpExchange *ConnectionScheduler::send(const HttpRequest &req, QObject *parent) {
