@@ -3,6 +3,7 @@
 #include "core/service/ServiceClient.h"
 
 #include <QJsonObject>
+#include <QStringBuilder>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <array>
@@ -422,7 +423,8 @@ QString projectInfoText(const QString &pid, const QString &pname, const QString 
 }
 
 QString pollCountText(int count) {
-    return QStringLiteral("第%1次获取中").arg(count);
+    // Made with every poll: put together directly, as arg() reads its pattern each time.
+    return QStringLiteral("第") % QString::number(count) % QStringLiteral("次获取中");
 }
 
 QString pollFailedText(int count) {

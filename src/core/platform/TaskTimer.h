@@ -4,8 +4,8 @@
 #include <map>
 
 // Behaves as a QTimer that is neither single-shot nor coarse: it fires no earlier than its interval after
-// start(), then every interval, until stopped. All TaskTimers of a thread share one Qt timer, set for the
-// earliest of them (used on the thread that made it): Qt keeps a thread's timers in one list that every stop
+// start(), then every interval, until stopped; used on the thread that made it. All TaskTimers of a thread
+// share one Qt timer, set for the earliest of them: Qt keeps a thread's timers in one list that every stop
 // searches from the front, and with a thousand polling numbers those searches cost more than the rest of a
 // poll.
 class TaskTimer : public QObject {

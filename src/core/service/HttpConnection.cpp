@@ -4,6 +4,7 @@
 #include <QtNetwork/qtnetworkglobal.h>
 #include <cctype>
 #include <charconv>
+#include <string_view>
 #include <utility>
 #if QT_CONFIG(ssl)
 #include <QSslSocket>
@@ -37,6 +38,18 @@ qint64 sendDirect(qintptr fd, const QByteArray &data) {
     return n > 0 ? qint64(n) : 0;
 }
 
+// Where needle starts in data, or -1: the standard library's search, a good deal quicker for a reply's head
+// than QByteArray::indexOf.
+qsizetype find(const QByteArray &data, std::string_view needle) {
+    const size_t at = std::string_view(data.constData(), size_t(data.size())).find(needle);
+    return at == std::string_view::npos ? -1 : qsizetype(at);
+}
+
+// Header names compared as HTTP does, without case; most names differ in length already.
+bool sameName(QByteArrayView a, QByteArrayView b) {
+    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
 // Calls f(name, value) for each "Name: value" line, both trimmed; other lines are passed over.
 template <typename F> void forEachHeader(QByteArrayView lines, F &&f) {
     while (!lines.isEmpty()) {
@@ -61,11 +74,11 @@ bool hasToken(QByteArrayView value, const char *token) {
 } // namespace
 
 QByteArray HttpReply::header(QByteArrayView name) const {
-    const QByteArrayView separator = name.compare("Set-Cookie", Qt::CaseInsensitive) == 0 ? "\n" : ", ";
+    const QByteArrayView separator = sameName(name, "Set-Cookie") ? "\n" : ", ";
     QByteArray out;
     bool any = false;
     forEachHeader(head, [&](QByteArrayView n, QByteArrayView value) {
-        if (n.compare(name, Qt::CaseInsensitive) != 0) return;
+        if (!sameName(n, name)) return;
         if (any) out += separator;
         out += value;
         any = true;
@@ -285,7 +298,7 @@ void HttpConnection::onTimer() {
 
 void HttpConnection::parse() {
     while (!m_headDone) {
-        const qsizetype end = m_in.indexOf("\r\n\r\n");
+        const qsizetype end = find(m_in, "\r\n\r\n");
         if (end < 0) {
             if (m_in.size() > MaxHeadBytes) complete(HttpReply::Malformed);
             return;
@@ -357,7 +370,7 @@ bool HttpConnection::readHead(QByteArrayView head) {
     Framing connection("Connection"), coding("Transfer-Encoding"), lengths("Content-Length");
     forEachHeader(lines, [&](QByteArrayView name, QByteArrayView value) {
         for (Framing *f : {&connection, &coding, &lengths}) {
-            if (name.compare(f->name, Qt::CaseInsensitive) != 0) continue;
+            if (!sameName(name, f->name)) continue;
             ++f->count;
             f->value = value;
         }
@@ -407,7 +420,7 @@ bool HttpConnection::readHead(QByteArrayView head) {
 void HttpConnection::parseChunks() {
     for (;;) {
         if (m_trailers || m_remaining < 0) { // a trailer line, or a chunk's size line
-            const qsizetype nl = m_in.indexOf("\r\n");
+            const qsizetype nl = find(m_in, "\r\n");
             if (nl < 0) {
                 if (m_in.size() > MaxHeadBytes) complete(HttpReply::Malformed);
                 return;

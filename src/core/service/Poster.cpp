@@ -22,6 +22,17 @@ QString cookieHeaderFrom(const QByteArray &setCookie) {
     return pairs.join(QLatin1String("; "));
 }
 
+// "<root>WebService.asmx/<command>", put together once for the root and command that every poll asks for.
+const QString &commandUrl(const QString &root, const QString &cmd) {
+    thread_local QString lastRoot, lastCmd, url;
+    if (url.isEmpty() || root != lastRoot || cmd != lastCmd) {
+        lastRoot = root;
+        lastCmd = cmd;
+        url = root + QLatin1String("WebService.asmx/") + cmd;
+    }
+    return url;
+}
+
 // The log-in succeeded: "d" reads as the integer 1, as the service client reads the same reply.
 bool loginAccepted(const QString &reply) {
     QJsonObject doc;
@@ -103,7 +114,7 @@ void TGetHttp::run() {
     } else {
         m_stage = Stage::Command;
         const QByteArray utf8 = _surl.toUtf8();
-        send(myInfo.mHost + QLatin1String("WebService.asmx/") + APICMD, &utf8, myInfo.cookies);
+        send(commandUrl(myInfo.mHost, APICMD), &utf8, myInfo.cookies);
     }
 }
 
@@ -169,7 +180,7 @@ void TGetHttp::onReplyFinished() {
         m_stage = Stage::Command;
         // The log-in reply stays in sRtn should the command fail.
         const QByteArray utf8 = _surl.toUtf8();
-        send(myInfo.mHost + QLatin1String("WebService.asmx/") + APICMD, &utf8, cookieHeaderFrom(setCookie));
+        send(commandUrl(myInfo.mHost, APICMD), &utf8, cookieHeaderFrom(setCookie));
         return;
     }
     finish();
