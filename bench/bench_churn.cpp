@@ -11,7 +11,6 @@
 #include "SimClient.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QStyleFactory>
 #include <cstdio>
 #include <malloc.h>

@@ -19,11 +19,12 @@ constexpr qint64 kNsPerMs = 1000000;
 // the thread has TaskTimers.
 class TaskTimerAgenda : public QObject {
   public:
-    static TaskTimerAgenda *get(bool create) {
-        if (!t_agenda && create) t_agenda = new TaskTimerAgenda;
-        return t_agenda;
+    // The thread's agenda, made with its first TaskTimer: it is there as long as any TaskTimer is.
+    static TaskTimerAgenda &get() { return *t_agenda; }
+    static void adopt() {
+        if (!t_agenda) t_agenda = new TaskTimerAgenda;
+        ++t_agenda->m_timers;
     }
-    static void adopt() { ++get(true)->m_timers; }
     static void release() {
         // Inside its own tick (a handler deleted the last timer) it goes once the tick is over.
         if (--t_agenda->m_timers == 0 && t_agenda->m_ticking == 0) dispose();
@@ -134,15 +135,15 @@ void TaskTimer::start(int ms) {
 }
 
 void TaskTimer::start() {
-    TaskTimerAgenda::get(true)->schedule(this, nowNs() + periodNs());
+    TaskTimerAgenda::get().schedule(this, nowNs() + periodNs());
 }
 
 void TaskTimer::stop() {
-    if (TaskTimerAgenda *a = TaskTimerAgenda::get(false)) a->cancel(this);
+    TaskTimerAgenda::get().cancel(this);
 }
 
 int TaskTimer::remainingTime() const {
     if (!m_active) return -1;
-    const qint64 left = TaskTimerAgenda::get(false)->dueOf(this) - nowNs();
+    const qint64 left = TaskTimerAgenda::get().dueOf(this) - nowNs();
     return int(std::max<qint64>(0, (left + kNsPerMs - 1) / kNsPerMs));
 }

@@ -50,25 +50,31 @@ bool sameName(QByteArrayView a, QByteArrayView b) {
     return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// Calls f(name, value) for each "Name: value" line, both trimmed; other lines are passed over.
-template <typename F> void forEachHeader(QByteArrayView lines, F &&f) {
-    while (!lines.isEmpty()) {
-        const qsizetype nl = lines.indexOf('\n');
-        const QByteArrayView line = nl < 0 ? lines : lines.first(nl);
-        lines = nl < 0 ? QByteArrayView() : lines.sliced(nl + 1);
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0) f(line.first(colon).trimmed(), line.sliced(colon + 1).trimmed());
+// Calls f(part) for each part of text between separators, untrimmed, until f returns false; false when it
+// did.
+template <typename F> bool eachPart(QByteArrayView text, char separator, F &&f) {
+    for (;;) {
+        const qsizetype at = text.indexOf(separator);
+        if (!f(at < 0 ? text : text.first(at))) return false;
+        if (at < 0) return true;
+        text = text.sliced(at + 1);
     }
 }
 
+// Calls f(name, value) for each "Name: value" line, both trimmed; other lines are passed over.
+template <typename F> void forEachHeader(QByteArrayView lines, F &&f) {
+    if (lines.isEmpty()) return;
+    eachPart(lines, '\n', [&](QByteArrayView line) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0) f(line.first(colon).trimmed(), line.sliced(colon + 1).trimmed());
+        return true;
+    });
+}
+
 bool hasToken(QByteArrayView value, const char *token) {
-    for (;;) {
-        const qsizetype comma = value.indexOf(',');
-        if ((comma < 0 ? value : value.first(comma)).trimmed().compare(token, Qt::CaseInsensitive) == 0)
-            return true;
-        if (comma < 0) return false;
-        value = value.sliced(comma + 1);
-    }
+    return !eachPart(value, ',', [token](QByteArrayView t) {
+        return t.trimmed().compare(token, Qt::CaseInsensitive) != 0;
+    });
 }
 
 } // namespace
@@ -347,7 +353,7 @@ bool HttpConnection::parseHead(qsizetype end) {
 }
 
 bool HttpConnection::readHead(QByteArrayView head) {
-    // Views into the buffer, copied out only as the reply's headers: a reply's head is read with every poll.
+    // Views into the buffer, the header lines copied out once for the reply: a head is read with every poll.
     qsizetype lineEnd = head.indexOf('\n');
     const QByteArrayView status = (lineEnd < 0 ? head : head.first(lineEnd)).trimmed();
     // "HTTP/1.1 200 OK"
@@ -394,19 +400,17 @@ bool HttpConnection::readHead(QByteArrayView head) {
     } else if (!lengths.value.isEmpty()) {
         // Several Content-Length values must agree.
         qint64 length = -1;
-        QByteArrayView rest = lengths.value;
-        for (bool more = true; more;) {
-            const qsizetype comma = rest.indexOf(',');
-            more = comma >= 0;
-            const QByteArrayView t = (more ? rest.first(comma) : rest).trimmed();
-            if (more) rest = rest.sliced(comma + 1);
+        const bool agree = eachPart(lengths.value, ',', [&](QByteArrayView part) {
+            const QByteArrayView t = part.trimmed();
             bool digits = !t.isEmpty();
             for (char c : t)
                 digits = digits && c >= '0' && c <= '9';
             const qint64 n = digits ? t.toLongLong(&ok) : -1;
             if (!digits || !ok || (length >= 0 && n != length)) return false;
             length = n;
-        }
+            return true;
+        });
+        if (!agree) return false;
         m_remaining = length;
         m_bodyKind = length == 0 ? Body::None : Body::Length;
         if (length > m_maxBody) m_reply.error = HttpReply::TooLong;
