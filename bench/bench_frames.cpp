@@ -9,7 +9,8 @@
 //     memory per frame;
 //   - the reference of the same run: a plain loop of kept-alive sockets doing the same requests at the same
 //     period through the same proxy, and the client's CPU per poll as a ratio to it, in --rounds rounds
-//     (default 3) in which client and reference take turns; the median ratio is the figure.
+//     (default 5) in which client and reference take turns; the median ratio is the figure. Beside each, the
+//     UI thread's wake-ups per poll (times its event loop went to sleep).
 // The latency probe and the SMS injection run in the first measured phase only; CPU is measured in a second
 // phase without them, so neither is counted as the client's work.
 //
@@ -28,6 +29,7 @@
 
 #include "BenchSim.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -73,6 +75,7 @@ class CountingProxy : public QObject {
     explicit CountingProxy(quint16 target) : m_target(target) {}
     quint16 start() {
         m_server = new QTcpServer(this);
+        m_server->setListenBacklogSize(SOMAXCONN); // a burst of new connections is not dropped
         if (!m_server->listen(QHostAddress::LocalHost, 0)) return 0;
         connect(m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *in = m_server->nextPendingConnection()) {
@@ -172,6 +175,9 @@ void printLatency(const char *what, const std::vector<qint64> &s) {
     std::printf("%-30s samples %6zu  p50 %7.2f ms  p95 %7.2f ms  p99 %7.2f ms  max %8.2f ms\n", what,
                 s.size(), pct(s, 50), pct(s, 95), pct(s, 99), pct(s, 100));
 }
+
+// Times the UI thread's event loop went to sleep: each is a wake-up later.
+long g_sleeps = 0;
 
 double cpuSeconds(int who = RUSAGE_SELF) {
     rusage ru{};
@@ -351,11 +357,13 @@ int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     g_clock.start();
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                     [] { ++g_sleeps; });
     int frames = 100;
     int seconds = 15;
     int delayMs = 0;
     int smsCount = 60;
-    int rounds = 3;
+    int rounds = 5;
     QString sim;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
@@ -510,11 +518,18 @@ int main(int argc, char **argv) {
     measuring = true;
     const int pollsA0 = totalPolls();
     const int connsA0 = proxy.accepted.load();
-    std::thread injector(injectSms, simPort, rented, rented.isEmpty() ? 0 : smsCount, seconds * 1000,
-                         &ledger);
+    std::atomic<bool> injected{false};
+    std::thread injector([&] {
+        injectSms(simPort, rented, rented.isEmpty() ? 0 : smsCount, seconds * 1000, &ledger);
+        injected = true;
+    });
     probe.start();
     spin(seconds * 1000);
     probe.stop();
+    // The injector may be a little behind its schedule: a join would hold the UI thread, and every poll with
+    // it, for as long.
+    while (!injected)
+        spin(5);
     injector.join();
     const int pollsA = totalPolls() - pollsA0;
     const int connsA = proxy.accepted.load() - connsA0;
@@ -524,7 +539,9 @@ int main(int argc, char **argv) {
     const int conns0 = proxy.accepted.load();
     const double cpu0 = cpuSeconds() - proxyCpu();
     const double uiCpu0 = cpuSeconds(RUSAGE_THREAD);
+    const long sleeps0 = g_sleeps;
     spin(seconds * 1000);
+    const long sleeps = g_sleeps - sleeps0;
     const double cpu = cpuSeconds() - proxyCpu() - cpu0;
     const double uiCpu = cpuSeconds(RUSAGE_THREAD) - uiCpu0;
     const int polls = totalPolls() - polls0;
@@ -556,10 +573,11 @@ int main(int argc, char **argv) {
                 pollsA + polls, 2 * seconds, double(pollsA + polls) / (2 * seconds),
                 frames * 1000.0 / (1000 + delayMs), failedPolls, stopped);
     const double cpuPerPoll = polls ? cpu * 1000.0 / polls : 0.0;
+    const double wakesPerPoll = polls ? double(sleeps) / polls : 0.0;
     std::printf(
         "CPU time per poll: %.3f ms (%.1f%% of one core), of which the UI thread %.3f ms and other threads "
-        "the rest\n",
-        cpuPerPoll, 100.0 * cpu / seconds, polls ? uiCpu * 1000.0 / polls : 0.0);
+        "the rest; UI-thread wake-ups per poll %.2f\n",
+        cpuPerPoll, 100.0 * cpu / seconds, polls ? uiCpu * 1000.0 / polls : 0.0, wakesPerPoll);
     std::printf("connections opened per poll: %.4f (%d new in the measured phases, %d in total since start; "
                 "the posters' connections open %d)\n",
                 (pollsA + polls) ? double(connsA + conns) / (pollsA + polls) : 0.0, connsA + conns,
@@ -574,18 +592,24 @@ int main(int argc, char **argv) {
     for (int i = 0; i < frames; ++i)
         numbers << (i < rented.size() ? rented.at(i)
                                       : QStringLiteral("170%1").arg(i, 8, 10, QLatin1Char('0')));
+    struct Cost {
+        double cpu = 0;   // ms per poll
+        double wakes = 0; // UI-thread wake-ups per poll
+    };
     auto measureClient = [&] {
         for (int i = 0; i < frames; ++i)
             page.AddFrame(numbers.at(i), i < rented.size());
         spin(2500);
         const int p0 = totalPolls();
         const double c0 = cpuSeconds() - proxyCpu();
+        const long s0 = g_sleeps;
         spin(seconds * 1000);
         const double c = cpuSeconds() - proxyCpu() - c0;
         const int p = totalPolls() - p0;
+        const long s = g_sleeps - s0;
         page.ClearFrames();
         spin(500);
-        return p ? c * 1000.0 / p : 0.0;
+        return p ? Cost{c * 1000.0 / p, double(s) / p} : Cost{};
     };
     auto measureReference = [&] {
         PlainPollers ref(proxyPort, qv::app().sessionCookie, numbers, 1000,
@@ -594,26 +618,28 @@ int main(int argc, char **argv) {
         spin(2500);
         const int p0 = ref.polls;
         const double c0 = cpuSeconds() - proxyCpu();
+        const long s0 = g_sleeps;
         spin(seconds * 1000);
         const double c = cpuSeconds() - proxyCpu() - c0;
         const int p = ref.polls - p0;
+        const long s = g_sleeps - s0;
         ref.stop();
         spin(200);
         if (ref.failures) std::printf("reference: %d failed polls\n", ref.failures);
-        return std::make_pair(p ? c * 1000.0 / p : 0.0, ref.connections());
+        return std::make_pair(p ? Cost{c * 1000.0 / p, double(s) / p} : Cost{}, ref.connections());
     };
     page.ClearFrames();
     spin(500);
     std::vector<double> ratios;
     for (int r = 1; r <= rounds; ++r) {
-        const double client = r == 1 ? cpuPerPoll : measureClient();
+        const Cost client = r == 1 ? Cost{cpuPerPoll, wakesPerPoll} : measureClient();
         const auto [reference, refConns] = measureReference();
-        const double ratio = reference > 0 ? client / reference : 0.0;
+        const double ratio = reference.cpu > 0 ? client.cpu / reference.cpu : 0.0;
         ratios.push_back(ratio);
         std::printf(
             "round %d: CPU per poll, client %.3f ms, reference (plain kept-alive sockets, %d connections) "
-            "%.3f ms, ratio %.2f\n",
-            r, client, refConns, reference, ratio);
+            "%.3f ms, ratio %.2f; wake-ups per poll, client %.2f, reference %.2f\n",
+            r, client.cpu, refConns, reference.cpu, ratio, client.wakes, reference.wakes);
         std::fflush(stdout);
     }
     std::sort(ratios.begin(), ratios.end());

@@ -127,6 +127,11 @@ HttpServer::HttpServer() {
     set_tcp_nodelay(true);
 }
 
+void HttpServer::widenBacklog() {
+    // listen() again on a listening socket only changes its queue.
+    if (svr_sock_ != INVALID_SOCKET) ::listen(svr_sock_, SOMAXCONN);
+}
+
 bool HttpServer::waitForNextRequest(socket_t sock) const {
     using clock = std::chrono::steady_clock;
     const auto deadline = clock::now() + std::chrono::seconds(keep_alive_timeout_sec_);

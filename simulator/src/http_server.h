@@ -18,6 +18,11 @@ class HttpServer : public httplib::Server {
 
     HttpServer();
 
+    // Once bound: room for many connection attempts at once. httplib listens with a queue of 5, so a client
+    // that opens a dozen connections together (a burst of polls) has the rest of its attempts dropped and
+    // retried by TCP a second later.
+    void widenBacklog();
+
   private:
     bool process_and_close_socket(socket_t sock) override;
     // Waits until the client sends the next request, the keep-alive time runs out or the server stops.

@@ -144,6 +144,7 @@ int Simulator::bind() {
         m_port = m_svr.bind_to_any_port("127.0.0.1");
     else
         m_port = m_svr.bind_to_port("127.0.0.1", m_opt.port) ? m_opt.port : -1;
+    if (m_port > 0) m_svr.widenBacklog();
     return m_port;
 }
 

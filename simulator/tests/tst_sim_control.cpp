@@ -1,8 +1,15 @@
-// Pages, packages, the version reply, the request log, persistence and the command line.
+// Pages, packages, the version reply, the request log, persistence, the command line and the listening
+// socket.
 #include "simtest.h"
 
+#include <arpa/inet.h>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 using namespace simtest;
 namespace fs = std::filesystem;
@@ -174,6 +181,45 @@ SIM_TEST(commandLineAndSignals) {
     CHECK_EQ(s.control("config", {{"sms_delay", "10-20"}}).value("sms_delay", ""), std::string("10-20"));
     kill(p.pid(), SIGINT);
     CHECK_EQ(p.stop(), 0);
+}
+
+SIM_TEST(burstOfConnectionsIsAcceptedWithoutRetries) {
+    // Many connection attempts at once, before the server can accept any: each one's handshake completes
+    // on its first try. A short listen queue drops the rest, and TCP sends their SYN again a second later.
+    Sim &s = shared();
+    constexpr int kBurst = 64;
+    std::vector<int> fds;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(s.port()));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int i = 0; i < kBurst; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        CHECK(fd >= 0);
+        if (fd < 0) break;
+        const int r = ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        CHECK(r == 0 || errno == EINPROGRESS);
+        fds.push_back(fd);
+    }
+    // Connected, or given up on after a retry would long have happened.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (int fd : fds) {
+        pollfd p{fd, POLLOUT, 0};
+        while (::poll(&p, 1, 50) == 0 && std::chrono::steady_clock::now() < deadline) {
+        }
+        int err = -1;
+        socklen_t len = sizeof err;
+        ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
+        CHECK_EQ(err, 0);
+        tcp_info info{};
+        len = sizeof info;
+        CHECK_EQ(::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len), 0);
+        CHECK_EQ(int(info.tcpi_total_retrans), 0);
+    }
+    for (int fd : fds)
+        ::close(fd);
+    // The server still answers as before.
+    CHECK_EQ(s.get("/check.txt").status, 200);
 }
 
 SIM_MAIN
