@@ -13,6 +13,12 @@ qint64 nowNs() {
 
 constexpr qint64 kNsPerMs = 1000000;
 
+// Timers of half a second and more fire on 25 ms boundaries, with all others due by then: a hundred polls
+// spread over their period would otherwise wake the event loop once each. Within 5 % of such an interval,
+// as Qt's coarse timers keep, but never early.
+constexpr int kCoalesceFromMs = 500;
+constexpr qint64 kStepNs = 25 * kNsPerMs;
+
 } // namespace
 
 // The running TaskTimers of one thread by due time, and the one Qt timer set for the earliest. It lives while
@@ -93,7 +99,9 @@ class TaskTimerAgenda : public QObject {
             m_timerId = 0;
             return;
         }
-        const qint64 due = m_queue.begin()->first;
+        const auto &[first, t] = *m_queue.begin();
+        const qint64 due =
+            t->m_interval >= kCoalesceFromMs ? (first + kStepNs - 1) / kStepNs * kStepNs : first;
         if (m_timerId && m_armedFor <= due) return;
         if (m_timerId) killTimer(m_timerId);
         const qint64 wait = std::max<qint64>(0, due - nowNs());

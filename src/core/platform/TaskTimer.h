@@ -3,11 +3,11 @@
 #include <QObject>
 #include <map>
 
-// Behaves as a QTimer that is neither single-shot nor coarse: it fires no earlier than its interval after
-// start(), then every interval, until stopped; used on the thread that made it. All TaskTimers of a thread
-// share one Qt timer, set for the earliest of them: Qt keeps a thread's timers in one list that every stop
-// searches from the front, and with a thousand polling numbers those searches cost more than the rest of a
-// poll.
+// Behaves as a repeating QTimer: it fires no earlier than its interval after start(), then every interval,
+// until stopped; used on the thread that made it. An interval of half a second or more may fire up to 25 ms
+// late, together with the other timers due by then. All TaskTimers of a thread share one Qt timer, set for
+// the earliest of them: Qt keeps a thread's timers in one list that every stop searches from the front, and
+// with a thousand polling numbers those searches cost more than the rest of a poll.
 class TaskTimer : public QObject {
     Q_OBJECT
   public:

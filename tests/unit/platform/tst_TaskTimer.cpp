@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QTimerEvent>
 #include <memory>
 #include <vector>
@@ -16,6 +17,16 @@ struct TimerEventCounter : QObject {
     int count = 0;
     bool eventFilter(QObject *, QEvent *e) override {
         if (e->type() == QEvent::Timer) ++count;
+        return false;
+    }
+};
+
+// Counts the ticks of the timers' shared Qt timer: its owner is a plain QObject, unlike every other timer's
+// receiver here.
+struct SharedTimerCounter : QObject {
+    int sharedTicks = 0;
+    bool eventFilter(QObject *obj, QEvent *e) override {
+        if (e->type() == QEvent::Timer && obj->metaObject() == &QObject::staticMetaObject) ++sharedTicks;
         return false;
     }
 };
@@ -32,6 +43,7 @@ class TestTaskTimer : public QObject {
     void lastTimerDeletedInItsOwnTick();
     void nestedLoopInHandlerKeepsOthersTicking();
     void noWakeUpsOnceStopped();
+    void longIntervalsDueTogetherShareAWakeUp();
 };
 
 void TestTaskTimer::firesInDueOrderNeverEarly() {
@@ -177,6 +189,38 @@ void TestTaskTimer::noWakeUpsOnceStopped() {
         QCOMPARE(counter.count, 0);
     }
     QCoreApplication::instance()->removeEventFilter(&counter);
+}
+
+void TestTaskTimer::longIntervalsDueTogetherShareAWakeUp() {
+    // Eight polls of half a second, due one millisecond apart: they fire in one or two wake-ups (a 25 ms
+    // boundary may fall between them), in due order and none early; each alone would wake the loop once.
+    SharedTimerCounter counter;
+    std::vector<std::unique_ptr<TaskTimer>> timers;
+    std::vector<int> fired;
+    bool early = false;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 8; ++i) {
+        auto t = std::make_unique<TaskTimer>();
+        TaskTimer *raw = t.get();
+        const int interval = 500 + i;
+        connect(raw, &TaskTimer::timeout, raw, [&, i, raw, interval] {
+            raw->stop();
+            fired.push_back(i);
+            early = early || clock.elapsed() < interval;
+        });
+        raw->start(interval);
+        timers.push_back(std::move(t));
+    }
+    QCoreApplication::instance()->installEventFilter(&counter);
+    QEventLoop loop;
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    QCoreApplication::instance()->removeEventFilter(&counter);
+    QCOMPARE(fired, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+    QVERIFY(!early);
+    // At most one more when the loop's first turn came a hair before the first boundary.
+    QVERIFY2(counter.sharedTicks <= 3, qPrintable(QString::number(counter.sharedTicks)));
 }
 
 QTEST_GUILESS_MAIN(TestTaskTimer)
