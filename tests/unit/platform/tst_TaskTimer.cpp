@@ -12,21 +12,15 @@
 
 namespace {
 
-// Counts the timer events the thread's objects receive: what wakes the event loop.
+// Counts the timer events the thread's objects receive (what wakes the event loop), and among them the ticks
+// of the timers' shared Qt timer: its owner is a plain QObject, unlike every other timer's receiver here.
 struct TimerEventCounter : QObject {
     int count = 0;
-    bool eventFilter(QObject *, QEvent *e) override {
-        if (e->type() == QEvent::Timer) ++count;
-        return false;
-    }
-};
-
-// Counts the ticks of the timers' shared Qt timer: its owner is a plain QObject, unlike every other timer's
-// receiver here.
-struct SharedTimerCounter : QObject {
     int sharedTicks = 0;
     bool eventFilter(QObject *obj, QEvent *e) override {
-        if (e->type() == QEvent::Timer && obj->metaObject() == &QObject::staticMetaObject) ++sharedTicks;
+        if (e->type() != QEvent::Timer) return false;
+        ++count;
+        if (obj->metaObject() == &QObject::staticMetaObject) ++sharedTicks;
         return false;
     }
 };
@@ -194,7 +188,7 @@ void TestTaskTimer::noWakeUpsOnceStopped() {
 void TestTaskTimer::longIntervalsDueTogetherShareAWakeUp() {
     // Eight polls of half a second, due one millisecond apart: they fire in one or two wake-ups (a 25 ms
     // boundary may fall between them), in due order and none early; each alone would wake the loop once.
-    SharedTimerCounter counter;
+    TimerEventCounter counter;
     std::vector<std::unique_ptr<TaskTimer>> timers;
     std::vector<int> fired;
     bool early = false;
