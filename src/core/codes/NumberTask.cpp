@@ -52,8 +52,12 @@ TMobTask::TMobTask(QObject *parent) : QObject(parent) {
 }
 
 TMobTask::~TMobTask() {
-    // The poster goes on and frees itself; its end must not reach this object any more.
-    if (m_objhttp) m_objhttp->detach();
+    // A request in flight goes on and its poster frees itself; its end must not reach this object any more.
+    if (m_objhttp) m_objhttp->release();
+}
+
+bool TMobTask::busy() const {
+    return m_objhttp && m_objhttp->running();
 }
 
 void TMobTask::delayFirstPoll(int extraMs) {
@@ -72,24 +76,22 @@ void TMobTask::Stop() {
     tmrsend->stop();
     m_pendingSend.clear();
     if (m_objhttp) {
-        m_objhttp->detach();
+        m_objhttp->release();
         m_objhttp = nullptr;
     }
 }
 
 bool TMobTask::PostCmd(const QString &cmd, const QString &body) {
-    if (m_objhttp || Tag == 1) return false;
+    if (busy() || Tag == 1) return false;
     TPostInfo info;
     info.mHost = qv::app().rootUrl;
     info.cookies = qv::app().sessionCookie;
-    m_objhttp = TGetHttp::startNow(
-        cmd, body, &info, this, [this](TGetHttp *h) { RequestDone(h); }, g_requestTimeoutMs);
-    return true;
+    if (!m_objhttp) m_objhttp = TGetHttp::kept(this, [this](TGetHttp *h) { RequestDone(h); });
+    return m_objhttp->post(cmd, body, info, g_requestTimeoutMs);
 }
 
 void TMobTask::RequestDone(TGetHttp *http) {
-    // Runs on the UI thread only, one reply at a time; nothing else touches the in-flight marker.
-    m_objhttp = nullptr;
+    // Runs on the UI thread only, one reply at a time; the poster is idle again from here on.
     const QString cmd = http->APICMD;
     const QString reply = http->sRtn;
     if (cmd == kGetMsg)
@@ -102,10 +104,10 @@ void TMobTask::RequestDone(TGetHttp *http) {
         DoRecordReply(reply);
 
     // After a poll, an SMS that a failed poll may have lost is looked for in the SMS records.
-    if (cmd == kGetMsg && m_needRecords && !m_objhttp && Tag != 1) askRecords();
+    if (cmd == kGetMsg && m_needRecords && !busy() && Tag != 1) askRecords();
 
     // A send click that met a poll in flight goes out now, in place of being dropped.
-    if (!m_pendingSend.isEmpty() && !m_objhttp && Tag != 1) {
+    if (!m_pendingSend.isEmpty() && !busy() && Tag != 1) {
         const QString body = m_pendingSend;
         m_pendingSend.clear();
         if (PostCmd(kSendSms, body)) {

@@ -40,7 +40,7 @@ class TMobTask : public QObject {
     bool PostCmd(const QString &cmd, const QString &body);
     // The inactivity limit of every task's requests from now on; 0 keeps the poster's own. Tests shorten it.
     static void setRequestTimeoutMs(int ms);
-    bool busy() const { return !m_objhttp.isNull(); }
+    bool busy() const;
 
     // Steps and handlers.
     void AskMsg();       // one SMS poll now (also a click on the poll label)
@@ -98,7 +98,7 @@ class TMobTask : public QObject {
     void appendMemoLine(const QString &line);
     static int codeTimeMs();
 
-    QPointer<TGetHttp> m_objhttp;
+    TGetHttp *m_objhttp = nullptr; // kept for every request of the task, made at the first
     qint64 iStartTick = 0;
     quint8 m_protype = 2;
     int m_pollCount = 0;

@@ -74,16 +74,33 @@ void ConnectionScheduler::flushDisposed() {
 HttpExchange *ConnectionScheduler::send(const HttpRequest &req, QObject *parent) {
     flushDisposed();
     auto *x = new HttpExchange(this, req, parent);
-    if (!req.url.isValid() || req.url.host().isEmpty() || !schemeSupported(req.url)) {
+    enqueue(x);
+    return x;
+}
+
+void ConnectionScheduler::resend(HttpExchange *x, const HttpRequest &req) {
+    flushDisposed();
+    if (!x->m_finished) withdraw(x);
+    x->m_request = req;
+    x->m_origin = qv::net::originOf(req.url);
+    x->m_reply = HttpReply();
+    x->m_redirects = 0;
+    x->m_retried = false;
+    x->m_finished = false;
+    enqueue(x);
+}
+
+void ConnectionScheduler::enqueue(HttpExchange *x) {
+    const QUrl &url = x->m_request.url;
+    if (!url.isValid() || url.host().isEmpty() || !schemeSupported(url)) {
         HttpReply failed;
         failed.error = HttpReply::ConnectFailed;
         QMetaObject::invokeMethod(
             x, [x, failed] { finish(x, failed); }, Qt::QueuedConnection);
-        return x;
+        return;
     }
     m_queue.push_back(x);
     pump();
-    return x;
 }
 
 size_t ConnectionScheduler::slotOf(const HttpConnection *c) const {

@@ -62,6 +62,9 @@ class ConnectionScheduler : public QObject {
 
     // Queues req. The exchange is a child of parent; its finished() comes later, never before this returns.
     HttpExchange *send(const qv::net::HttpRequest &req, QObject *parent);
+    // Queues req on an exchange of this scheduler that is done with its last request, in place of a new
+    // one: for a caller that sends one request after another. One still running is withdrawn first.
+    void resend(HttpExchange *x, const qv::net::HttpRequest &req);
 
     // Deletes an object that is done with its requests (a finished poster) at the scheduler's next request or
     // reply, or after a second when none comes: a deferred delete per poll would wake the event loop once
@@ -82,6 +85,7 @@ class ConnectionScheduler : public QObject {
         qv::net::HttpConnection *connection = nullptr;
         HttpExchange *exchange = nullptr;
     };
+    void enqueue(HttpExchange *x);
     void pump();
     void onFinished(qv::net::HttpConnection *c, const qv::net::HttpReply &reply);
     static void finish(HttpExchange *x, const qv::net::HttpReply &reply);

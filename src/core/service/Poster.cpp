@@ -33,6 +33,26 @@ const QString &commandUrl(const QString &root, const QString &cmd) {
     return url;
 }
 
+// Content-Type for a body, and the cookie. Shared, not made anew: every poll sends the same, mostly with the
+// same cookie.
+const qv::net::HttpHeaders &headersFor(bool hasBody, const QString &cookie) {
+    thread_local bool lastHasBody = false;
+    thread_local QString lastCookie;
+    thread_local qv::net::HttpHeaders headers;
+    thread_local bool made = false;
+    if (!made || hasBody != lastHasBody || cookie != lastCookie) {
+        made = true;
+        lastHasBody = hasBody;
+        lastCookie = cookie;
+        headers.clear();
+        if (hasBody)
+            headers.emplaceBack(QByteArrayLiteral("Content-Type"),
+                                QByteArrayLiteral("application/json;charset=utf-8"));
+        if (!cookie.isEmpty()) headers.emplaceBack(QByteArrayLiteral("Cookie"), cookie.toUtf8());
+    }
+    return headers;
+}
+
 // The log-in succeeded: "d" reads as the integer 1, as the service client reads the same reply.
 bool loginAccepted(const QString &reply) {
     QJsonObject doc;
@@ -57,17 +77,40 @@ TGetHttp::TGetHttp(const QString &cmd, const QString &surl, const TPostInfo *pin
     setParent(m_scheduler);
 }
 
-TGetHttp *TGetHttp::startNow(const QString &cmd, const QString &body, const TPostInfo *pinfo, QObject *owner,
-                             Handler handler, int readTimeoutMs) {
-    auto *p = new TGetHttp(cmd, body, pinfo, 1, NoStartTimer{});
+TGetHttp *TGetHttp::kept(QObject *owner, Handler handler) {
+    auto *p = new TGetHttp(QString(), QString(), nullptr, 1, NoStartTimer{});
+    if (owner) p->setParent(owner);
     p->setHandler(owner, std::move(handler));
-    if (readTimeoutMs > 0) p->m_readTimeoutMs = readTimeoutMs;
-    // Without a scheduler (the program is ending) it would end inside this call: the next turn tells.
-    if (p->m_scheduler)
-        p->run();
-    else
-        p->m_startTimer = p->startTimer(0);
+    p->m_kept = true;
     return p;
+}
+
+bool TGetHttp::post(const QString &cmd, const QString &body, const TPostInfo &info, int readTimeoutMs) {
+    if (!m_kept || running() || m_startTimer) return false;
+    APICMD = cmd;
+    _surl = body;
+    myInfo = info;
+    Post = 1;
+    sRtn.clear();
+    Cookies.clear();
+    m_readTimeoutMs = readTimeoutMs > 0 ? readTimeoutMs : ReadTimeoutMs;
+    // Without a scheduler (the program is ending) it would end inside this call: the next turn tells.
+    if (m_scheduler) {
+        run();
+    } else {
+        m_stage = Stage::Command;
+        m_startTimer = startTimer(0);
+    }
+    return true;
+}
+
+void TGetHttp::release() {
+    detach();
+    if (!m_kept) return;
+    m_kept = false;
+    setParent(m_scheduler); // no longer the owner's child: it may outlive the owner
+    // Running or in its handler, it ends as a one-off poster does; idle, it goes now.
+    if (!running() && !m_inHandler && !m_startTimer) dispose();
 }
 
 void TGetHttp::timerEvent(QTimerEvent *event) {
@@ -100,7 +143,7 @@ void TGetHttp::detach() {
 void TGetHttp::setScheduler(ConnectionScheduler *scheduler) {
     if (m_stage != Stage::Idle || !scheduler) return;
     m_scheduler = scheduler;
-    setParent(scheduler);
+    if (!m_kept) setParent(scheduler);
 }
 
 void TGetHttp::run() {
@@ -128,24 +171,12 @@ void TGetHttp::send(const QString &url, const QByteArray *body, const QString &c
         lastUrl = QUrl(url);
     }
     req.url = lastUrl;
-    // Shared, not made anew: every poll sends the same names and, mostly, the same cookie.
-    static const QByteArray post = QByteArrayLiteral("POST"), contentType = QByteArrayLiteral("Content-Type"),
-                            json = QByteArrayLiteral("application/json;charset=utf-8"),
-                            cookie = QByteArrayLiteral("Cookie");
+    static const QByteArray post = QByteArrayLiteral("POST");
     if (body) {
         req.method = post;
         req.body = *body;
-        req.headers.emplaceBack(contentType, json);
     }
-    if (!cookieHeader.isEmpty()) {
-        thread_local QString lastCookie;
-        thread_local QByteArray lastCookieUtf8;
-        if (cookieHeader != lastCookie) {
-            lastCookie = cookieHeader;
-            lastCookieUtf8 = cookieHeader.toUtf8();
-        }
-        req.headers.emplaceBack(cookie, lastCookieUtf8);
-    }
+    req.headers = headersFor(body != nullptr, cookieHeader);
     // The log-in of mode 2 only reads; the command decides whether a resend could do harm.
     req.atMostOnce = m_stage == Stage::Command && qv::net::isAtMostOnce(APICMD);
     req.connectTimeoutMs = ConnectTimeoutMs;
@@ -155,8 +186,13 @@ void TGetHttp::send(const QString &url, const QByteArray *body, const QString &c
         finish();
         return;
     }
-    m_exchange = m_scheduler->send(req, this);
-    connect(m_exchange, &HttpExchange::finished, this, &TGetHttp::onReplyFinished);
+    // One exchange serves every request of the poster: its log-in and command, or a kept poster's requests.
+    if (m_exchange) {
+        m_scheduler->resend(m_exchange, req);
+    } else {
+        m_exchange = m_scheduler->send(req, this);
+        connect(m_exchange, &HttpExchange::finished, this, &TGetHttp::onReplyFinished);
+    }
 }
 
 void TGetHttp::onReplyFinished() {
@@ -188,10 +224,26 @@ void TGetHttp::onReplyFinished() {
 
 void TGetHttp::finish() {
     m_stage = Stage::Done;
-    Handler handler = std::move(m_handler);
-    m_handler = nullptr;
     const bool ownerGone = m_hasOwner && !m_owner;
-    if (handler && !ownerGone) handler(this);
+    if (m_kept) {
+        // The handler stays for the next request; it may start one, or release the poster.
+        const bool nested = m_inHandler;
+        m_inHandler = true;
+        const Handler handler = m_handler; // release() inside it must not free it under its feet
+        if (handler && !ownerGone) handler(this);
+        if (nested) return;
+        m_inHandler = false;
+        if (m_kept || running()) return;
+    } else {
+        Handler handler = std::move(m_handler);
+        m_handler = nullptr;
+        if (handler && !ownerGone) handler(this);
+        if (m_inHandler) return; // released inside its last handler, which is still running: that one frees it
+    }
+    dispose();
+}
+
+void TGetHttp::dispose() {
     // Only once the handler has returned, so that it may use the poster to its end, even across a modal loop
     // of its own.
     if (m_scheduler)

@@ -58,16 +58,24 @@ class TGetHttp : public QObject {
 
     // Attaches the completion handler. With an owner, the handler is dropped when the owner is destroyed.
     void setHandler(QObject *owner, Handler handler);
-    // A POST without delay, started at once in place of on the next turn of the event loop: for a caller
-    // that posts often, one turn of the loop and one timer less per request. readTimeoutMs 0 keeps
-    // ReadTimeoutMs. The handler is still never called before this returns.
-    static TGetHttp *startNow(const QString &cmd, const QString &body, const TPostInfo *pinfo, QObject *owner,
-                              Handler handler, int readTimeoutMs = 0);
+    // A poster its owner keeps for one request after another (a task that polls): each starts at once with
+    // post(), and no poster or exchange is made and freed for it. It is the owner's child and stays after its
+    // requests; the handler runs at the end of each, never inside post(). An owner that goes or stops calls
+    // release() in place of deleting it.
+    static TGetHttp *kept(QObject *owner, Handler handler);
+    // Starts a POST of body to cmd, as mode 1 does; false while the last one runs. readTimeoutMs 0 keeps
+    // ReadTimeoutMs.
+    bool post(const QString &cmd, const QString &body, const TPostInfo &info, int readTimeoutMs = 0);
+    // A request is on its way; false again once its handler is called.
+    bool running() const { return m_stage != Stage::Idle && m_stage != Stage::Done; }
+    // The owner of a kept poster lets go: its handler is never called again, a request still running ends
+    // unnoticed, and the poster then frees itself (as soon as it is idle). Safe inside its handler.
+    void release();
     // The owner lets go: its handler will not be called; the poster ends and frees itself unnoticed.
     void detach();
 
     // A scheduler of its own in place of the shared one, set before the transfer starts (tests, benchmarks);
-    // it then owns the poster.
+    // it then owns the poster, unless the poster is kept.
     void setScheduler(ConnectionScheduler *scheduler);
     // The inactivity limit of this poster's transfers; ReadTimeoutMs unless set before the transfer starts
     // (tests).
@@ -90,6 +98,7 @@ class TGetHttp : public QObject {
     enum class Stage { Idle, Login, Command, Done };
     struct NoStartTimer {};
     TGetHttp(const QString &cmd, const QString &surl, const TPostInfo *pinfo, int isPost, NoStartTimer);
+    void dispose();
     void run();
     // Queues the request at the scheduler; body null: GET.
     void send(const QString &url, const QByteArray *body, const QString &cookieHeader);
@@ -103,5 +112,7 @@ class TGetHttp : public QObject {
     int m_startTimer = 0;
     QPointer<QObject> m_owner;
     bool m_hasOwner = false;
+    bool m_kept = false;      // stays after its request, for the next one
+    bool m_inHandler = false; // its handler is running
     Handler m_handler;
 };

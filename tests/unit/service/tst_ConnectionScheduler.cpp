@@ -123,6 +123,41 @@ class TestConnectionScheduler : public QObject {
         QCOMPARE(s.requestCount(), 2);
     }
 
+    // An exchange sent again carries the new request with a reply of its own, on the connection kept alive;
+    // sent again while still running, its first request is withdrawn and its connection goes with it, so the
+    // old answer can never be taken for the new one.
+    void exchangeSentAgain() {
+        ScriptedServer s;
+        QVERIFY(s.listen());
+        s.enqueue(ScriptedResponse::d(1));
+        s.enqueue(ScriptedResponse::d(2));
+        s.enqueue(ScriptedResponse::delayed(300, ScriptedResponse::d(3)));
+        s.enqueue(ScriptedResponse::d(4));
+        ConnectionScheduler scheduler(1);
+        Client c(scheduler, s);
+        HttpExchange *x = c.submit(1, this);
+        QTRY_COMPARE(c.finished, 1);
+        HttpRequest again;
+        again.url = QUrl(s.url(QStringLiteral("n?2")));
+        scheduler.resend(x, again);
+        QVERIFY(!x->isFinished());
+        QTRY_COMPARE(c.finished, 2);
+        QCOMPARE(c.replies.back().body, QByteArray("{\"d\":2}"));
+        QCOMPARE(s.connectionCount(), 1);
+        again.url = QUrl(s.url(QStringLiteral("n?3")));
+        scheduler.resend(x, again);
+        QVERIFY(s.waitForRequests(3));
+        again.url = QUrl(s.url(QStringLiteral("n?4")));
+        scheduler.resend(x, again);
+        QTRY_COMPARE(c.finished, 3);
+        QCOMPARE(c.replies.back().body, QByteArray("{\"d\":4}"));
+        QCOMPARE(x->request().url.query(), QStringLiteral("4"));
+        QCOMPARE(s.connectionCount(), 2);
+        QTest::qWait(400);
+        QCOMPARE(c.finished, 3);
+        delete x;
+    }
+
     // However a request on a connection ends — withdrawn, out of time, dropped by the server — its place is
     // free again for the next one.
     void placeFreedHoweverTheRequestEnds_data() {

@@ -381,9 +381,9 @@ class TestPoster : public QObject {
 
     // A server that takes the request and then says nothing: the transfer ends at the read limit with an
     // empty reply, so the connection is not held for good. An answer that comes within the limit is taken.
-    // A poster started at once ends as any other: the reply, a refused connection, no host, a read limit of
-    // its own; and its handler never runs inside the call that started it.
-    void startNowEndsLikeAnyPoster_data() {
+    // A kept poster's request ends as any other poster's: the reply, a refused connection, no host, a read
+    // limit of its own; its handler never runs inside post(), and the poster stays for the next request.
+    void keptPosterEndsLikeAnyPoster_data() {
         QTest::addColumn<QString>("host"); // "server", "refused" or empty
         QTest::addColumn<ScriptedResponse>("response");
         QTest::addColumn<int>("readTimeoutMs");
@@ -395,7 +395,7 @@ class TestPoster : public QObject {
         QTest::newRow("silent past its read limit")
             << "server" << ScriptedResponse::hang() << 500 << QString();
     }
-    void startNowEndsLikeAnyPoster() {
+    void keptPosterEndsLikeAnyPoster() {
         QFETCH(QString, host);
         QFETCH(ScriptedResponse, response);
         QFETCH(int, readTimeoutMs);
@@ -408,24 +408,114 @@ class TestPoster : public QObject {
         if (host == QLatin1String("refused"))
             info.mHost = QStringLiteral("http://127.0.0.1:%1/").arg(ScriptedServer::refusedPort());
         Catcher c;
-        QPointer<TGetHttp> p = TGetHttp::startNow(
-            QStringLiteral("GetMsg"), QStringLiteral("{\"a\":\"1\"}"), &info, &c,
-            [&c](TGetHttp *h) {
-                ++c.calls;
-                c.sRtn = h->sRtn;
-            },
-            readTimeoutMs);
+        QPointer<TGetHttp> p = TGetHttp::kept(&c, [&c](TGetHttp *h) {
+            ++c.calls;
+            c.sRtn = h->sRtn;
+            c.cmd = h->APICMD;
+        });
+        QVERIFY(p->post(QStringLiteral("GetMsg"), QStringLiteral("{\"a\":\"1\"}"), info, readTimeoutMs));
+        QVERIFY(p->running());
+        QVERIFY(!p->post(QStringLiteral("GetMsg"), QStringLiteral("{}"), info)); // one at a time
         QCOMPARE(c.calls, 0);
         QTRY_COMPARE_WITH_TIMEOUT(c.calls, 1, 8000);
         QCOMPARE(c.sRtn, expected);
+        QCOMPARE(c.cmd, QStringLiteral("GetMsg"));
+        QVERIFY(!p->running());
         if (host == QLatin1String("server")) {
             QCOMPARE(s.requestCount(), 1);
             QCOMPARE(s.requests().first().body, QByteArray("{\"a\":\"1\"}"));
             QCOMPARE(s.requests().first().header("Cookie"), QByteArray("sid=1"));
         }
-        QTRY_VERIFY(p.isNull());
         QTest::qWait(50);
         QCOMPARE(c.calls, 1);
+        QVERIFY(p); // kept for the next request
+        QCOMPARE(p->parent(), &c);
+    }
+
+    // A kept poster serves request after request, each started from the handler of the one before, as a task
+    // polls: every body goes out once and in order, every reply reaches its own handler call, and one
+    // kept-alive connection carries them all. A failed request does not spoil the next.
+    void keptPosterServesRequestAfterRequest() {
+        ScriptedServer s;
+        QVERIFY(s.listen());
+        s.enqueue(kMsgPath, ScriptedResponse::d(QStringLiteral("r1")));
+        s.enqueue(kMsgPath, ScriptedResponse::withStatus(404));
+        s.enqueue(kMsgPath, ScriptedResponse::d(QStringLiteral("r3")));
+        s.enqueue(kMsgPath, ScriptedResponse::d(QStringLiteral("r4")));
+        const TPostInfo info = infoFor(s, QStringLiteral("sid=7"));
+        QStringList replies;
+        TGetHttp *p = nullptr;
+        QObject owner;
+        p = TGetHttp::kept(&owner, [&](TGetHttp *h) {
+            replies << h->sRtn;
+            if (replies.size() < 4)
+                QVERIFY(h->post(QStringLiteral("GetMsg"), QStringLiteral("{\"n\":%1}").arg(replies.size() + 1),
+                                info));
+        });
+        QVERIFY(p->post(QStringLiteral("GetMsg"), QStringLiteral("{\"n\":1}"), info));
+        QTRY_COMPARE(replies.size(), 4);
+        QCOMPARE(replies, QStringList({QStringLiteral("{\"d\":\"r1\"}"), QString(),
+                                       QStringLiteral("{\"d\":\"r3\"}"), QStringLiteral("{\"d\":\"r4\"}")}));
+        QCOMPARE(s.requestCount(), 4);
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(s.requests().at(i).body, QStringLiteral("{\"n\":%1}").arg(i + 1).toUtf8());
+            QCOMPARE(s.requests().at(i).header("Cookie"), QByteArray("sid=7"));
+        }
+        QCOMPARE(s.connectionCount(), 1);
+        QTest::qWait(50);
+        QCOMPARE(replies.size(), 4);
+    }
+
+    // An owner lets go of its kept poster (it stops, or goes): the handler is never called again, a request in
+    // flight still reaches the service once and is not withdrawn, and the poster frees itself, also when it
+    // is let go from inside its own handler and its owner goes right there.
+    void releasedKeptPosterEndsUnnoticed_data() {
+        QTest::addColumn<QString>("when"); // "idle", "in flight", "in its handler", "owner gone in its handler"
+        QTest::newRow("idle") << "idle";
+        QTest::newRow("in flight") << "in flight";
+        QTest::newRow("in its handler") << "in its handler";
+        QTest::newRow("owner gone in its handler") << "owner gone in its handler";
+    }
+    void releasedKeptPosterEndsUnnoticed() {
+        QFETCH(QString, when);
+        ScriptedServer s;
+        QVERIFY(s.listen());
+        s.setFallback(ScriptedResponse::delayed(200, ScriptedResponse::d(QStringLiteral("ok"))));
+        const TPostInfo info = infoFor(s, QStringLiteral("sid=1"));
+        auto *owner = new QObject;
+        int calls = 0;
+        QPointer<TGetHttp> p;
+        p = TGetHttp::kept(owner, [&](TGetHttp *h) {
+            ++calls;
+            if (when == QLatin1String("in its handler")) {
+                h->release();
+                QVERIFY(p); // not under its own feet
+            } else if (when == QLatin1String("owner gone in its handler")) {
+                h->release();
+                delete owner;
+                owner = nullptr;
+            }
+        });
+        if (when == QLatin1String("idle")) {
+            p->release();
+            QTRY_VERIFY(p.isNull());
+            QCOMPARE(s.requestCount(), 0);
+        } else if (when == QLatin1String("in flight")) {
+            QVERIFY(p->post(QStringLiteral("GetMsg"), QStringLiteral("{}"), info));
+            QVERIFY(s.waitForRequests(1));
+            p->release();
+            delete owner;
+            owner = nullptr;
+            QVERIFY(p); // outlives its owner until the reply
+            QTRY_VERIFY(p.isNull());
+            QCOMPARE(calls, 0);
+        } else {
+            QVERIFY(p->post(QStringLiteral("GetMsg"), QStringLiteral("{}"), info));
+            QTRY_COMPARE(calls, 1);
+            QTRY_VERIFY(p.isNull());
+        }
+        QCOMPARE(s.requestCount(), when == QLatin1String("idle") ? 0 : 1);
+        delete owner;
     }
 
     void readTimeOutEndsASilentTransfer_data() {
