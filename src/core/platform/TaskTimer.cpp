@@ -2,6 +2,7 @@
 
 #include <QTimerEvent>
 #include <chrono>
+#include <vector>
 
 namespace {
 
@@ -23,6 +24,10 @@ constexpr qint64 kStepNs = 25 * kNsPerMs;
 
 // The running TaskTimers of one thread by due time, and the one Qt timer set for the earliest. It lives while
 // the thread has TaskTimers.
+//
+// Timers of one interval are kept in a lane of their own, a list in due order: each is started (or repeated)
+// one interval from now, so it goes to the lane's end, and a stop unlinks it. No search and no tree for the
+// two or three restarts of every poll; there are only ever a few intervals.
 class TaskTimerAgenda : public QObject {
   public:
     // The thread's agenda, made with its first TaskTimer: it is there as long as any TaskTimer is.
@@ -38,16 +43,13 @@ class TaskTimerAgenda : public QObject {
 
     void schedule(TaskTimer *t, qint64 due) {
         requeue(t, due);
-        t->m_active = true;
         arm();
     }
     void cancel(TaskTimer *t) {
         if (!t->m_active) return;
-        t->m_spare = m_queue.extract(t->m_slot);
-        t->m_active = false;
+        unlink(t);
         // The Qt timer stays set: moving it costs more than its one early tick, which finds nothing due.
     }
-    qint64 dueOf(const TaskTimer *t) const { return t->m_slot->first; }
 
   protected:
     void timerEvent(QTimerEvent *event) override {
@@ -56,8 +58,8 @@ class TaskTimerAgenda : public QObject {
         m_timerId = 0;
         ++m_ticking;
         const qint64 now = nowNs();
-        while (!m_queue.empty() && m_queue.begin()->first <= now) {
-            TaskTimer *t = m_queue.begin()->second;
+        while (TaskTimer *t = earliest()) {
+            if (t->m_due > now) break;
             // Repeating, as a QTimer: the next round is counted from now, so a late tick does not bunch up.
             requeue(t, now + t->periodNs());
             // Set before the handler runs: a handler that opens a dialog of its own keeps the others ticking.
@@ -72,20 +74,60 @@ class TaskTimerAgenda : public QObject {
     }
 
   private:
+    struct Lane {
+        qint64 periodNs = 0;
+        TaskTimer *head = nullptr; // the earliest
+        TaskTimer *tail = nullptr;
+    };
+
     TaskTimerAgenda() = default;
     ~TaskTimerAgenda() override {
         if (m_timerId) killTimer(m_timerId);
     }
 
-    // A timer keeps its node in the queue, also while stopped: a poll stops and starts its timer twice.
     void requeue(TaskTimer *t, qint64 due) {
-        TaskTimer::Queue::node_type node = t->m_active ? m_queue.extract(t->m_slot) : std::move(t->m_spare);
-        if (node.empty()) {
-            t->m_slot = m_queue.emplace(due, t);
-            return;
+        if (t->m_active) unlink(t);
+        const qint64 period = t->periodNs();
+        if (t->m_lane < 0 || m_lanes[size_t(t->m_lane)].periodNs != period) t->m_lane = laneFor(period);
+        Lane &lane = m_lanes[size_t(t->m_lane)];
+        t->m_due = due;
+        // From the end: only a timer restarted within the tick that repeats others can be due before them.
+        TaskTimer *after = lane.tail;
+        while (after && after->m_due > due)
+            after = after->m_prev;
+        t->m_prev = after;
+        t->m_next = after ? after->m_next : lane.head;
+        (t->m_next ? t->m_next->m_prev : lane.tail) = t;
+        (after ? after->m_next : lane.head) = t;
+        t->m_active = true;
+    }
+
+    void unlink(TaskTimer *t) {
+        Lane &lane = m_lanes[size_t(t->m_lane)];
+        (t->m_prev ? t->m_prev->m_next : lane.head) = t->m_next;
+        (t->m_next ? t->m_next->m_prev : lane.tail) = t->m_prev;
+        t->m_prev = t->m_next = nullptr;
+        t->m_active = false;
+    }
+
+    int laneFor(qint64 period) {
+        for (size_t i = 0; i < m_lanes.size(); ++i)
+            if (m_lanes[i].periodNs == period) return int(i);
+        // A lane left empty by an interval no longer used takes the new one.
+        for (size_t i = 0; i < m_lanes.size(); ++i) {
+            if (m_lanes[i].head) continue;
+            m_lanes[i].periodNs = period;
+            return int(i);
         }
-        node.key() = due;
-        t->m_slot = m_queue.insert(std::move(node));
+        m_lanes.push_back(Lane{period, nullptr, nullptr});
+        return int(m_lanes.size() - 1);
+    }
+
+    TaskTimer *earliest() const {
+        TaskTimer *first = nullptr;
+        for (const Lane &lane : m_lanes)
+            if (lane.head && (!first || lane.head->m_due < first->m_due)) first = lane.head;
+        return first;
     }
 
     static void dispose() {
@@ -94,14 +136,22 @@ class TaskTimerAgenda : public QObject {
     }
 
     void arm() {
-        if (m_queue.empty()) {
+        // The earliest wake-up any lane asks for: a short interval is not held back by a long one's step.
+        qint64 due = 0;
+        bool any = false;
+        for (const Lane &lane : m_lanes) {
+            const TaskTimer *t = lane.head;
+            if (!t) continue;
+            const qint64 wake =
+                t->m_interval >= kCoalesceFromMs ? (t->m_due + kStepNs - 1) / kStepNs * kStepNs : t->m_due;
+            if (!any || wake < due) due = wake;
+            any = true;
+        }
+        if (!any) {
             if (m_timerId) killTimer(m_timerId);
             m_timerId = 0;
             return;
         }
-        const auto &[first, t] = *m_queue.begin();
-        const qint64 due =
-            t->m_interval >= kCoalesceFromMs ? (first + kStepNs - 1) / kStepNs * kStepNs : first;
         if (m_timerId && m_armedFor <= due) return;
         if (m_timerId) killTimer(m_timerId);
         const qint64 wait = std::max<qint64>(0, due - nowNs());
@@ -110,7 +160,7 @@ class TaskTimerAgenda : public QObject {
     }
 
     static thread_local TaskTimerAgenda *t_agenda;
-    TaskTimer::Queue m_queue;
+    std::vector<Lane> m_lanes;
     int m_timers = 0;  // TaskTimers of the thread
     int m_ticking = 0; // depth of timerEvent: a handler may run an event loop of its own
     int m_timerId = 0;
@@ -152,6 +202,6 @@ void TaskTimer::stop() {
 
 int TaskTimer::remainingTime() const {
     if (!m_active) return -1;
-    const qint64 left = TaskTimerAgenda::get().dueOf(this) - nowNs();
+    const qint64 left = m_due - nowNs();
     return int(std::max<qint64>(0, (left + kNsPerMs - 1) / kNsPerMs));
 }

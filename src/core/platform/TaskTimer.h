@@ -1,7 +1,6 @@
 #pragma once
 // TaskTimer: a repeating timer for objects that come by the hundred, such as the number tasks.
 #include <QObject>
-#include <map>
 
 // Behaves as a repeating QTimer: it fires no earlier than its interval after start(), then every interval,
 // until stopped; used on the thread that made it. An interval of half a second or more may fire up to 25 ms
@@ -28,10 +27,12 @@ class TaskTimer : public QObject {
 
   private:
     friend class TaskTimerAgenda;
-    using Queue = std::multimap<qint64, TaskTimer *>;
     qint64 periodNs() const;
     int m_interval = 0;
     bool m_active = false;
-    Queue::iterator m_slot;   // while active
-    Queue::node_type m_spare; // while stopped
+    // While active: when it is due, and its neighbours among the running timers of its interval.
+    qint64 m_due = 0;
+    TaskTimer *m_prev = nullptr;
+    TaskTimer *m_next = nullptr;
+    int m_lane = -1; // the agenda's lane of its interval, once it has run
 };
