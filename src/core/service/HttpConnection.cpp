@@ -479,6 +479,9 @@ void HttpConnection::parseChunks() {
 void HttpConnection::complete(HttpReply::Error error) {
     m_reply.error = error;
     if (error != HttpReply::NoError) m_reply.body.clear();
+    // A body read in one piece is the socket's whole 16 KiB read buffer, and a reply may be kept until the
+    // next request.
+    m_reply.body.squeeze();
     // Bytes beyond the reply were never asked for, and an answer that came before the whole request went out
     // leaves the rest of it on the way: such a connection is not reused.
     if (error == HttpReply::NoError && m_keepAlive && m_in.isEmpty() && m_state == State::Awaiting) {

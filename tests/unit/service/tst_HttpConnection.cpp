@@ -162,6 +162,23 @@ class TestHttpConnection : public QObject {
         QCOMPARE(s.connectionCount(), 1);
     }
 
+    // A small reply holds no more memory than its bytes: kept until the next request by a task's poster, a
+    // socket's whole read buffer in each would cost a thousand polling numbers 16 MB.
+    void replyBodyHoldsOnlyItsBytes() {
+        ScriptedServer s;
+        QVERIFY(s.listen());
+        s.setFallback(ScriptedResponse::d(QStringLiteral("ok")));
+        HttpRequest req;
+        req.url = QUrl(s.url(QStringLiteral("x")));
+        HttpConnection c(req.url);
+        for (int i = 0; i < 2; ++i) {
+            const std::optional<HttpReply> r = exchange(c, req);
+            QVERIFY(r);
+            QCOMPARE(r->body, QByteArray("{\"d\":\"ok\"}"));
+            QVERIFY2(r->body.capacity() < 256, qPrintable(QString::number(r->body.capacity())));
+        }
+    }
+
     void headersJoinedAsQtJoinsThem() {
         HttpReply r;
         r.head = "Set-Cookie: a=1; path=/\r\nset-cookie:b=2 \r\nnot a header\r\nVary: x\r\nVARY:  y";
