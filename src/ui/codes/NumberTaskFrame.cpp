@@ -38,7 +38,9 @@ constexpr int kResultTime = 1000;
 // find that out. This one copies what lies under it once, outside painting, and then paints on its own.
 class PollLabel : public QLabel {
   public:
-    using QLabel::QLabel;
+    PollLabel(const QString &text, QWidget *parent) : QLabel(text, parent) {
+        setTextFormat(Qt::PlainText); // its texts are plain; no guess at rich text with every poll
+    }
 
     void setPollText(const QString &text) {
         if (m_under.isNull() && isVisible()) grabUnder();
