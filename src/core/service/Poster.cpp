@@ -38,10 +38,8 @@ const QString &commandUrl(const QString &root, const QString &cmd) {
 const qv::net::HttpHeaders &headersFor(bool hasBody, const QString &cookie) {
     thread_local bool lastHasBody = false;
     thread_local QString lastCookie;
-    thread_local qv::net::HttpHeaders headers;
-    thread_local bool made = false;
-    if (!made || hasBody != lastHasBody || cookie != lastCookie) {
-        made = true;
+    thread_local qv::net::HttpHeaders headers; // as made for no body and no cookie
+    if (hasBody != lastHasBody || cookie != lastCookie) {
         lastHasBody = hasBody;
         lastCookie = cookie;
         headers.clear();
@@ -86,7 +84,7 @@ TGetHttp *TGetHttp::kept(QObject *owner, Handler handler) {
 }
 
 bool TGetHttp::post(const QString &cmd, const QString &body, const TPostInfo &info, int readTimeoutMs) {
-    if (!m_kept || running() || m_startTimer) return false;
+    if (!m_kept || running()) return false;
     APICMD = cmd;
     _surl = body;
     myInfo = info;
@@ -110,7 +108,7 @@ void TGetHttp::release() {
     m_kept = false;
     setParent(m_scheduler); // no longer the owner's child: it may outlive the owner
     // Running or in its handler, it ends as a one-off poster does; idle, it goes now.
-    if (!running() && !m_inHandler && !m_startTimer) dispose();
+    if (!running() && !m_inHandler) dispose();
 }
 
 void TGetHttp::timerEvent(QTimerEvent *event) {

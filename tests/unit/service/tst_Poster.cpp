@@ -444,9 +444,8 @@ class TestPoster : public QObject {
         s.enqueue(kMsgPath, ScriptedResponse::d(QStringLiteral("r4")));
         const TPostInfo info = infoFor(s, QStringLiteral("sid=7"));
         QStringList replies;
-        TGetHttp *p = nullptr;
         QObject owner;
-        p = TGetHttp::kept(&owner, [&](TGetHttp *h) {
+        TGetHttp *p = TGetHttp::kept(&owner, [&](TGetHttp *h) {
             replies << h->sRtn;
             if (replies.size() < 4)
                 QVERIFY(h->post(QStringLiteral("GetMsg"), QStringLiteral("{\"n\":%1}").arg(replies.size() + 1),
