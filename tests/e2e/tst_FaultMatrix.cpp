@@ -9,6 +9,7 @@
 #include "core/codes/NumberTask.h"
 #include "ui/codes/CodePage.h"
 #include "ui/codes/NumberTaskFrame.h"
+#include "core/service/CallPolicy.h"
 #include "ui/funds/RechargeWindow.h"
 #include "ui/funds/RecordListPage.h"
 #include "ui/funds/UserManagementWindow.h"
@@ -473,7 +474,8 @@ const TestFaultMatrix::Call &TestFaultMatrix::call(const QString &name) {
                    env->prompts.lastText().contains(QStringLiteral("充值"));
         },
         {},
-        noReply};
+        // Money may have moved: said so, never "try again".
+        qv::net::unknownOutcomeText(qv::net::CallEffect::Money)};
 
     m_calls[QStringLiteral("records")] = Call{
         QStringLiteral("GetMsgRecord"),

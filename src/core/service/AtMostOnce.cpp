@@ -4,7 +4,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSet>
 
 namespace {
 
@@ -39,15 +38,6 @@ class OneShotBody : public QIODevice {
 } // namespace
 
 namespace qv::net {
-
-bool isAtMostOnce(const QString &method) {
-    static const QSet<QString> methods = {
-        QStringLiteral("GetMobileNum"), QStringLiteral("SendSms"),   QStringLiteral("DisposeNum"),
-        QStringLiteral("BlackList"),    QStringLiteral("Recharge"),  QStringLiteral("PayToUsers"),
-        QStringLiteral("Add_WithDraw"), QStringLiteral("AddToCost"),
-    };
-    return methods.contains(method);
-}
 
 QNetworkReply *post(QNetworkAccessManager *nam, QNetworkRequest req, const QByteArray &body,
                     bool atMostOnce) {

@@ -2,16 +2,13 @@
 // Posting a request that must reach the service at most once: Qt Network gets a body it cannot rewind.
 #include <QByteArray>
 #include <QString>
+#include "core/service/CallPolicy.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
 
 namespace qv::net {
-
-// Methods that rent, send, release, blacklist, recharge, transfer, withdraw or convert: one user action, one
-// request at the service.
-bool isAtMostOnce(const QString &method);
 
 // Posts body to req. For an at-most-once method the body cannot be read twice: when the server closes the
 // connection before it answers (a keep-alive connection it has just dropped, a crash), Qt Network would

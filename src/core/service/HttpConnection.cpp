@@ -171,24 +171,15 @@ void HttpConnection::start(const HttpRequest &req) {
 
     m_starting = true;
     m_connectDue = m_clock.elapsed() + req.connectTimeoutMs;
+    m_totalDue = m_clock.elapsed() + qMax(1, req.totalTimeoutMs);
     if (m_state == State::Idle) {
         writeRequest();
         // Written at once, as usual on a kept-alive connection: the read limit runs already.
-        if (m_state == State::Sending) armBy(m_connectDue);
+        if (m_state == State::Sending) armBy(qMin(m_connectDue, m_totalDue));
     } else {
         m_state = State::Connecting;
-        armBy(m_connectDue);
-#if QT_CONFIG(ssl)
-        if (m_tls) {
-            auto *tls = new QSslSocket(this);
-            m_socket = tls;
-            connect(tls, &QSslSocket::encrypted, this, &HttpConnection::writeRequest);
-        }
-#endif
-        if (!m_socket) {
-            m_socket = new QTcpSocket(this);
-            if (!m_tls) connect(m_socket, &QTcpSocket::connected, this, &HttpConnection::writeRequest);
-        }
+        armBy(qMin(m_connectDue, m_totalDue));
+        m_socket = makeSocket();
         connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::onReadable);
         connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
             if (m_state == State::Sending && m_socket->bytesToWrite() == 0) sent();
@@ -208,6 +199,19 @@ void HttpConnection::start(const HttpRequest &req) {
     m_starting = false;
 }
 
+QTcpSocket *HttpConnection::makeSocket() {
+#if QT_CONFIG(ssl)
+    if (m_tls) {
+        auto *tls = new QSslSocket(this);
+        connect(tls, &QSslSocket::encrypted, this, &HttpConnection::writeRequest);
+        return tls;
+    }
+#endif
+    auto *plain = new QTcpSocket(this);
+    if (!m_tls) connect(plain, &QTcpSocket::connected, this, &HttpConnection::writeRequest);
+    return plain;
+}
+
 void HttpConnection::writeRequest() {
     if (m_state != State::Connecting && m_state != State::Idle) return;
     if (m_state == State::Connecting) m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -225,7 +229,7 @@ void HttpConnection::sent() {
     m_out.clear();
     m_state = State::Awaiting;
     m_lastActivity = m_clock.elapsed();
-    armBy(m_lastActivity + m_readTimeoutMs);
+    armBy(qMin(m_lastActivity + m_readTimeoutMs, m_totalDue));
 }
 
 void HttpConnection::armBy(qint64 due) {
@@ -289,12 +293,16 @@ void HttpConnection::onTimer() {
     switch (m_state) {
     case State::Connecting:
     case State::Sending:
-        if (now < m_connectDue) return armBy(m_connectDue);
+        if (now >= m_totalDue) return complete(HttpReply::Deadline);
+        if (now < m_connectDue) return armBy(qMin(m_connectDue, m_totalDue));
         complete(HttpReply::ConnectTimeout);
         return;
     case State::Awaiting:
+        // A byte now and then restarts the inactivity limit, never the whole exchange's.
+        if (now >= m_totalDue) return complete(HttpReply::Deadline);
         // Data restarts the limit; the timer is only moved on when it fires, not on every read.
-        if (now < m_lastActivity + m_readTimeoutMs) return armBy(m_lastActivity + m_readTimeoutMs);
+        if (now < m_lastActivity + m_readTimeoutMs)
+            return armBy(qMin(m_lastActivity + m_readTimeoutMs, m_totalDue));
         complete(HttpReply::ReadTimeout);
         return;
     default:
@@ -452,7 +460,8 @@ void HttpConnection::parseChunks() {
                 m_trailers = true;
                 continue;
             }
-            if (m_reply.body.size() + size > m_maxBody) {
+            // Against the room left, never by adding: a size near the type's end would wrap around.
+            if (size > m_maxBody - m_reply.body.size()) {
                 complete(HttpReply::TooLong);
                 return;
             }

@@ -5,6 +5,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
 #include <QStringEncoder>
 #include <QTest>
 #include <QThread>
@@ -620,15 +623,22 @@ class TestPoster : public QObject {
         QVERIFY(port);
         TPostInfo info;
         info.mHost = QStringLiteral("http://127.0.0.1:%1/").arg(port);
-        Catcher c;
+        QCOMPARE(TGetHttp::ConnectTimeoutMs, 5000);
+        // The limit is a setting of the request: 300 ms here. The refused answer of a second, reachable
+        // poster started after this one shows the event loop has run past a moment well inside the limit.
+        ScriptedServer s;
+        QVERIFY(s.listen());
+        s.route(kMsgPath, ScriptedResponse::delayed(100, ScriptedResponse::d(QStringLiteral("x"))));
+        Catcher c, early;
         QElapsedTimer since;
         since.start();
-        c.post(QStringLiteral("GetMsg"), QStringLiteral("{}"), info);
-        QTest::qWait(TGetHttp::ConnectTimeoutMs / 2);
-        QCOMPARE(c.calls, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(c.calls, 1, TGetHttp::ConnectTimeoutMs + 3000);
+        c.post(QStringLiteral("GetMsg"), QStringLiteral("{}"), info)->setConnectTimeoutMs(300);
+        early.post(QStringLiteral("GetMsg"), QStringLiteral("{}"), infoFor(s));
+        QTRY_COMPARE(early.calls, 1);
+        if (since.elapsed() < 300) QCOMPARE(c.calls, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(c.calls, 1, 5000);
         QVERIFY(c.sRtn.isEmpty());
-        QVERIFY2(since.elapsed() >= TGetHttp::ConnectTimeoutMs, qPrintable(QString::number(since.elapsed())));
+        QVERIFY2(since.elapsed() >= 300, qPrintable(QString::number(since.elapsed())));
     }
 
     // A poster still running when its scheduler goes (the program ends) goes with it, its owner uncalled.
