@@ -22,10 +22,11 @@ QHash<QByteArray, CallPolicy> makeTable() {
     QHash<QByteArray, CallPolicy> t;
     const qint64 small = 64 * KiB, list = 1024 * KiB, sms = 1024 * KiB;
     // Pure queries: the only calls ever sent again.
-    for (const char *m : {"CheckName", "GetAdjPros", "GetAdjProsL", "GetMyAdj", "GetMyPer", "GetPros_User",
-                          "GetProsList", "GetSendRecord", "GetUserTel", "GetVip", "MySpend", "MySpend_A",
-                          "SearchProject", "SumCount", "SumPay", "GetProvince", "GetCity", "GetPayInfo",
-                          "Deposit", "CarPer", "WithDraw"})
+    for (const char *m :
+         {"CheckName",     "GetAdjPros",    "GetAdjProsL", "GetMyAdj",    "GetMyPer", "GetPros_User",
+          "GetProsList",   "GetSendRecord", "GetUserTel",  "GetVip",      "MySpend",  "MySpend_A",
+          "SearchProject", "SumCount",      "SumPay",      "GetProvince", "GetCity",  "GetPayInfo",
+          "Deposit",       "CarPer",        "WithDraw"})
         t.insert(m, policy(E::Query, list));
     t.insert("GetUserInfo", policy(E::Query, small));
     t.insert("GetSendSmsStat", policy(E::Query, small));
@@ -85,9 +86,11 @@ QString unknownOutcomeText(CallEffect effect) {
     case CallEffect::Rent:
         return QStringLiteral("取号没有收到回复：号码可能已取出并扣费，请查看账户冻结金额或释放全部号码。");
     case CallEffect::Send:
-        return QStringLiteral("短信提交没有收到回复，结果未知：短信可能已发送并扣费，请先查看发送状态，不要重复发送。");
+        return QStringLiteral(
+            "短信提交没有收到回复，结果未知：短信可能已发送并扣费，请先查看发送状态，不要重复发送。");
     case CallEffect::Money:
-        return QStringLiteral("请求没有收到回复，结果未知：资金可能已变动，请在资金记录中查看，不要重复提交。");
+        return QStringLiteral(
+            "请求没有收到回复，结果未知：资金可能已变动，请在资金记录中查看，不要重复提交。");
     case CallEffect::Account:
         return QStringLiteral("请求没有收到回复，结果未知：修改可能已生效，请刷新后查看，不要重复提交。");
     }

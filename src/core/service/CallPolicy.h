@@ -37,7 +37,9 @@ struct CallPolicy {
     // most once per user action, even when a kept-alive connection drops after the service took it.
     bool mayResend() const { return effect == CallEffect::Query; }
     // A lost reply leaves the call's result unknown (it may have been done).
-    bool outcomeUnknownWithoutReply() const { return effect != CallEffect::Query && effect != CallEffect::Session; }
+    bool outcomeUnknownWithoutReply() const {
+        return effect != CallEffect::Query && effect != CallEffect::Session;
+    }
     // ...and the user must be told so in place of "try again": a second send or money move would send or
     // charge twice. (An account change stays at most once; its windows keep their own texts.)
     bool tellsUnknownOutcome() const { return effect == CallEffect::Send || effect == CallEffect::Money; }

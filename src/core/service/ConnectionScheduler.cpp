@@ -177,7 +177,8 @@ void ConnectionScheduler::onFinished(HttpConnection *c, const HttpReply &reply) 
         const bool downgrade =
             x->m_request.url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
             next.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0;
-        if (x->m_request.sameOriginRedirectsOnly && (!next.isValid() || qv::net::originOf(next) != x->m_origin)) {
+        if (x->m_request.sameOriginRedirectsOnly &&
+            (!next.isValid() || qv::net::originOf(next) != x->m_origin)) {
             // The cookie and the body are for the service alone, and another host's answer is not its.
             HttpReply failed;
             failed.error = HttpReply::OffOrigin;

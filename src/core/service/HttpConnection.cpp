@@ -167,6 +167,7 @@ void HttpConnection::start(const HttpRequest &req) {
     m_remaining = -1;
     m_trailers = false;
     m_droppedBeforeReply = false;
+    m_written = false;
     m_reply = HttpReply();
 
     m_starting = true;
@@ -216,6 +217,7 @@ void HttpConnection::writeRequest() {
     if (m_state != State::Connecting && m_state != State::Idle) return;
     if (m_state == State::Connecting) m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_state = State::Sending;
+    m_written = true;
     const qint64 direct =
         m_tls || m_socket->bytesToWrite() > 0 ? 0 : sendDirect(m_socket->socketDescriptor(), m_out);
     if (direct < m_out.size()) {
@@ -503,6 +505,7 @@ void HttpConnection::complete(HttpReply::Error error) {
     m_in.clear();
     m_out.clear();
     HttpReply reply = std::move(m_reply);
+    reply.requestWritten = m_written;
     m_reply = HttpReply();
     if (m_starting) {
         // Never inside start(): the caller connects to finished() after it.

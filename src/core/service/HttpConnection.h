@@ -23,7 +23,8 @@ struct HttpRequest {
     bool atMostOnce = false; // never sent a second time, even when a kept-alive connection turns out dropped
     int connectTimeoutMs = 5000; // from the moment the request is on a connection until it is written
     int readTimeoutMs = 30000;   // the longest silence while the answer is awaited
-    int totalTimeoutMs = 30000;  // the whole exchange from the moment it is on a connection, however it trickles
+    int totalTimeoutMs =
+        30000; // the whole exchange from the moment it is on a connection, however it trickles
     qint64 maxBodyBytes = 1024 * 1024; // the body never takes more, whatever its framing says
     // Redirects to follow: 0 takes a redirect as the reply itself.
     int maxRedirects = 50;
@@ -38,7 +39,7 @@ struct HttpReply {
         ConnectFailed,  // refused, unknown host, TLS refused, unsupported address
         ConnectTimeout, // not connected and written within the connect limit
         ReadTimeout,
-        Deadline, // the whole exchange took longer than its limit (an endless trickle)
+        Deadline,  // the whole exchange took longer than its limit (an endless trickle)
         Closed,    // the connection ended before the reply was complete
         TooLong,   // the body goes past the cap
         Malformed, // not an HTTP/1.x reply
@@ -46,6 +47,9 @@ struct HttpReply {
         OffOrigin, // redirected to another scheme, host or port
     };
     Error error = NoError;
+    // Some of the request went out: the server may have acted on it, whatever the reply. False only when the
+    // connection never came up (refused, not made in time), so the call surely never reached the service.
+    bool requestWritten = false;
     int status = 0;
     QByteArray head; // the header lines as they came, after the status line
     QByteArray body;
@@ -116,6 +120,7 @@ class HttpConnection : public QObject {
     bool m_droppedBeforeReply = false;
     bool m_keepAlive = true;
     bool m_starting = false;
+    bool m_written = false; // some of the current request has gone to the socket
 
     QByteArray m_out;
     QUrl m_targetUrl; // the last request's URL, and its request target and Host header

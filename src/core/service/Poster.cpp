@@ -91,6 +91,7 @@ bool TGetHttp::post(const QString &cmd, const QString &body, const TPostInfo &in
     Post = 1;
     sRtn.clear();
     Cookies.clear();
+    m_written = false;
     m_readTimeoutMs = readTimeoutMs > 0 ? readTimeoutMs : ReadTimeoutMs;
     // Without a scheduler (the program is ending) it would end inside this call: the next turn tells.
     if (m_scheduler) {
@@ -188,7 +189,8 @@ void TGetHttp::send(const QString &url, const QByteArray *body, const QString &c
     req.atMostOnce = body && !policy.mayResend();
     req.connectTimeoutMs = m_connectTimeoutMs;
     req.readTimeoutMs = m_readTimeoutMs;
-    req.totalTimeoutMs = qMin(m_readTimeoutMs, policy.totalTimeoutMs);
+    req.totalTimeoutMs =
+        m_totalTimeoutMs > 0 ? qMin(m_totalTimeoutMs, policy.totalTimeoutMs) : policy.totalTimeoutMs;
     req.maxBodyBytes = body ? qMin(MaxReplyBytes, policy.maxReplyBytes) : MaxReplyBytes;
     // The service's answer comes from the service: a redirect elsewhere is no reply.
     req.sameOriginRedirectsOnly = true;
@@ -214,6 +216,7 @@ void TGetHttp::onReplyFinished() {
 void TGetHttp::takeReply() {
     if (!m_exchange || m_stage == Stage::Done || !m_exchange->isFinished()) return;
     const qv::net::HttpReply &reply = m_exchange->reply();
+    m_written = m_written || reply.requestWritten;
 
     // Only a complete answer with a success status counts; anything else leaves the text as it was.
     if (!reply.succeeded()) {
@@ -254,7 +257,8 @@ void TGetHttp::finish() {
         Handler handler = std::move(m_handler);
         m_handler = nullptr;
         if (handler && !ownerGone) handler(this);
-        if (m_inHandler) return; // released inside its last handler, which is still running: that one frees it
+        if (m_inHandler)
+            return; // released inside its last handler, which is still running: that one frees it
     }
     dispose();
 }

@@ -68,7 +68,7 @@ class TGetHttp : public QObject {
     // release() in place of deleting it.
     static TGetHttp *kept(QObject *owner, Handler handler);
     // Starts a POST of body to cmd, as mode 1 does; false while the last one runs. readTimeoutMs 0 keeps
-    // the call's own limits; any other value is its inactivity limit and its whole-exchange deadline.
+    // ReadTimeoutMs as the inactivity limit.
     bool post(const QString &cmd, const QString &body, const TPostInfo &info, int readTimeoutMs = 0);
     // A request is on its way; false again once its handler is called.
     bool running() const { return m_stage != Stage::Idle && m_stage != Stage::Done; }
@@ -83,8 +83,11 @@ class TGetHttp : public QObject {
     void setScheduler(ConnectionScheduler *scheduler);
     // The inactivity limit of this poster's transfers; ReadTimeoutMs unless set before the transfer starts
     // (tests).
-    // (tests). The whole exchange is bounded as well (CallPolicy's deadline, or this limit when it is shorter).
+    // (tests).
     void setReadTimeoutMs(int ms) { m_readTimeoutMs = ms; }
+    // The whole exchange's deadline, however the answer trickles in: the call's own (CallPolicy) unless set
+    // shorter (tests).
+    void setTotalTimeoutMs(int ms) { m_totalTimeoutMs = ms; }
     // The connect limit of this poster's transfers (ConnectTimeoutMs unless set; tests shorten it).
     void setConnectTimeoutMs(int ms) { m_connectTimeoutMs = qMax(1, ms); }
 
@@ -92,6 +95,9 @@ class TGetHttp : public QObject {
     QString APICMD;  // the command
     QString sRtn;    // reply text, decoded by its declared charset; empty when none arrived
     QString Cookies; // mode 2: the "Set-Cookie" value of the log-in reply
+    // The last request went out (some of it at least): without a reply, the service may have acted on it.
+    // False when the connection was never made, so the request surely never arrived.
+    bool requestWritten() const { return m_written; }
     // As given to the constructor.
     QString _surl;
     int _isleep = 0;
@@ -118,11 +124,14 @@ class TGetHttp : public QObject {
     HttpExchange *m_exchange = nullptr; // a child: withdrawn when the poster goes
     int m_readTimeoutMs = ReadTimeoutMs;
     int m_connectTimeoutMs = ConnectTimeoutMs;
+    int m_totalTimeoutMs = 0; // 0: the call's own
     int m_startTimer = 0;
-    int m_replyTimer = 0; // the reply is taken on the next turn of the event loop, never inside the socket's signal
+    int m_replyTimer =
+        0; // the reply is taken on the next turn of the event loop, never inside the socket's signal
     QPointer<QObject> m_owner;
     bool m_hasOwner = false;
     bool m_kept = false;      // stays after its request, for the next one
     bool m_inHandler = false; // its handler is running
+    bool m_written = false;
     Handler m_handler;
 };

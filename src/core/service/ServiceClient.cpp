@@ -78,7 +78,8 @@ bool TCode::lastOutcomeUnknown() const {
 
 QString TCode::failureText() const {
     const qv::net::CallPolicy &policy = qv::net::callPolicy(CodeCmdName(m_activeCmd));
-    if (lastOutcomeUnknown() && policy.tellsUnknownOutcome()) return qv::net::unknownOutcomeText(policy.effect);
+    if (lastOutcomeUnknown() && policy.tellsUnknownOutcome())
+        return qv::net::unknownOutcomeText(policy.effect);
     switch (m_lastEnd) {
     case CallEnd::Cancelled:
         return QString();
@@ -111,7 +112,8 @@ HttpExchange *TCode::post(CodeCmdType cmd, const QByteArray &body, std::function
     qv::net::HttpRequest req;
     req.method = QByteArrayLiteral("POST");
     req.url = QUrl(fHost + QLatin1String("webservice.asmx/") + method);
-    req.headers.emplaceBack(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json;charset=utf-8"));
+    req.headers.emplaceBack(QByteArrayLiteral("Content-Type"),
+                            QByteArrayLiteral("application/json;charset=utf-8"));
     if (policy.cookies == qv::net::CookieScope::SessionOrigin) {
         const QByteArray cookie = m_cookies.headerFor(req.url);
         if (!cookie.isEmpty()) req.headers.emplaceBack(QByteArrayLiteral("Cookie"), cookie);
@@ -168,6 +170,8 @@ void TCode::onFinished(HttpExchange *x, quint64 seq) {
         return;
     }
     const qv::net::HttpReply &reply = x->reply();
+    // A request that never went out (refused, no connection in time) surely did nothing at the service.
+    if (!reply.requestWritten && reply.error != qv::net::HttpReply::NoError) m_lastStarted = false;
     if (reply.succeeded()) {
         recvBuf = qv::decodeReplyText(reply.body, reply.header("Content-Type"));
         m_lastSetCookie = reply.header("Set-Cookie");

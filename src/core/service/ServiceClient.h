@@ -111,8 +111,8 @@ class TCode : public QObject {
     // The cap of the background calls (user information, releases of a cancelled rent's numbers): their
     // replies are small, and one is read and parsed while the user works in the window.
     static constexpr qint64 BackgroundReplyBytes = 1024 * 1024;
-    static constexpr int ReplyTimeoutMs = 30000;              // a call without a reply this long fails
-    static QString defaultErrText(); // "网络连接超时或服务器忙，请重新再试！"
+    static constexpr int ReplyTimeoutMs = 30000; // a call without a reply this long fails
+    static QString defaultErrText();             // "网络连接超时或服务器忙，请重新再试！"
 
     // How the last call ended: with a readable reply (the service's verdict), without one (network, status,
     // time-out, not JSON), or by the user's cancel.
@@ -198,10 +198,10 @@ class TCode : public QObject {
     static QString payTimeText(qint64 secs);
 
     ConnectionScheduler *Myhttp = nullptr; // the client's own connections
-    QString PostUrl;                         // full URL of the current request
-    QString CodeErrMsg;                      // result text of the last typed call
-    QString recvBuf;                         // text of the last reply; empty when none arrived
-    QString aCookie;                         // first "Set-Cookie" header of the last successful log-in
+    QString PostUrl;                       // full URL of the current request
+    QString CodeErrMsg;                    // result text of the last typed call
+    QString recvBuf;                       // text of the last reply; empty when none arrived
+    QString aCookie;                       // first "Set-Cookie" header of the last successful log-in
 
     // Result lists, created by the first call that fills them.
     tProListPtr publist;

@@ -739,6 +739,7 @@ class TestPoster : public QObject {
         });
         const TPostInfo info = infoFor(s);
         // Inactivity limit and deadline 600 ms; the trickle is never 600 ms silent.
+        p->setTotalTimeoutMs(600);
         QVERIFY(p->post(QStringLiteral("GetMsg"), QStringLiteral("{}"), info, 600));
         QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 10000);
         QVERIFY(last.isEmpty());
