@@ -312,13 +312,38 @@ void HttpConnection::onTimer() {
     }
 }
 
+HttpConnection::ParseRun HttpConnection::parsePieces(const QList<QByteArray> &pieces, qint64 maxBody,
+                                                     bool closed) {
+    ParseRun run;
+    HttpConnection c(QUrl(QStringLiteral("http://parser.invalid/")));
+    QObject::connect(&c, &HttpConnection::finished, [&run](const HttpReply &r) {
+        ++run.completions;
+        run.reply = r;
+    });
+    c.m_state = State::Awaiting;
+    c.m_maxBody = maxBody;
+    c.m_remaining = -1;
+    for (const QByteArray &piece : pieces) {
+        if (c.m_state != State::Awaiting) break;
+        if (piece.isEmpty()) continue;
+        c.m_anyReplyByte = true;
+        c.m_in += piece;
+        c.parse();
+    }
+    if (closed && c.m_state == State::Awaiting)
+        c.complete(c.m_headDone && c.m_bodyKind == Body::UntilClose ? HttpReply::NoError : HttpReply::Closed);
+    return run;
+}
+
 void HttpConnection::parse() {
     while (!m_headDone) {
         const qsizetype end = find(m_in, "\r\n\r\n");
-        if (end < 0) {
-            if (m_in.size() > MaxHeadBytes) complete(HttpReply::Malformed);
+        // Too long a head is refused however it arrives: whole or a byte at a time.
+        if (end > MaxHeadBytes || (end < 0 && m_in.size() > MaxHeadBytes + 3)) {
+            complete(HttpReply::Malformed);
             return;
         }
+        if (end < 0) return;
         if (!parseHead(end)) {
             complete(HttpReply::Malformed);
             return;
@@ -435,10 +460,11 @@ void HttpConnection::parseChunks() {
     for (;;) {
         if (m_trailers || m_remaining < 0) { // a trailer line, or a chunk's size line
             const qsizetype nl = find(m_in, "\r\n");
-            if (nl < 0) {
-                if (m_in.size() > MaxHeadBytes) complete(HttpReply::Malformed);
+            if (nl > MaxHeadBytes || (nl < 0 && m_in.size() > MaxHeadBytes + 1)) {
+                complete(HttpReply::Malformed);
                 return;
             }
+            if (nl < 0) return;
             const QByteArray line = m_in.left(nl);
             m_in.remove(0, nl + 2);
             if (m_trailers) {

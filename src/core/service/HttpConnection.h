@@ -82,6 +82,15 @@ class HttpConnection : public QObject {
     // that had served an earlier request: a dropped keep-alive connection. Valid in finished().
     bool droppedBeforeReply() const { return m_droppedBeforeReply; }
 
+    // The reply parser alone, for its fuzz target: the pieces arrive one read at a time on a connection that
+    // has sent its request; `closed` ends the connection after them. Gives how many times the reply was
+    // completed (at most once) and the last reply.
+    struct ParseRun {
+        int completions = 0;
+        HttpReply reply;
+    };
+    static ParseRun parsePieces(const QList<QByteArray> &pieces, qint64 maxBody, bool closed);
+
   signals:
     void finished(const qv::net::HttpReply &reply);
     void closed(); // while idle; the connection is done
