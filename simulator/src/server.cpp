@@ -235,7 +235,7 @@ bool Simulator::applyFault(const std::string &key, const Request &req, Response 
         }
         return false; // delayed, or released from a hang: answer normally
     }
-    if (f.mode == "truncate" || f.mode == "trickle") {
+    if (f.mode == "truncate" || f.mode == "trickle" || f.mode == "drop") {
         reshape = f;
         return false;
     }
@@ -312,6 +312,15 @@ void Simulator::dispatch(const Request &req, Response &res) {
     logRequest(req);
     std::optional<Fault> reshape;
     serve(req, res, reshape);
+    if (reshape && reshape->mode == "drop") {
+        // The call has been carried out (a rent rented, a transfer moved money); its answer is lost as the
+        // connection ends before any byte of it.
+        closeConnectionOf(req);
+        res = Response();
+        res.status = 500;
+        res.set_header("Connection", "close");
+        return;
+    }
     if (reshape) reshapeReply(*reshape, res);
 }
 
@@ -625,8 +634,8 @@ void Simulator::control(const Request &req, Response &res) {
                          {"count", f.remaining}});
         reply(a);
     } else if (what == "fault" && post) {
-        static const std::vector<std::string> modes = {"delay",     "hang", "status",   "html", "close",
-                                                       "malformed", "raw",  "truncate", "huge", "trickle"};
+        static const std::vector<std::string> modes = {"delay", "hang",     "status", "html",    "close", "malformed",
+                                                       "raw",   "truncate", "huge",   "trickle", "drop"};
         auto method = str("method"), mode = str("mode"), fbody = str("body");
         auto ms = integer("ms", 0), status = integer("status", 500), count = integer("count", 0);
         auto size = integer("size", Fault().size);
@@ -635,7 +644,7 @@ void Simulator::control(const Request &req, Response &res) {
             *status < 100 || *status > 599 || !count || *count < 0 || !fbody || !size || *size < 0 ||
             *size > (int64_t(1) << 32)) {
             bad("expected {\"method\": name or \"*\", \"mode\": delay|hang|status|html|close|malformed|raw|"
-                "truncate|huge|trickle, \"ms\"?, \"status\"?, \"d\"?, \"body\"?, \"size\"?, \"count\"?}");
+                "truncate|huge|trickle|drop, \"ms\"?, \"status\"?, \"d\"?, \"body\"?, \"size\"?, \"count\"?}");
             return;
         }
         Fault f;
