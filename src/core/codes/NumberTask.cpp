@@ -72,6 +72,11 @@ bool TMobTask::busy() const {
     return m_objhttp && m_objhttp->running();
 }
 
+void TMobTask::followRentedSince(const QDateTime &rented) {
+    if (rented.isValid()) m_startTime = rented.toUTC();
+    if (!busy() && Tag != 1) askRecords();
+}
+
 void TMobTask::delayFirstPoll(int extraMs) {
     if (extraMs <= 0 || m_pollCount > 0 || !trmget->isActive()) return;
     trmget->start(codeTimeMs() + extraMs);
