@@ -6,6 +6,7 @@
 #include "core/platform/Prompts.h"
 #include "core/platform/TaskTimer.h"
 #include "core/service/CallPolicy.h"
+#include "core/service/PollReplies.h"
 #include "core/service/Poster.h"
 #include "core/service/Records.h"
 #include "core/shell/AppGlobals.h"
@@ -13,6 +14,7 @@
 #include <QJsonObject>
 
 using namespace qv::codepage;
+using namespace qv::service;
 
 namespace {
 const QString kGetMsg = QStringLiteral("GetMsg");
