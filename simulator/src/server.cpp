@@ -1,5 +1,7 @@
 #include "server.h"
 
+#include "control_guard.h"
+
 #include "store.h"
 #include "util.h"
 
@@ -306,6 +308,12 @@ void Simulator::reshapeReply(const Fault &f, Response &res) {
 
 void Simulator::dispatch(const Request &req, Response &res) {
     if (req.path == "/_sim" || req.path.rfind("/_sim/", 0) == 0) {
+        if (const std::string why = controlRefusal(req, req.local_port > 0 ? req.local_port : m_port);
+            !why.empty()) {
+            res.status = 403;
+            res.set_content(jsonText({{"error", why}}), kJsonType);
+            return;
+        }
         control(req, res);
         return;
     }
