@@ -10,6 +10,7 @@
 #include "ui/shell/DialogPlacement.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/widgets/PasswordEdit.h"
+#include "ui/widgets/ServiceText.h"
 #include <QDoubleSpinBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -258,12 +259,12 @@ void TFmChangePwd::tsUserInfoShow() {
     qv::shell::takeAccountFigures(*user, info);
 
     const qv::funds::AccountLines l = qv::funds::accountLines(*user);
-    lbUserType->setText(l.userType);
-    lbUserMoney->setText(l.money);
-    lblMoney->setText(l.fMoney);
-    lbVipLevel->setText(l.vipLevel);
-    lbVipJifeng->setText(l.vipJifeng);
-    lbVip->setText(l.maxNum);
+    qv::setServiceText(lbUserType, l.userType);
+    qv::setServiceText(lbUserMoney, l.money);
+    qv::setServiceText(lblMoney, l.fMoney);
+    qv::setServiceText(lbVipLevel, l.vipLevel);
+    qv::setServiceText(lbVipJifeng, l.vipJifeng);
+    qv::setServiceText(lbVip, l.maxNum);
 
     rzdtUser->setText(user->UserName);
     rzdtMob->setText(user->MobNum);
@@ -350,7 +351,7 @@ void TFmChangePwd::RzButton2Click() {
     if (!code || !user) return;
     TfmToUser *dlg = TfmToUser::instance();
     if (!dlg) dlg = new TfmToUser(nullptr);
-    dlg->rzlblMoney->setText(qv::funds::balanceText(user->Money));
+    qv::setServiceText(dlg->rzlblMoney, qv::funds::balanceText(user->Money));
     QPointer<TFmChangePwd> self(this);
     const int result = qv::execCentredOnMain(dlg);
     const QString pwd = dlg->takeSafePwd();
