@@ -308,7 +308,7 @@ void Tframemob::setBlock(bool b) {
     m_task->block = b;
 }
 void Tframemob::setProjectName(const QString &name) {
-    gb->setTitle(name);
+    gb->setTitle(qv::boundedText(name));
 }
 int Tframemob::Tag() const {
     return m_task->Tag;

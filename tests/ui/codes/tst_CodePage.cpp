@@ -194,6 +194,11 @@ void TestCodePage::hostileProjectShowsAsText() {
     pick(2);
     QCOMPARE(page->cuProinfo.PName, huge); // the record keeps it whole
     QVERIFY(page->lblinfo->text().size() <= qv::ServiceTipChars);
+    // A number rented for it gets a frame titled with the name's start.
+    page->AddFrame(QStringLiteral("13800000009"), false);
+    const QList<Tframemob *> frames = page->findChildren<Tframemob *>();
+    QCOMPARE(frames.size(), 1);
+    QCOMPARE(frames.first()->gb->title(), qv::boundedText(huge));
 }
 
 void TestCodePage::pick(int line) {
