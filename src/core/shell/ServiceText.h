@@ -8,7 +8,8 @@ namespace qv {
 // Laying out text costs time by its length, and the service's texts have no length of their own: a
 // 900 000-character SMS or a 15 MiB project name would stop the window for seconds. A window shows the
 // start of such a text; the whole stays where it came from (copied by a click, exported, sent back).
-inline constexpr qsizetype ServiceLineChars = 512;  // a label, a list cell, a list or box entry
+inline constexpr qsizetype ServiceEntryChars = 100; // a name or figure in a narrow place: a choice, a title
+inline constexpr qsizetype ServiceLineChars = 512;  // a label, a list cell
 inline constexpr qsizetype ServiceTipChars = 2000;  // a tooltip
 inline constexpr qsizetype ServiceBoxChars = 10000; // a text box
 

@@ -316,7 +316,7 @@ void tfrmcode::GetFavProlist(int itype, const QString &keystr) {
     cbopro->clear();
     if (pubData.Count > 0) {
         for (const tProRecord &pr : std::as_const(proList))
-            cbopro->addItem(qv::boundedText(pr.PName));
+            cbopro->addItem(qv::boundedText(pr.PName, qv::ServiceEntryChars));
         cbopro->insertItem(0, QStringLiteral("共有%1个项目").arg(pubData.Count));
     } else {
         cbopro->addItem(QStringLiteral("暂无记录"));
@@ -397,7 +397,7 @@ void tfrmcode::GetArea(int apno, int atype) {
     }
     box->clear();
     for (const TAreaRecord &a : std::as_const(list))
-        box->addItem(qv::boundedText(a.InfoName));
+        box->addItem(qv::boundedText(a.InfoName, qv::ServiceEntryChars));
     box->insertItem(0, kAny);
     box->setCurrentIndex(0);
 }

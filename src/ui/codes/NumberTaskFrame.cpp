@@ -284,7 +284,7 @@ void Tframemob::HideSend(quint8 itype) {
 void Tframemob::SetRecvMob(const QString &sMob) {
     const QStringList items = qv::codepage::recvMobItems(sMob);
     if (items.isEmpty()) return;
-    cborecv->addItems(qv::boundedTexts(items));
+    cborecv->addItems(qv::boundedTexts(items, qv::ServiceEntryChars));
     cborecv->setCurrentIndex(0);
 }
 
@@ -308,7 +308,7 @@ void Tframemob::setBlock(bool b) {
     m_task->block = b;
 }
 void Tframemob::setProjectName(const QString &name) {
-    gb->setTitle(qv::boundedText(name));
+    gb->setTitle(qv::boundedText(name, qv::ServiceEntryChars));
 }
 int Tframemob::Tag() const {
     return m_task->Tag;

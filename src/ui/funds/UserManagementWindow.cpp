@@ -259,12 +259,12 @@ void TFmChangePwd::tsUserInfoShow() {
     qv::shell::takeAccountFigures(*user, info);
 
     const qv::funds::AccountLines l = qv::funds::accountLines(*user);
-    qv::setServiceText(lbUserType, l.userType);
-    qv::setServiceText(lbUserMoney, l.money);
-    qv::setServiceText(lblMoney, l.fMoney);
-    qv::setServiceText(lbVipLevel, l.vipLevel);
-    qv::setServiceText(lbVipJifeng, l.vipJifeng);
-    qv::setServiceText(lbVip, l.maxNum);
+    qv::setServiceText(lbUserType, l.userType, qv::ServiceEntryChars);
+    qv::setServiceText(lbUserMoney, l.money, qv::ServiceEntryChars);
+    qv::setServiceText(lblMoney, l.fMoney, qv::ServiceEntryChars);
+    qv::setServiceText(lbVipLevel, l.vipLevel, qv::ServiceEntryChars);
+    qv::setServiceText(lbVipJifeng, l.vipJifeng, qv::ServiceEntryChars);
+    qv::setServiceText(lbVip, l.maxNum, qv::ServiceEntryChars);
 
     rzdtUser->setText(user->UserName);
     rzdtMob->setText(user->MobNum);
@@ -351,7 +351,7 @@ void TFmChangePwd::RzButton2Click() {
     if (!code || !user) return;
     TfmToUser *dlg = TfmToUser::instance();
     if (!dlg) dlg = new TfmToUser(nullptr);
-    qv::setServiceText(dlg->rzlblMoney, qv::funds::balanceText(user->Money));
+    qv::setServiceText(dlg->rzlblMoney, qv::funds::balanceText(user->Money), qv::ServiceEntryChars);
     QPointer<TFmChangePwd> self(this);
     const int result = qv::execCentredOnMain(dlg);
     const QString pwd = dlg->takeSafePwd();

@@ -187,7 +187,7 @@ void TestCodePage::hostileProjectShowsAsText() {
                              {"total", 2}, {"data", QJsonArray{hostile, project("20", huge, "0")}}})));
     page->GetFavProlist(0, QString());
     QCOMPARE(page->cbopro->itemText(1), markup);
-    QCOMPARE(page->cbopro->itemText(2), qv::boundedText(huge));
+    QCOMPARE(page->cbopro->itemText(2), qv::boundedText(huge, qv::ServiceEntryChars));
     pick(1);
     QCOMPARE(page->lblinfo->textFormat(), Qt::PlainText);
     QVERIFY(page->lblinfo->text().contains(markup));
@@ -198,7 +198,7 @@ void TestCodePage::hostileProjectShowsAsText() {
     page->AddFrame(QStringLiteral("13800000009"), false);
     const QList<Tframemob *> frames = page->findChildren<Tframemob *>();
     QCOMPARE(frames.size(), 1);
-    QCOMPARE(frames.first()->gb->title(), qv::boundedText(huge));
+    QCOMPARE(frames.first()->gb->title(), qv::boundedText(huge, qv::ServiceEntryChars));
 }
 
 void TestCodePage::pick(int line) {

@@ -116,7 +116,7 @@ void TestUserManagementWindow::hostileAccountShowsAsText() {
     QVERIFY(page->lbUserMoney->text().contains(QStringLiteral("<b style=\"color:red\">99999</b>")));
     QVERIFY(page->lblMoney->text().contains(QStringLiteral("<img src=\"file:///etc/hostname\">")));
     QVERIFY(page->lbVipLevel->text().contains(QStringLiteral("<a href=")));
-    QVERIFY(page->lbVipJifeng->text().size() <= qv::ServiceLineChars);
+    QVERIFY(page->lbVipJifeng->text().size() <= qv::ServiceEntryChars);
 }
 
 void TestUserManagementWindow::refreshWith(const ScriptedResponse &info) {

@@ -284,7 +284,7 @@ class TestMainWindow : public QObject {
         m->FreshUser();
         for (const char *name : {"lbUser", "lbMoney", "lbVip"}) {
             auto *l = findIn<QLabel>(m.get(), QString::fromLatin1(name));
-            QVERIFY2(l->text().size() <= qv::ServiceLineChars, name);
+            QVERIFY2(l->text().size() <= qv::ServiceEntryChars, name);
             QVERIFY2(l->text().endsWith(QStringLiteral("…")), name);
         }
         QCOMPARE(m->user().UserName.size(), qsizetype(15 << 20)); // the record keeps it whole
