@@ -126,7 +126,16 @@ int main(int argc, char **argv) {
         const QString sig = readText(a[2] + QStringLiteral(".minisig"), &ok);
         const auto v = qv::minisign::verifyFile(key, sig, a[2]);
         std::printf("%s\n", qPrintable(qv::minisign::verdictText(v)));
-        return v == qv::minisign::Verdict::Valid ? 0 : 1;
+        if (v != qv::minisign::Verdict::Valid) return 1;
+        // What the client will make of it: the release it is signed as.
+        const auto signedFor =
+            qv::update::readSignedFor(qv::minisign::trustedComment(sig).value_or(QString()));
+        if (signedFor)
+            std::printf("signed as %s of release %s\n", qPrintable(signedFor->file),
+                        qPrintable(signedFor->version));
+        else
+            std::printf("names no file and version: no client takes it as an update\n");
+        return 0;
     }
     if (cmd == QLatin1String("pubkey") && a.size() == 2) {
         const auto sk = loadSecret(a[1]);

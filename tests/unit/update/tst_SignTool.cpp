@@ -79,6 +79,9 @@ class TestSignTool : public QObject {
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QString key = QString::fromLatin1(pub.trimmed());
         QCOMPARE(qv::update::checkPackage(key, sig, f, file, "1.0"), QString());
+        QByteArray verified;
+        QCOMPARE(run({"verify", dir.filePath("k.pub"), pkg}, &verified), 0);
+        QVERIFY2(verified.contains("signed as " + file.toUtf8() + " of release 1.1"), verified.constData());
         QVERIFY(!qv::update::checkPackage(key, sig, f, file, "1.1").isEmpty());
     }
 
