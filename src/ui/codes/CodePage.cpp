@@ -354,7 +354,8 @@ void tfrmcode::cboproChange() {
     cuProinfo = proList.at(i);
     qv::setServiceText(
         lblinfo,
-        qv::codepage::projectInfoText(cuProinfo.PID, cuProinfo.PName, cuProinfo.Cost, cuProinfo.Info),
+        qv::codepage::projectInfoText(qv::boundedText(cuProinfo.PID), qv::boundedText(cuProinfo.PName),
+                                      qv::boundedText(cuProinfo.Cost), qv::boundedText(cuProinfo.Info)),
         qv::ServiceTipChars);
     linklbl->show();
     imglink->show();
