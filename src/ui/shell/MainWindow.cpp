@@ -410,18 +410,18 @@ void TfmMain::FreshUser() {
     namespace s = qv::shell;
     const tUserInfo &u = *m_user;
     qv::setTextColour(lbUser, QColor::fromRgb(s::Blue));
-    qv::setServiceText(lbUser, s::userLine(u.UserName), qv::ServiceEntryChars);
+    qv::setServiceText(lbUser, s::userLine(qv::boundedText(u.UserName)), qv::ServiceEntryChars);
     lbUser->adjustSize();
     const int right = lbUser->x() + lbUser->width();
     if (right < panJf->contentsRect().width()) btnLogout->move(right + 5, btnLogout->y());
     btnLogout->show();
 
     qv::setTextColour(lbMoney, QColor::fromRgb(s::moneyColour(u.Money)));
-    qv::setServiceText(lbMoney, s::moneyLine(u.Money), qv::ServiceEntryChars);
-    qv::setServiceText(lblockmoney, s::lockMoneyLine(u.LockMoney), qv::ServiceEntryChars);
-    qv::setServiceText(lbJf, s::pointsLine(u.VipJiFeng), qv::ServiceEntryChars);
-    qv::setServiceText(lbNum, s::maxNumLine(u.MaxMobNum), qv::ServiceEntryChars);
-    qv::setServiceText(lbVip, s::vipLine(u.VipLevel), qv::ServiceEntryChars);
+    qv::setServiceText(lbMoney, s::moneyLine(qv::boundedText(u.Money)), qv::ServiceEntryChars);
+    qv::setServiceText(lblockmoney, s::lockMoneyLine(qv::boundedText(u.LockMoney)), qv::ServiceEntryChars);
+    qv::setServiceText(lbJf, s::pointsLine(qv::boundedText(u.VipJiFeng)), qv::ServiceEntryChars);
+    qv::setServiceText(lbNum, s::maxNumLine(qv::boundedText(u.MaxMobNum)), qv::ServiceEntryChars);
+    qv::setServiceText(lbVip, s::vipLine(qv::boundedText(u.VipLevel)), qv::ServiceEntryChars);
     for (QLabel *l : {lbMoney, lblockmoney, lbJf, lbNum, lbVip})
         l->adjustSize();
 }
