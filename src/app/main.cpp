@@ -13,9 +13,7 @@
 #include <QTranslator>
 
 int main(int argc, char *argv[]) {
-    // The web engine of the notice popup is loaded later, from its own library; it shares OpenGL contexts
-    // with the application, which has to be said before the application object exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Nothing on screen draws with OpenGL: no shared context is asked for, so none is made at start-up.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
     // The program ends by its own rules (the main window decides), not when its last window closes.

@@ -2,6 +2,7 @@
 #include "core/codes/ExtractionSettings.h"
 #include "core/platform/AppSettings.h"
 #include "core/platform/GbkCodec.h"
+#include "core/platform/Memory.h"
 #include "core/platform/Platform.h"
 #include "core/platform/Prompts.h"
 #include "core/service/ServiceClient.h"
@@ -472,7 +473,7 @@ Tfmupwin *TfmMain::updateWindow() const {
 
 void TfmMain::showNoticePopup(const QString &url) {
     // Before the probe has settled the host there is no service to ask.
-    if (!qv::app().rootUrl.isEmpty()) qv::ShowWinPop(url);
+    if (!qv::app().rootUrl.isEmpty()) qv::ShowLogInNotice(url);
 }
 
 // --- Showing, hiding, closing ------------------------------------------------------------------------------
@@ -541,6 +542,7 @@ void TfmMain::btnLogoutClick() {
     // The pages belong to the account: they close first, and a page that keeps itself open (numbers still
     // rented and the user says no to releasing them) keeps the user logged in.
     if (!closeAllPages()) return;
+    qv::closeNoticePopups();
     m_user->autoLogin = false;
     HideMainWin();
     ShowLoginWin();
@@ -645,6 +647,7 @@ bool TfmMain::closeTab(int index) {
     const int i = RzPageControl1->indexOf(w);
     if (i >= 0) RzPageControl1->removeTab(i);
     delete w.data();
+    qv::releaseFreedMemory();
     return true;
 }
 
