@@ -1,8 +1,6 @@
 #include "core/shell/NoticeFetch.h"
+#include "core/service/HttpConnection.h"
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTimer>
@@ -10,11 +8,6 @@
 namespace qv::notice {
 
 namespace {
-
-QNetworkAccessManager &manager() {
-    static auto *nam = new QNetworkAccessManager(QCoreApplication::instance());
-    return *nam;
-}
 
 int portOf(const QUrl &u) {
     return u.port(u.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80);
@@ -50,59 +43,38 @@ QString decodeHtml(const QByteArray &body, const QString &contentType) {
 
 void fetchNoticeResource(const QUrl &url, FetchLimits limits, QObject *context,
                          std::function<void(const FetchResult &)> done) {
-    QNetworkRequest req(url);
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    req.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    req.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    req.setMaximumRedirectsAllowed(3);
-    QNetworkReply *reply = manager().get(req);
-    QPointer<QObject> ctx(context);
-    if (context) QObject::connect(context, &QObject::destroyed, reply, &QNetworkReply::abort);
-    auto body = std::make_shared<QByteArray>();
-    auto failed = std::make_shared<bool>(false);
-    auto *deadline = new QTimer(reply);
+    // A connection of its own for each fetch, on the client's own HTTP stack; no cookie is sent, and a
+    // redirect is an answer that is not the page (the notice stays on the address it was asked for).
+    auto *conn = new net::HttpConnection(url, context ? context : QCoreApplication::instance());
+    auto *deadline = new QTimer(conn);
     deadline->setSingleShot(true);
-    QObject::connect(deadline, &QTimer::timeout, reply, [reply, failed] {
-        *failed = true;
-        reply->abort();
-    });
-    deadline->start(limits.deadlineMs);
-    auto overCap = [reply, failed, limits](qint64 n) {
-        if (n <= limits.maxBytes) return false;
-        *failed = true;
-        reply->abort();
-        return true;
-    };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, overCap] {
-        const QVariant len = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (len.isValid()) overCap(len.toLongLong());
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body, overCap, failed] {
-        if (*failed) return;
-        if (overCap(body->size() + reply->bytesAvailable())) return;
-        body->append(reply->readAll());
-    });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, body, failed, ctx, done, overCap] {
-        reply->deleteLater();
-        if (!ctx) return;
-        FetchResult r;
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (!*failed && reply->error() == QNetworkReply::NoError && status >= 200 && status < 300 &&
-            !overCap(body->size() + reply->bytesAvailable())) {
-            body->append(reply->readAll());
-            r.ok = true;
-            r.body = std::move(*body);
-            r.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
-        }
-        // finished may come from inside abort(): the caller hears of it from the event loop in every case.
+    auto finish = [conn, done](const FetchResult &r) {
+        if (conn->property("qvDone").toBool()) return;
+        conn->setProperty("qvDone", true);
+        conn->disconnect();
+        // Never freed from inside its own signal; the caller hears from the event loop in every case.
+        conn->deleteLater();
         QMetaObject::invokeMethod(
-            ctx,
-            [ctx, done, r] {
-                if (ctx) done(r);
-            },
-            Qt::QueuedConnection);
+            conn->parent(), [done, r] { done(r); }, Qt::QueuedConnection);
+    };
+    QObject::connect(deadline, &QTimer::timeout, conn, [finish] { finish(FetchResult()); });
+    QObject::connect(conn, &net::HttpConnection::finished, conn, [finish](const net::HttpReply &reply) {
+        FetchResult r;
+        if (reply.succeeded()) {
+            r.ok = true;
+            r.body = reply.body;
+            r.contentType = QString::fromLatin1(reply.header("Content-Type"));
+        }
+        finish(r);
     });
+    net::HttpRequest req;
+    req.url = url;
+    req.atMostOnce = false; // a pure query
+    req.connectTimeoutMs = std::min(limits.deadlineMs, 5000);
+    req.readTimeoutMs = limits.deadlineMs;
+    req.maxBodyBytes = limits.maxBytes;
+    deadline->start(limits.deadlineMs);
+    conn->start(req);
 }
 
 } // namespace qv::notice

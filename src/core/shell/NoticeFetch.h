@@ -25,9 +25,8 @@ struct FetchResult {
 };
 
 // Starts a GET of url and calls done once, on this thread, from the event loop (never from inside this
-// call). A pure query: it may be sent again, but never is. No cookie is sent and none kept beyond these
-// fetches; a redirect is followed only within the same scheme, host and port. context ending first cancels
-// the request and done is not called.
+// call). A pure query: it may be sent again, but never is. No cookie is sent or kept; a redirect counts as a
+// failure (the page must be at its address). context ending first cancels the request and done is not called.
 void fetchNoticeResource(const QUrl &url, FetchLimits limits, QObject *context,
                          std::function<void(const FetchResult &)> done);
 
