@@ -53,6 +53,7 @@
 #include <atomic>
 #include <cstdio>
 #include <deque>
+#include <malloc.h>
 #include <mutex>
 #include <netinet/in.h>
 #include <random>
@@ -113,6 +114,11 @@ class CountingProxy : public QObject {
     quint16 m_target;
     QTcpServer *m_server = nullptr;
 };
+
+// The heap the program holds in blocks it has not freed (glibc's count), apart from what malloc keeps free.
+long heapInUseKiB() {
+    return long(mallinfo2().uordblks / 1024);
+}
 
 qint64 threadCpuNs() {
     timespec ts{};
@@ -534,6 +540,7 @@ int main(int argc, char **argv) {
     QHash<TMobTask *, QPair<int, qint64>> lastPoll; // poll count and time of each frame's last poll
     int failedPolls = 0; // polls in the measured phases that ended without a reply that reads
     const long rssBefore = rssKiB();
+    const long heapBefore = heapInUseKiB();
     for (int i = 0; i < frames; ++i) {
         const bool receives = i < rented.size();
         const QString number =
@@ -688,8 +695,9 @@ int main(int argc, char **argv) {
     spin(500);
     const long rssRemoved = rssKiB();
     std::printf("memory after the %d frames were removed: RSS %ld KiB, %+.1f MiB against before they were "
-                "added (target: within 10 MiB)\n",
-                frames, rssRemoved, double(rssRemoved - rssBefore) / 1024.0);
+                "added (target: within 10 MiB); heap in use %+.1f MiB\n",
+                frames, rssRemoved, double(rssRemoved - rssBefore) / 1024.0,
+                double(heapInUseKiB() - heapBefore) / 1024.0);
     std::vector<double> ratios;
     for (int r = 1; r <= rounds; ++r) {
         const Cost client = r == 1 ? Cost{cpuPerPoll, wakesPerPoll} : measureClient();
