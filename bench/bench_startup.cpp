@@ -31,6 +31,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -48,12 +49,14 @@ namespace {
 
 constexpr int ProbeTimeoutMs = 30000;
 
-// The "bare" reference: a window and the probe, nothing else.
-int bareMain(int argc, char *argv[], const QString &port) {
+// The "bare" reference: a window and the probe, nothing else; with hello, the window also says hello in the
+// login window's Chinese, so that the fonts are loaded as any program with text loads them.
+int bareMain(int argc, char *argv[], const QString &port, bool hello) {
     QApplication app(argc, argv);
     QWidget w;
     w.resize(320, 240);
     w.setWindowTitle(QStringLiteral("bare"));
+    if (hello) (new QLabel(QStringLiteral("hello 你好 用户名 密码 登录"), &w))->move(10, 10);
     w.show();
     QNetworkAccessManager nam;
     QTimer::singleShot(0, &app, [&] {
@@ -343,7 +346,8 @@ bool copyFile(const QString &from, const QString &to) {
 
 int main(int argc, char *argv[]) {
     for (int i = 1; i + 1 < argc; ++i)
-        if (qstrcmp(argv[i], "--bare") == 0) return bareMain(argc, argv, QString::fromLatin1(argv[i + 1]));
+        if (qstrcmp(argv[i], "--bare") == 0 || qstrcmp(argv[i], "--hello") == 0)
+            return bareMain(argc, argv, QString::fromLatin1(argv[i + 1]), qstrcmp(argv[i], "--hello") == 0);
 
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
@@ -453,13 +457,15 @@ int main(int argc, char *argv[]) {
                         : "");
 
         // Interleaved, so that a change of machine load touches every program alike.
-        std::vector<RunResult> clientRuns, bareRuns, loggedRuns;
+        std::vector<RunResult> clientRuns, bareRuns, helloRuns, loggedRuns;
         std::vector<double> trueRuns;
         const QString self = QCoreApplication::applicationFilePath();
         const QStringList bareArgs{QStringLiteral("--bare"), QString::number(server.port())};
+        const QStringList helloArgs{QStringLiteral("--hello"), QString::number(server.port())};
         for (int i = -1; i < runs; ++i) {
             const RunResult c = runOnce(server, client, {}, env, binDir, settleMs);
             const RunResult b = runOnce(server, self, bareArgs, env, binDir, settleMs);
+            const RunResult h = runOnce(server, self, helloArgs, env, binDir, settleMs);
             const RunResult l =
                 simPort ? runLoggedIn(sim, loginClient, env, loginDir, settleMs) : RunResult();
             const double t = timeTrue();
@@ -472,6 +478,7 @@ int main(int argc, char *argv[]) {
             }
             clientRuns.push_back(c);
             bareRuns.push_back(b);
+            helloRuns.push_back(h);
             trueRuns.push_back(t);
             if (l.ok) loggedRuns.push_back(l);
             std::printf(
@@ -484,10 +491,12 @@ int main(int argc, char *argv[]) {
 
         const Summary cs = summarise(clientRuns);
         const Summary bs = summarise(bareRuns);
+        const Summary hs = summarise(helloRuns);
         const Summary ls = summarise(loggedRuns);
         std::printf("\n");
         printSummary("Quorvane (login window)", cs, runs);
         printSummary("bare QApplication+QWidget", bs, runs);
+        printSummary("the same saying hello", hs, runs);
         if (simPort) printSummary("Quorvane logged in, notice", ls, runs);
         const double trueMed = median(trueRuns);
         std::printf("  %-26s median %7.2f ms (min %.2f, max %.2f)\n", "/bin/true (process only)", trueMed,
@@ -506,8 +515,11 @@ int main(int argc, char *argv[]) {
             std::printf("\n  ratio client / bare Qt:  start %.2f   VmRSS at rest %.2f   Pss at rest %.2f\n",
                         ratio, double(cs.rssRest) / bs.rssRest, double(cs.pssRest) / bs.pssRest);
             std::printf("  ratio client / /bin/true: start %.1f\n", cs.medMs / trueMed);
-            std::printf("  target: start to the login window within 1.5x the bare hello: %.2f  %s\n", ratio,
+            std::printf("  target: start to the login window within 1.5x the bare window: %.2f  %s\n", ratio,
                         ratio <= 1.5 ? "met" : "NOT met");
+            if (hs.ok)
+                std::printf("          and against the window saying hello (its fonts loaded): %.2f  %s\n",
+                            cs.medMs / hs.medMs, cs.medMs / hs.medMs <= 1.5 ? "met" : "NOT met");
         }
         if (ls.ok) {
             const double mib = ls.rssRest / 1024.0;
