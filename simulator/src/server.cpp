@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 #include <sys/socket.h>
 
 namespace sim {
@@ -107,6 +108,12 @@ Simulator::Simulator(const Options &opt)
     createSchema(*m_db);
     if (!hasData(*m_db)) loadDemo(*m_db);
     m_service = std::make_unique<Service>(*m_db, m_rng, m_settings);
+    if (!opt.tlsCert.empty() || !opt.tlsKey.empty()) {
+        std::string error;
+        if (opt.tlsCert.empty() || opt.tlsKey.empty())
+            throw std::runtime_error("TLS needs both a certificate and a key");
+        if (!m_svr.enableTls(opt.tlsCert, opt.tlsKey, error)) throw std::runtime_error(error);
+    }
 
     // Each kept-alive connection holds a thread for as long as it lives: room for a client that spreads its
     // polls over many connections, beside the tests' own.
@@ -366,7 +373,8 @@ void Simulator::serve(const Request &req, Response &res, std::optional<Fault> &r
 bool Simulator::serveFile(const std::string &name, Response &res) {
     if (!safeFileName(name)) return false;
     const std::string sigSuffix = ".minisig";
-    const bool isSig = name.size() > sigSuffix.size() && name.compare(name.size() - sigSuffix.size(), sigSuffix.size(), sigSuffix) == 0;
+    const bool isSig = name.size() > sigSuffix.size() &&
+                       name.compare(name.size() - sigSuffix.size(), sigSuffix.size(), sigSuffix) == 0;
     const std::string base = isSig ? name.substr(0, name.size() - sigSuffix.size()) : name;
     std::string type = "application/octet-stream";
     if (lower(name).size() > 4 && lower(name).substr(name.size() - 4) == ".zip") type = "application/zip";
@@ -457,7 +465,8 @@ void Simulator::makePackage(const json &body, Response &res) {
     if (static_cast<int64_t>(zip.size()) < size) {
         std::mt19937 gen(static_cast<unsigned>(size));
         std::string filler(static_cast<size_t>(size) - zip.size(), '\0');
-        for (char &c : filler) c = static_cast<char>(gen() & 0xff);
+        for (char &c : filler)
+            c = static_cast<char>(gen() & 0xff);
         files.push_back({"payload.bin", filler, 0100644});
         const int64_t over = static_cast<int64_t>(storedZip(files).size()) - size;
         files.back().data.resize(filler.size() - static_cast<size_t>(std::min<int64_t>(over, filler.size())));
@@ -468,7 +477,9 @@ void Simulator::makePackage(const json &body, Response &res) {
     pkg.chunked = v == "chunked";
     if (v != "unsigned") {
         auto key = parseSigningKey(*keyText);
-        if (!key) return bad("no signing key: give secret_key (a minisign secret key without password) or --signing-key");
+        if (!key)
+            return bad(
+                "no signing key: give secret_key (a minisign secret key without password) or --signing-key");
         pkg.signature = signPackage(*key, zip, "file:" + *name + " version:" + *version);
         if (v == "badsig") pkg.data[pkg.data.size() / 2] ^= 0x01; // the package no longer matches
     }
@@ -478,9 +489,9 @@ void Simulator::makePackage(const json &body, Response &res) {
         std::lock_guard<std::mutex> lk(m_mx);
         m_packages[*name] = std::move(pkg);
     }
-    res.set_content(jsonText({{"name", *name}, {"size", served}, {"signed", signedPkg},
-                              {"path", "/packages/" + *name}}),
-                    kJsonType);
+    res.set_content(
+        jsonText({{"name", *name}, {"size", served}, {"signed", signedPkg}, {"path", "/packages/" + *name}}),
+        kJsonType);
 }
 
 void Simulator::serviceMethod(const std::string &method, const Request &req, Response &res) {
@@ -584,6 +595,10 @@ void Simulator::control(const Request &req, Response &res) {
 
     if (what == "health" && get) {
         reply({{"ok", true}, {"port", m_port}});
+    } else if (what == "connections" && get) {
+        reply({{"connections", m_svr.connectionsAccepted()},
+               {"tls", m_svr.tls()},
+               {"tls_handshakes", m_svr.tlsHandshakes()}});
     } else if (what == "reset" && post) {
         {
             std::lock_guard<std::mutex> lk(m_mx);

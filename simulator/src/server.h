@@ -29,8 +29,10 @@ struct Options {
     uint64_t seed = 0;
     Settings settings;
     std::string packagesDir;
-    std::string signingKey; // text of a minisign secret key without password; signs packages lacking a .minisig
+    std::string
+        signingKey; // text of a minisign secret key without password; signs packages lacking a .minisig
     SmsEncoding smsEncoding = SmsEncoding::Percent;
+    std::string tlsCert, tlsKey; // PEM files: both given, every connection is TLS
 };
 
 struct Fault {

@@ -3,6 +3,8 @@
 #include "core/service/AtMostOnce.h"
 #include "core/service/ConnectTimeout.h"
 #include "core/service/ReplyText.h"
+#include "core/service/ServiceOrigin.h"
+#include "core/service/TlsConfig.h"
 #include "core/service/WaitStep.h"
 
 #include <QJsonObject>
@@ -40,7 +42,8 @@ QString TCode::defaultErrText() {
 
 TCode::TCode(QObject *parent) : QObject(parent), m_headless(std::make_unique<HeadlessWait>()) {
     Myhttp = new QNetworkAccessManager(this);
-    Myhttp->setCookieJar(new QNetworkCookieJar(Myhttp));
+    // A cookie goes back only to the scheme, host and port that set it.
+    Myhttp->setCookieJar(new qv::net::OriginCookieJar(Myhttp));
     Myhttp->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     Myhttp->setTransferTimeout(0); // no read time-out: a silent host waits for "[取消]"
 }
@@ -128,6 +131,7 @@ void TCode::startRequest(CodeCmdType cmd, const QString &body) {
     QNetworkRequest req{QUrl(PostUrl)};
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json;charset=utf-8"));
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    req.setSslConfiguration(qv::net::tlsConfiguration());
 
     const quint64 seq = ++m_seq;
     m_current = seq;
@@ -209,6 +213,7 @@ QNetworkRequest backgroundRequest(const QString &url, int timeoutMs) {
     QNetworkRequest req{QUrl(url)};
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json;charset=utf-8"));
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    req.setSslConfiguration(qv::net::tlsConfiguration());
     req.setTransferTimeout(timeoutMs);
     return req;
 }

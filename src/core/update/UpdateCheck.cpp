@@ -1,4 +1,5 @@
 #include "core/update/UpdateCheck.h"
+#include "core/platform/AppSettings.h"
 #include "core/service/ReplyText.h"
 #include "core/shell/ShellHelpers.h"
 #include <QDir>
@@ -83,6 +84,8 @@ QString GetUpdaterVer(const QString &appDir) {
 
 bool isFetchableUrl(const QString &url) {
     const QString l = url.toLower();
+    // With TLS demanded of every connection, a package never comes over plain HTTP either.
+    if (qv::AppSettings::instance().requireTls) return l.startsWith(QLatin1String("https://"));
     return l.startsWith(QLatin1String("http://")) || l.startsWith(QLatin1String("https://"));
 }
 

@@ -1,0 +1,47 @@
+#include "core/service/ServiceOrigin.h"
+#include <QNetworkCookie>
+
+namespace qv::net {
+
+ServiceOrigin ServiceOrigin::parse(const QString &entry) {
+    QString rest = entry.trimmed();
+    QString scheme = QStringLiteral("http");
+    const qsizetype sep = rest.indexOf(QLatin1String("://"));
+    if (sep >= 0) {
+        scheme = rest.left(sep).toLower();
+        // Any other scheme is not a service host: it must not turn into plain HTTP silently.
+        if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return {};
+        rest = rest.mid(sep + 3);
+    }
+    while (rest.endsWith(QLatin1Char('/')))
+        rest.chop(1);
+    if (rest.isEmpty() || rest.contains(QLatin1Char('/')) || rest.contains(QLatin1Char('?')) ||
+        rest.contains(QLatin1Char('#')) || rest.contains(QLatin1Char('@')) ||
+        rest.contains(QLatin1Char('\\')))
+        return {};
+    const QUrl url(scheme + QLatin1String("://") + rest + QLatin1Char('/'), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || url.path() != QLatin1String("/")) return {};
+    return ServiceOrigin{scheme, rest};
+}
+
+QByteArray originKey(const QUrl &url) {
+    const QString scheme = url.scheme().toLower();
+    const int port = url.port(scheme == QLatin1String("https")  ? 443
+                              : scheme == QLatin1String("http") ? 80
+                                                                : -1);
+    return scheme.toLatin1() + "://" + url.host(QUrl::FullyEncoded).toLower().toLatin1() + ':' +
+           QByteArray::number(port);
+}
+
+QList<QNetworkCookie> OriginCookieJar::cookiesForUrl(const QUrl &url) const {
+    const QNetworkCookieJar *jar = m_byOrigin.value(originKey(url));
+    return jar ? jar->cookiesForUrl(url) : QList<QNetworkCookie>();
+}
+
+bool OriginCookieJar::setCookiesFromUrl(const QList<QNetworkCookie> &cookieList, const QUrl &url) {
+    QNetworkCookieJar *&jar = m_byOrigin[originKey(url)];
+    if (!jar) jar = new QNetworkCookieJar(this);
+    return jar->setCookiesFromUrl(cookieList, url);
+}
+
+} // namespace qv::net
