@@ -197,13 +197,18 @@ bool CliRunner::openSession(int *exitCode) {
     }
     QString root = m_session.rootUrl;
     if (m_args.has(QStringLiteral("host")) && !resolveRoot(&root, exitCode)) return false;
+    // A session made over plain HTTP before TLS was demanded goes on only over TLS.
+    if (AppSettings::instance().requireTls && !qv::net::ServiceOrigin::parse(root).isTls()) {
+        *exitCode = fail(ExitNetwork, TCheckHost::plainRefusedText(root));
+        return false;
+    }
     m_code->setmHost(m_session.rootUrl);
     m_code->setSessionCookies(m_session.cookie);
     // Another host given on the command line gets no cookie of this session.
     m_code->setmHost(root);
     auto &a = app();
     a.rootUrl = root;
-    a.sessionCookie = root == m_session.rootUrl ? m_session.cookie : QString();
+    a.sessionCookie = qv::net::sameOrigin(QUrl(root), QUrl(m_session.rootUrl)) ? m_session.cookie : QString();
     m_user.UserName = m_session.user;
     return true;
 }

@@ -33,6 +33,15 @@ QByteArray originKey(const QUrl &url) {
            QByteArray::number(port);
 }
 
+void dropCookieForRedirect(HttpRequest &req, const QUrl &next) {
+    if (sameOrigin(req.url, next)) return;
+    req.headers.removeIf([](const auto &h) { return h.first.compare("Cookie", Qt::CaseInsensitive) == 0; });
+}
+
+bool redirectWouldCarryBody(const HttpRequest &req, int status, const QUrl &next) {
+    return (status == 307 || status == 308) && !req.body.isEmpty() && !sameOrigin(req.url, next);
+}
+
 QList<QNetworkCookie> OriginCookieJar::cookiesForUrl(const QUrl &url) const {
     const QNetworkCookieJar *jar = m_byOrigin.value(originKey(url));
     return jar ? jar->cookiesForUrl(url) : QList<QNetworkCookie>();

@@ -1,5 +1,6 @@
 #pragma once
 // ServiceOrigin: a service host as the host lists write it (scheme-aware), and the origin rule of cookies.
+#include "core/service/HttpConnection.h"
 #include <QByteArray>
 #include <QHash>
 #include <QNetworkCookieJar>
@@ -27,6 +28,11 @@ QByteArray originKey(const QUrl &url);
 inline bool sameOrigin(const QUrl &a, const QUrl &b) {
     return originKey(a) == originKey(b);
 }
+
+// A redirect of req to next: its cookie does not go along to another origin, nor does a body that the
+// redirect would send again (307, 308) go to another origin: such a redirect is not followed.
+void dropCookieForRedirect(HttpRequest &req, const QUrl &next);
+bool redirectWouldCarryBody(const HttpRequest &req, int status, const QUrl &next);
 
 // A cookie jar where a cookie goes only to the scheme, host and port that set it: Qt's own jar matches by
 // domain and path alone, so a cookie set over https would go out over http, and one host's session to any

@@ -190,6 +190,44 @@ class TestTlsTransport : public QObject {
         QCOMPARE(plain.requestCount(), 0);
     }
 
+    // A redirect the posters follow takes the cookie along only within its origin, and a body that would be
+    // sent again (307, 308) not to another origin at all.
+    void redirectToAnotherOrigin_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("sameOrigin");
+        QTest::addColumn<bool>("followed");
+        QTest::addColumn<bool>("cookie");
+        QTest::newRow("302, same origin") << 302 << true << true << true;
+        QTest::newRow("302, another origin") << 302 << false << true << false;
+        QTest::newRow("307 with body, same origin") << 307 << true << true << true;
+        QTest::newRow("307 with body, another origin") << 307 << false << false << false;
+        QTest::newRow("308 with body, another origin") << 308 << false << false << false;
+    }
+
+    void redirectToAnotherOrigin() {
+        QFETCH(int, status);
+        QFETCH(bool, sameOrigin);
+        QFETCH(bool, followed);
+        QFETCH(bool, cookie);
+        ScriptedServer first, other;
+        QVERIFY(first.listen() && other.listen());
+        ScriptedServer &target = sameOrigin ? first : other;
+        first.enqueue("/from", ScriptedResponse::withStatus(status).withHeader(
+                                   "Location", target.url(QStringLiteral("to")).toLatin1()));
+        target.route("/to", ScriptedResponse::d(1));
+        ConnectionScheduler scheduler;
+        HttpRequest req = post(first.url(QStringLiteral("from")), kSecretBody);
+        req.atMostOnce = false;
+        req.headers = {{"Cookie", "ASP.NET_SessionId=abc"}};
+        HttpExchange *x = scheduler.send(req, this);
+        QTRY_VERIFY(x->isFinished());
+        QCOMPARE(x->reply().status, followed ? 200 : status);
+        delete x;
+        const QList<qvtest::RecordedRequest> got = target.requestsTo("/to");
+        QCOMPARE(got.size(), followed ? 1 : 0);
+        if (followed) QCOMPARE(got.first().hasHeader("Cookie"), cookie);
+    }
+
     // The session cookie of a log-in over https goes to that origin only: not to another port, and (in the
     // jar's own test) not over http.
     void cookieStaysWithItsOrigin_data() {
