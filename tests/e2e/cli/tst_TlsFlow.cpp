@@ -96,6 +96,33 @@ class TestTlsFlow : public QObject {
         return r;
     }
 
+    // A simulator of its own with that certificate; its port, 0 when it did not start.
+    static int startSim(QProcess &p, const TestCertificates &certs, TestCertificates::Kind kind) {
+        p.start(qEnvironmentVariable("QV_TEST_BIN_DIR") + "/quorvane-sim",
+                {"--port", "0", "--tls-cert", certs.certFile(kind), "--tls-key", certs.keyFile(kind)});
+        if (!p.waitForStarted(10000)) return 0;
+        if (!QTest::qWaitFor([&p] { return p.canReadLine() || p.state() != QProcess::Running; }, 15000))
+            return 0;
+        const QRegularExpressionMatch m = QRegularExpression("^listening on 127\\.0\\.0\\.1:(\\d+)")
+                                              .match(QString::fromLatin1(p.readLine()));
+        return m.hasMatch() ? m.captured(1).toInt() : 0;
+    }
+
+    // The simulator's log, read over a connection that takes the certificate the client refused: the test's
+    // own look behind the scenes, never the product's way.
+    QJsonArray logOfRefusedSim(int port, bool *ok) {
+        QNetworkRequest req(QUrl(QStringLiteral("https://127.0.0.1:%1/_sim/log").arg(port)));
+        req.setTransferTimeout(10000);
+        QNetworkReply *r = m_nam.get(req);
+        connect(r, &QNetworkReply::sslErrors, r, [r] { r->ignoreSslErrors(); });
+        QSignalSpy done(r, &QNetworkReply::finished);
+        if (!r->isFinished()) done.wait(15000);
+        const QJsonDocument doc = QJsonDocument::fromJson(r->readAll());
+        *ok = r->error() == QNetworkReply::NoError && doc.isArray();
+        r->deleteLater();
+        return doc.array();
+    }
+
   private slots:
     void initTestCase() {
         QVERIFY(m_certs.isValid());
@@ -181,6 +208,33 @@ class TestTlsFlow : public QObject {
         QVERIFY2(r.exit == 0, qPrintable(r.err));
         const QPair<int, int> after = connections();
         QCOMPARE(after.first - before.first, after.second - before.second);
+    }
+
+    // A refused certificate: the log-in ends with the network text, and neither its body nor any other
+    // request reaches the service.
+    void refusedCertificates_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("self-signed") << int(TestCertificates::SelfSigned);
+        QTest::newRow("wrong host name") << int(TestCertificates::WrongHost);
+        QTest::newRow("expired") << int(TestCertificates::Expired);
+    }
+
+    void refusedCertificates() {
+        QFETCH(int, kind);
+        QProcess sim;
+        const int port = startSim(sim, m_certs, TestCertificates::Kind(kind));
+        QVERIFY(port > 0);
+        {
+            SimClient client(QStringLiteral("https://127.0.0.1:%1/").arg(port));
+            QVERIFY(!client.login(kUser, kPassword));
+            QCOMPARE(client.code->failureText(), TCode::defaultErrText());
+        }
+        bool read = false;
+        const QJsonArray log = logOfRefusedSim(port, &read);
+        sim.terminate();
+        if (!sim.waitForFinished(15000)) sim.kill();
+        QVERIFY(read);
+        QCOMPARE(log.size(), 0);
     }
 
     // The private CA is what makes the certificate good: without caFile the same service is refused with
