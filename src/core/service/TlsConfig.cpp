@@ -1,6 +1,7 @@
 #include "core/service/TlsConfig.h"
 #include "core/platform/AppSettings.h"
 #include <QFile>
+#include <QMutex>
 #include <QSslCertificate>
 #include <QSslSocket>
 #include <optional>
@@ -15,7 +16,9 @@ struct Cached {
     QString problem;
 };
 
-// Rebuilt when the setting names another file (tests change the settings between cases).
+QMutex g_mutex; // connections may be made on more than one thread
+
+// Rebuilt when the setting names another file (tests change the settings between cases). Under g_mutex.
 const Cached &cached() {
     static std::optional<Cached> c;
     // Qt's own default, before this program made its own the default.
@@ -46,6 +49,7 @@ const Cached &cached() {
 } // namespace
 
 QSslConfiguration tlsConfiguration() {
+    QMutexLocker lock(&g_mutex);
     return cached().config;
 }
 
@@ -54,6 +58,7 @@ void installTlsConfiguration() {
 }
 
 QString caFileProblem() {
+    QMutexLocker lock(&g_mutex);
     return cached().problem;
 }
 

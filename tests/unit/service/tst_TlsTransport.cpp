@@ -6,7 +6,9 @@
 #include "core/service/ConnectionScheduler.h"
 #include "core/service/HttpConnection.h"
 #include "core/service/ServiceClient.h"
+#include "core/service/TlsConfig.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 #include <optional>
 
@@ -134,6 +136,27 @@ class TestTlsTransport : public QObject {
         QCOMPARE(code.failureText(), TCode::defaultErrText());
         QCOMPARE(s.tlsHandshakesStarted(), 1);
         QCOMPARE(s.tlsHandshakesDone(), 0);
+        QCOMPARE(s.requestCount(), 0);
+    }
+
+    // A caFile that holds no certificate is said so, and trusts nothing: the system store alone is used.
+    void unusableCaFile() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("ca.pem"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a certificate\n");
+        f.close();
+        Settings settings(path);
+        QVERIFY(qv::net::caFileProblem().contains(path));
+        ScriptedServer s;
+        s.useTls(certs().serverConfiguration(TestCertificates::Good));
+        QVERIFY(s.listen());
+        const HttpRequest req = post(s.url(QStringLiteral("webservice.asmx/CheckLogin")), kSecretBody);
+        HttpConnection c(req.url);
+        const std::optional<HttpReply> r = exchange(c, req);
+        QVERIFY(r);
+        QCOMPARE(r->error, HttpReply::ConnectFailed);
         QCOMPARE(s.requestCount(), 0);
     }
 
