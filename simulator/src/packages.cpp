@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -81,6 +82,10 @@ void le32(std::string &s, uint32_t v) {
 
 } // namespace
 
+std::optional<std::string> decodeBase64(const std::string &in) {
+    return unbase64(in);
+}
+
 std::optional<SigningKey> parseSigningKey(const std::string &text) {
     std::string line;
     size_t start = 0;
@@ -101,6 +106,13 @@ std::optional<SigningKey> parseSigningKey(const std::string &text) {
     if (!blob || blob->size() != 6 + 32 + 16 + 8 + 64 + 32) return std::nullopt;
     if (blob->substr(0, 2) != "Ed" || (*blob)[2] != 0 || (*blob)[3] != 0) return std::nullopt;
     return SigningKey{blob->substr(54, 8), blob->substr(62, 32)};
+}
+
+std::string releaseComment(const std::string &file, const std::string &version) {
+    const auto secs =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    return "timestamp:" + std::to_string(secs) + "\tfile:" + file + "\tversion:" + version;
 }
 
 std::string signPackage(const SigningKey &key, const std::string &data, const std::string &trustedComment) {

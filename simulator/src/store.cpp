@@ -249,9 +249,8 @@ void loadDemo(Db &db) {
             char code[8];
             std::snprintf(code, sizeof code, "%04d", (i * 7919 + 1234) % 10000);
             db.run("INSERT INTO history(user,kind,t_ms,sms,proname,mob,pid) VALUES(?,?,?,?,?,?,?)", who,
-                   "msg", kBaseMs + i * 7 * kHour + frac(i),
-                   smsText(pname(pi), code, static_cast<unsigned>(i)), pname(pi), std::string(mob),
-                   1001 + pi);
+                   "msg", kBaseMs + i * 7 * kHour + frac(i), smsText(pname(pi), code, static_cast<unsigned>(i)),
+                   pname(pi), std::string(mob), 1001 + pi);
         }
         for (int i = 0; i < (dealer ? 12 : 40); ++i) {
             int pi = (i * 5) % 20;
@@ -263,8 +262,8 @@ void loadDemo(Db &db) {
             int64_t t = kBaseMs + (i * 9 + 2) * 24 * kHour + 10 * kHour + frac(i + 2);
             char serial[8];
             std::snprintf(serial, sizeof serial, "%06d", 100 + i);
-            db.run("INSERT INTO history(user,kind,t_ms,orderno,name,money) VALUES(?,?,?,?,?,?)", who,
-                   "deposit", t, ymd(t) + "00040011100430018" + serial, who, (i % 5 + 1) * 5000);
+            db.run("INSERT INTO history(user,kind,t_ms,orderno,name,money) VALUES(?,?,?,?,?,?)", who, "deposit",
+                   t, ymd(t) + "00040011100430018" + serial, who, (i % 5 + 1) * 5000);
         }
         for (int i = 0; i < (dealer ? 5 : 35); ++i) {
             int pi = i % 20;

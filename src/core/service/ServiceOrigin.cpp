@@ -1,5 +1,4 @@
 #include "core/service/ServiceOrigin.h"
-#include <QNetworkCookie>
 
 namespace qv::net {
 
@@ -40,17 +39,6 @@ void dropCookieForRedirect(HttpRequest &req, const QUrl &next) {
 
 bool redirectWouldCarryBody(const HttpRequest &req, int status, const QUrl &next) {
     return (status == 307 || status == 308) && !req.body.isEmpty() && !sameOrigin(req.url, next);
-}
-
-QList<QNetworkCookie> OriginCookieJar::cookiesForUrl(const QUrl &url) const {
-    const QNetworkCookieJar *jar = m_byOrigin.value(originKey(url));
-    return jar ? jar->cookiesForUrl(url) : QList<QNetworkCookie>();
-}
-
-bool OriginCookieJar::setCookiesFromUrl(const QList<QNetworkCookie> &cookieList, const QUrl &url) {
-    QNetworkCookieJar *&jar = m_byOrigin[originKey(url)];
-    if (!jar) jar = new QNetworkCookieJar(this);
-    return jar->setCookiesFromUrl(cookieList, url);
 }
 
 } // namespace qv::net

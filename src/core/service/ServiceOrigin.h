@@ -1,9 +1,7 @@
 #pragma once
-// ServiceOrigin: a service host as the host lists write it (scheme-aware), and the origin rule of cookies.
+// ServiceOrigin: a service host as the host lists write it (scheme-aware), and what one origin is.
 #include "core/service/HttpConnection.h"
 #include <QByteArray>
-#include <QHash>
-#include <QNetworkCookieJar>
 #include <QString>
 #include <QUrl>
 
@@ -33,18 +31,5 @@ inline bool sameOrigin(const QUrl &a, const QUrl &b) {
 // redirect would send again (307, 308) go to another origin: such a redirect is not followed.
 void dropCookieForRedirect(HttpRequest &req, const QUrl &next);
 bool redirectWouldCarryBody(const HttpRequest &req, int status, const QUrl &next);
-
-// A cookie jar where a cookie goes only to the scheme, host and port that set it: Qt's own jar matches by
-// domain and path alone, so a cookie set over https would go out over http, and one host's session to any
-// port of it. Within one origin Qt's rules (path, expiry) apply.
-class OriginCookieJar : public QNetworkCookieJar {
-  public:
-    using QNetworkCookieJar::QNetworkCookieJar;
-    QList<QNetworkCookie> cookiesForUrl(const QUrl &url) const override;
-    bool setCookiesFromUrl(const QList<QNetworkCookie> &cookieList, const QUrl &url) override;
-
-  private:
-    QHash<QByteArray, QNetworkCookieJar *> m_byOrigin;
-};
 
 } // namespace qv::net

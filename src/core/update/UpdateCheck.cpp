@@ -1,6 +1,7 @@
 #include "core/update/UpdateCheck.h"
 #include "core/platform/AppSettings.h"
 #include "core/service/ReplyText.h"
+#include "core/service/TlsConfig.h"
 #include "core/shell/ShellHelpers.h"
 #include <QDir>
 #include <QFileInfo>
@@ -82,6 +83,13 @@ QString GetUpdaterVer(const QString &appDir) {
     return ReadFileVer(path);
 }
 
+QString signatureUrl(const QString &packageUrl) {
+    QUrl u(packageUrl);
+    if (!u.isValid()) return packageUrl + QStringLiteral(".minisig");
+    u.setPath(u.path(QUrl::FullyEncoded) + QStringLiteral(".minisig"), QUrl::TolerantMode);
+    return u.toString(QUrl::FullyEncoded);
+}
+
 bool isFetchableUrl(const QString &url) {
     const QString l = url.toLower();
     // With TLS demanded of every connection, a package never comes over plain HTTP either.
@@ -124,6 +132,7 @@ void TUpdateThread::checkNow() {
     }
     QNetworkRequest req(url);
     req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    req.setSslConfiguration(qv::net::tlsConfiguration()); // an https service's private CA too
     QNetworkReply *reply = objhttp->get(req);
     m_reply = reply;
     m_body.clear();

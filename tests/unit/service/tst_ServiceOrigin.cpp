@@ -1,9 +1,8 @@
 // Service hosts written with or without a scheme, and the rule that a cookie goes back only to its origin.
+#include "core/service/CookieStore.h"
 #include "core/service/ServiceOrigin.h"
-#include <QNetworkCookie>
 #include <QTest>
 
-using qv::net::OriginCookieJar;
 using qv::net::ServiceOrigin;
 
 class TestServiceOrigin : public QObject {
@@ -102,15 +101,11 @@ class TestServiceOrigin : public QObject {
         QFETCH(QString, from);
         QFETCH(QString, to);
         QFETCH(bool, sent);
-        OriginCookieJar jar;
-        // A domain attribute would let Qt's jar widen the cookie to other hosts; the origin still holds.
-        QList<QNetworkCookie> cookies = QNetworkCookie::parseCookies("sid=abc; path=/; HttpOnly");
-        QVERIFY(jar.setCookiesFromUrl(cookies, QUrl(from)));
-        const QList<QNetworkCookie> got = jar.cookiesForUrl(QUrl(to));
-        QCOMPARE(got.size(), sent ? 1 : 0);
-        if (sent) QCOMPARE(got.first().value(), QByteArray("abc"));
+        qv::net::CookieStore store;
+        store.take("sid=abc; path=/; HttpOnly", QUrl(from));
+        QCOMPARE(store.headerFor(QUrl(to)), sent ? QByteArray("sid=abc") : QByteArray());
         // Where it came from, it always goes.
-        QCOMPARE(jar.cookiesForUrl(QUrl(from)).size(), 1);
+        QCOMPARE(store.headerFor(QUrl(from)), QByteArray("sid=abc"));
     }
 };
 

@@ -177,16 +177,20 @@ class TestTlsTransport : public QObject {
     // TLS stay where they were.
     void httpsToHttpRedirectNotFollowed_data() {
         QTest::addColumn<bool>("blocking");
+        QTest::addColumn<bool>("offOriginAllowed"); // the request would follow a redirect to another origin
         QTest::addColumn<int>("status");
-        QTest::newRow("posters, 302") << false << 302;
-        QTest::newRow("posters, 307 (keeps the body)") << false << 307;
-        QTest::newRow("posters, 308") << false << 308;
-        QTest::newRow("blocking call, 302") << true << 302;
-        QTest::newRow("blocking call, 307") << true << 307;
+        QTest::newRow("service call, 302") << false << false << 302;
+        QTest::newRow("service call, 307 (keeps the body)") << false << false << 307;
+        QTest::newRow("off-origin allowed, 302") << false << true << 302;
+        QTest::newRow("off-origin allowed, 307") << false << true << 307;
+        QTest::newRow("off-origin allowed, 308") << false << true << 308;
+        QTest::newRow("blocking call, 302") << true << false << 302;
+        QTest::newRow("blocking call, 307") << true << false << 307;
     }
 
     void httpsToHttpRedirectNotFollowed() {
         QFETCH(bool, blocking);
+        QFETCH(bool, offOriginAllowed);
         QFETCH(int, status);
         Settings settings(certs().caFile());
         ScriptedServer tls, plain;
@@ -203,9 +207,9 @@ class TestTlsTransport : public QObject {
             ConnectionScheduler scheduler;
             HttpRequest req = post(tls.url(QStringLiteral("webservice.asmx/CheckLogin")), kSecretBody);
             req.headers = {{"Cookie", "ASP.NET_SessionId=abc"}};
+            req.sameOriginRedirectsOnly = !offOriginAllowed;
             HttpExchange *x = scheduler.send(req, this);
             QTRY_VERIFY(x->isFinished());
-            QCOMPARE(x->reply().status, status);
             QVERIFY(!x->reply().succeeded());
             delete x;
         }
@@ -213,8 +217,8 @@ class TestTlsTransport : public QObject {
         QCOMPARE(plain.requestCount(), 0);
     }
 
-    // A redirect the posters follow takes the cookie along only within its origin, and a body that would be
-    // sent again (307, 308) not to another origin at all.
+    // A request that may follow a redirect to another origin takes the cookie along only within its origin,
+    // and a body that would be sent again (307, 308) not to another origin at all.
     void redirectToAnotherOrigin_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("sameOrigin");
@@ -241,6 +245,7 @@ class TestTlsTransport : public QObject {
         ConnectionScheduler scheduler;
         HttpRequest req = post(first.url(QStringLiteral("from")), kSecretBody);
         req.atMostOnce = false;
+        req.sameOriginRedirectsOnly = false;
         req.headers = {{"Cookie", "ASP.NET_SessionId=abc"}};
         HttpExchange *x = scheduler.send(req, this);
         QTRY_VERIFY(x->isFinished());
