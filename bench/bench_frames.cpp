@@ -95,7 +95,8 @@ int simRequestTls(quint16 port, const QByteArray &verb, const char *path, const 
     sock.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
     if (!sock.waitForEncrypted(5000)) return 0;
     ++g_ownHandshakes;
-    sock.write(verb + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
+    sock.write(verb + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+               "\r\nContent-Type: application/json\r\n" +
                "Connection: close\r\nContent-Length: " + QByteArray::number(json.size()) + "\r\n\r\n" + json);
     QByteArray all;
     while (sock.waitForReadyRead(5000) || sock.bytesAvailable())
