@@ -49,6 +49,7 @@
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -446,7 +447,13 @@ void TfmMain::CheckHostDone() {
     TCheckHost *probe = objCheckHost;
     objCheckHost = nullptr;
     if (!probe) return;
-    const QString root = QStringLiteral("http://") + probe->UseHost + QLatin1Char('/');
+    const QString root = probe->rootUrl();
+    // Hosts refused for want of TLS are told when they left no host to talk to; from the event loop, not
+    // inside the probe's network completion.
+    if (!probe->hostAnswered() && !probe->refusals().isEmpty()) {
+        const QString text = probe->refusals().join(QLatin1Char('\n'));
+        QTimer::singleShot(0, this, [this, text] { qv::prompts().topMsgBox(text, windowTitle(), 3); });
+    }
     probe->deleteLater();
     qv::app().rootUrl = root;
     m_code->setmHost(root);
