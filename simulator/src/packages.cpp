@@ -82,6 +82,10 @@ void le32(std::string &s, uint32_t v) {
 
 } // namespace
 
+std::optional<std::string> decodeBase64(const std::string &in) {
+    return unbase64(in);
+}
+
 std::optional<SigningKey> parseSigningKey(const std::string &text) {
     std::string line;
     size_t start = 0;

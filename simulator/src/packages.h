@@ -40,4 +40,7 @@ struct Package {
     bool chunked = false;  // served without a size
 };
 
+// Standard base64 (with padding) to bytes; nothing when it is not valid base64.
+std::optional<std::string> decodeBase64(const std::string &in);
+
 } // namespace sim

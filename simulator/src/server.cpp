@@ -350,7 +350,9 @@ void Simulator::serve(const Request &req, Response &res, std::optional<Fault> &r
         std::lock_guard<std::mutex> lk(m_mx);
         res.set_content(m_versionReply, "text/plain; charset=utf-8");
     } else if (key == "info/client.html") {
-        res.set_content(kNoticePage, kHtmlType);
+        std::lock_guard<std::mutex> lk(m_mx);
+        res.set_content(m_noticePage.empty() ? std::string(kNoticePage) : m_noticePage, kHtmlType);
+    } else if (key.rfind("info/", 0) == 0 && serveNoticeFile(key.substr(5), res)) {
     } else if (key == "htm.aspx") {
         if (req.get_param_value("id") == "34") {
             res.set_content(kDownloadPage, kHtmlType);
@@ -369,6 +371,14 @@ void Simulator::serve(const Request &req, Response &res, std::optional<Fault> &r
             res.set_content("not found", "text/plain");
         }
     }
+}
+
+bool Simulator::serveNoticeFile(const std::string &name, Response &res) {
+    std::lock_guard<std::mutex> lk(m_mx);
+    auto it = m_noticeFiles.find(name);
+    if (it == m_noticeFiles.end()) return false;
+    res.set_content(it->second.data, it->second.type);
+    return true;
 }
 
 bool Simulator::serveFile(const std::string &name, Response &res) {
@@ -556,6 +566,8 @@ void Simulator::resetLocked() {
     m_settings = m_opt.settings;
     m_enc = m_opt.smsEncoding;
     m_versionReply.clear();
+    m_noticePage.clear();
+    m_noticeFiles.clear();
     m_packages.clear();
     m_rng.seed(m_opt.seed);
 }
@@ -679,6 +691,41 @@ void Simulator::control(const Request &req, Response &res) {
         }
         m_faultCv.notify_all();
         reply({{"ok", true}});
+    } else if (what == "notice" && (get || post)) {
+        std::lock_guard<std::mutex> lk(m_mx);
+        if (post) {
+            auto page = str("page");
+            auto files = body.find("files");
+            if (!page || (files != body.end() && !files->is_object())) {
+                bad("expected {\"page\": html, \"files\"?: {name: {\"type\", \"text\" | \"base64\"}}}");
+                return;
+            }
+            std::map<std::string, NoticeFile> served;
+            if (files != body.end()) {
+                for (auto it = files->begin(); it != files->end(); ++it) {
+                    const json &f = it.value();
+                    std::optional<std::string> data;
+                    if (f.is_object() && f.contains("text") && f["text"].is_string())
+                        data = f["text"].get<std::string>();
+                    else if (f.is_object() && f.contains("base64") && f["base64"].is_string())
+                        data = decodeBase64(f["base64"].get<std::string>());
+                    if (!data || !safeFileName(it.key())) {
+                        bad("bad notice file: " + it.key());
+                        return;
+                    }
+                    const std::string type = f.contains("type") && f["type"].is_string()
+                                                 ? f["type"].get<std::string>()
+                                                 : std::string("application/octet-stream");
+                    served[lower(it.key())] = {type, *data};
+                }
+            }
+            m_noticePage = *page;
+            m_noticeFiles = std::move(served);
+        }
+        json names = json::array();
+        for (const auto &f : m_noticeFiles)
+            names.push_back(f.first);
+        reply({{"page", m_noticePage.empty() ? std::string(kNoticePage) : m_noticePage}, {"files", names}});
     } else if (what == "package" && post) {
         makePackage(body, res);
     } else if (what == "version" && (get || post)) {

@@ -60,6 +60,7 @@ class Simulator {
     void control(const httplib::Request &req, httplib::Response &res);
     void serviceMethod(const std::string &method, const httplib::Request &req, httplib::Response &res);
     bool serveFile(const std::string &name, httplib::Response &res);
+    bool serveNoticeFile(const std::string &name, httplib::Response &res);
     // Builds a package held in memory (POST /_sim/package).
     void makePackage(const json &body, httplib::Response &res);
     // Everything but the control API: the fault, then the method or page.
@@ -88,6 +89,11 @@ class Simulator {
     std::map<std::string, std::string> m_sessions;
     std::string m_versionReply;
     std::map<std::string, Package> m_packages; // built through the control API, served before --packages
+    struct NoticeFile {
+        std::string type, data;
+    };
+    std::string m_noticePage;                        // empty: the built-in notice
+    std::map<std::string, NoticeFile> m_noticeFiles; // served as /info/NAME beside the notice
 
     std::mutex m_faultMx; // faults and the wake-up of delayed/hung handlers
     std::condition_variable m_faultCv;

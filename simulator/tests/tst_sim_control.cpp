@@ -49,6 +49,34 @@ SIM_TEST(probeNoticeAndDownloadPages) {
     CHECK_EQ(s.get("/htm.aspx?id=35").status, 404);
 }
 
+SIM_TEST(noticePageIsReplaceable) {
+    Sim &s = shared();
+    const std::string page = "<html><body><p>hostile</p><img src=\"logo.png\"></body></html>";
+    json r = s.control("notice", {{"page", page},
+                                  {"files",
+                                   {{"logo.png", {{"type", "image/png"}, {"base64", "iVBORw0K"}}},
+                                    {"style.css", {{"type", "text/css"}, {"text", "p{}"}}}}}});
+    CHECK_EQ(r.value("page", ""), page);
+    auto got = s.get("/info/client.html");
+    CHECK_EQ(got.body, page);
+    auto logo = s.get("/info/logo.png");
+    CHECK_EQ(logo.status, 200);
+    CHECK_EQ(logo.contentType, std::string("image/png"));
+    CHECK_EQ(logo.body, std::string("\x89PNG\r\n", 6));
+    CHECK_EQ(s.get("/info/style.css").body, std::string("p{}"));
+    CHECK_EQ(s.get("/info/other.png").status, 404);
+    CHECK_EQ(s.control("notice", {{"page", "x"}, {"files", {{"a.png", {{"base64", "not base64!"}}}}}})
+                 .value("http_status", 0),
+             400);
+    CHECK_EQ(s.control("notice", {{"page", "x"}, {"files", {{"../a.png", {{"text", "x"}}}}}})
+                 .value("http_status", 0),
+             400);
+    CHECK_EQ(s.get("/info/client.html").body, page); // a refused change leaves the page as it was
+    s.reset();
+    CHECK(s.get("/info/client.html").body.find("系统公告") != std::string::npos);
+    CHECK_EQ(s.get("/info/logo.png").status, 404);
+}
+
 SIM_TEST(versionReplyIsConfigurable) {
     Sim &s = shared();
     CHECK_EQ(s.get("/version.aspx?sign=client,1.0|update,1.0").body, std::string(""));

@@ -5,6 +5,7 @@
 #include "core/codes/ExtractionSettings.h"
 #include "core/codes/NumberTask.h"
 #include "core/platform/Clock.h"
+#include "core/platform/Memory.h"
 #include "core/platform/Platform.h"
 #include "core/platform/Prompts.h"
 #include "core/platform/TextUtil.h"
@@ -551,6 +552,7 @@ void tfrmcode::removeFrame(Tframemob *f) {
     f->hide();
     // Freed once the current event handling has returned: the frame's own click may be what removes it.
     f->deleteLater();
+    qv::releaseFreedMemory();
 }
 
 void tfrmcode::DelFrame(const QString &fname) {

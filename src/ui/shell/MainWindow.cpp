@@ -2,6 +2,7 @@
 #include "core/codes/ExtractionSettings.h"
 #include "core/platform/AppSettings.h"
 #include "core/platform/GbkCodec.h"
+#include "core/platform/Memory.h"
 #include "core/platform/Platform.h"
 #include "core/platform/Prompts.h"
 #include "core/service/ServiceClient.h"
@@ -473,7 +474,7 @@ Tfmupwin *TfmMain::updateWindow() const {
 
 void TfmMain::showNoticePopup(const QString &url) {
     // Before the probe has settled the host there is no service to ask.
-    if (!qv::app().rootUrl.isEmpty()) qv::ShowWinPop(url);
+    if (!qv::app().rootUrl.isEmpty()) qv::ShowLogInNotice(url);
 }
 
 // --- Showing, hiding, closing ------------------------------------------------------------------------------
@@ -542,6 +543,7 @@ void TfmMain::btnLogoutClick() {
     // The pages belong to the account: they close first, and a page that keeps itself open (numbers still
     // rented and the user says no to releasing them) keeps the user logged in.
     if (!closeAllPages()) return;
+    qv::closeNoticePopups();
     m_user->autoLogin = false;
     HideMainWin();
     ShowLoginWin();
@@ -646,6 +648,7 @@ bool TfmMain::closeTab(int index) {
     const int i = RzPageControl1->indexOf(w);
     if (i >= 0) RzPageControl1->removeTab(i);
     delete w.data();
+    qv::releaseFreedMemory();
     return true;
 }
 

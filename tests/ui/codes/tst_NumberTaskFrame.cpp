@@ -5,6 +5,7 @@
 #include "ScriptedServer.h"
 #include "core/codes/ExtractionSettings.h"
 #include "core/codes/NumberTask.h"
+#include "core/service/CallPolicy.h"
 #include "core/service/ServiceClient.h"
 #include "core/shell/AppGlobals.h"
 #include "core/shell/ServiceText.h"
@@ -751,19 +752,22 @@ void TestNumberTaskFrame::sendUnreadableReplies() {
         QTRY_VERIFY(!f->task()->busy());
         f->task()->tmrsendTimer();
     }
-    QTRY_VERIFY(!f->task()->busy());
-    QCOMPARE(replied.size(), 1);
+    QTRY_COMPARE(replied.size(), 1);
     QCOMPARE(replied[0].value(0).toBool(), false); // no answer that reads
-    QCOMPARE(prompts->entries.last().time, 1500);
-    QVERIFY(!f->tmrsend()->isActive());
-    QVERIFY(f->btnsend->isEnabled());
     if (onSend) {
-        QCOMPARE(prompts->lastText(), QStringLiteral("短信提交失败，请稍后重新发送！"));
-        QCOMPARE(f->btnsend->text(), QStringLiteral("发送短信"));
-        // The retry sends the SMS again.
+        // The service may have sent and charged it: said so, and its delivery state is asked at once, never
+        // a second send.
+        QCOMPARE(prompts->entries.first().text, qv::net::unknownOutcomeText(qv::net::CallEffect::Send));
+        QCOMPARE(prompts->entries.first().time, 1500);
+        QTRY_COMPARE(f->btnsend->text(), QStringLiteral("发送成功"));
         QTest::mouseClick(f->btnsend, Qt::LeftButton);
-        QTRY_COMPARE(server->requestsTo(kSendSms).size(), 2);
+        QTRY_VERIFY(!f->task()->busy());
+        QCOMPARE(server->requestsTo(kSendSms).size(), 1);
     } else {
+        QTRY_VERIFY(!f->task()->busy());
+        QCOMPARE(prompts->entries.last().time, 1500);
+        QVERIFY(!f->tmrsend()->isActive());
+        QVERIFY(f->btnsend->isEnabled());
         QCOMPARE(prompts->lastText(), QStringLiteral("查询发送状态失败，请点击按钮重试！"));
         QTest::mouseClick(f->btnsend, Qt::LeftButton);
         QTRY_COMPARE(f->btnsend->text(), QStringLiteral("发送成功"));

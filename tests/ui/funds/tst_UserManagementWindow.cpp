@@ -108,7 +108,7 @@ void TestUserManagementWindow::hostileAccountShowsAsText() {
     QJsonObject o = shelltest::demoUserInfo(QStringLiteral("<b style=\"color:red\">99999</b>"));
     o["KCredit"] = QStringLiteral("<img src=\"file:///etc/hostname\">");
     o["MyLevel"] = QStringLiteral("<a href=\"http://evil.example/\">钻石会员</a>");
-    o["Point"] = QString(900000, QLatin1Char('7'));
+    o["Point"] = QString(20000, QLatin1Char('7')); // long, yet within the call's reply cap
     refreshWith(ScriptedResponse::d(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))));
     for (QLabel *l : {page->lbUserType, page->lbUserMoney, page->lblMoney, page->lbVipLevel,
                       page->lbVipJifeng, page->lbVip})
