@@ -29,7 +29,9 @@ struct Options {
     uint64_t seed = 0;
     Settings settings;
     std::string packagesDir;
-    std::string signingKey; // text of a minisign secret key without password; signs packages lacking a .minisig
+    std::string
+        signingKey; // text of a minisign secret key without password; signs packages lacking a .minisig
+    std::string packageVersion = "2.0"; // the release those signatures vouch for
     SmsEncoding smsEncoding = SmsEncoding::Percent;
 };
 

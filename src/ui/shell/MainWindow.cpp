@@ -31,6 +31,7 @@
 #include "ui/widgets/AppIcon.h"
 #include "ui/widgets/GroupBar.h"
 #include "ui/widgets/PlaceholderPage.h"
+#include "ui/widgets/ServiceText.h"
 #include "ui/widgets/WidgetHelpers.h"
 #include <QAction>
 #include <QApplication>
@@ -410,18 +411,18 @@ void TfmMain::FreshUser() {
     namespace s = qv::shell;
     const tUserInfo &u = *m_user;
     qv::setTextColour(lbUser, QColor::fromRgb(s::Blue));
-    lbUser->setText(s::userLine(u.UserName));
+    qv::setServiceText(lbUser, s::userLine(qv::boundedText(u.UserName)), qv::ServiceEntryChars);
     lbUser->adjustSize();
     const int right = lbUser->x() + lbUser->width();
     if (right < panJf->contentsRect().width()) btnLogout->move(right + 5, btnLogout->y());
     btnLogout->show();
 
     qv::setTextColour(lbMoney, QColor::fromRgb(s::moneyColour(u.Money)));
-    lbMoney->setText(s::moneyLine(u.Money));
-    lblockmoney->setText(s::lockMoneyLine(u.LockMoney));
-    lbJf->setText(s::pointsLine(u.VipJiFeng));
-    lbNum->setText(s::maxNumLine(u.MaxMobNum));
-    lbVip->setText(s::vipLine(u.VipLevel));
+    qv::setServiceText(lbMoney, s::moneyLine(qv::boundedText(u.Money)), qv::ServiceEntryChars);
+    qv::setServiceText(lblockmoney, s::lockMoneyLine(qv::boundedText(u.LockMoney)), qv::ServiceEntryChars);
+    qv::setServiceText(lbJf, s::pointsLine(qv::boundedText(u.VipJiFeng)), qv::ServiceEntryChars);
+    qv::setServiceText(lbNum, s::maxNumLine(qv::boundedText(u.MaxMobNum)), qv::ServiceEntryChars);
+    qv::setServiceText(lbVip, s::vipLine(qv::boundedText(u.VipLevel)), qv::ServiceEntryChars);
     for (QLabel *l : {lbMoney, lblockmoney, lbJf, lbNum, lbVip})
         l->adjustSize();
 }
