@@ -1,0 +1,317 @@
+#!/usr/bin/env python3
+"""Writes sms_corpus.tsv: verification SMS as a user receives them, each with the code the user would type.
+
+Every sender is invented. Kinds: Chinese and English texts with the usual and the less usual keywords, letter
+codes, codes split by a blank or a dash, signatures that hold digits, full-width digits, other numbers (card
+tails, orders, hotlines, flights, amounts, dates, validity periods) standing near the keyword, and texts that
+hold no code at all. Line format: code type, TAB, the code ("-" for none), TAB, the text (a line break is
+written \\n). Run it again only to regenerate; the file is what the tests read.
+"""
+import random
+
+rnd = random.Random(20270103)
+
+CN = ["云栈科技", "星河出行", "青橙购", "蓝鲸钱包", "知墨阅读", "禾苗健康", "橘子快送", "北辰银行", "晨曦证券",
+      "易行网", "悦享会员", "川渝政务", "速达物流", "拾光相册", "麦田外卖", "远帆航空", "松果租房", "白鹭旅行",
+      "木星音乐", "海盐社区", "灵犀办公", "繁星游戏", "丰禾农商行", "鹿角健身"]
+EN = ["Lumora", "Acme", "Brightpath", "Nimbus Pay", "Zentro", "Finlark", "Heliox", "Parcelo", "Vantory",
+      "Cobaltix", "Quillo", "Ravenline", "Tidewell", "Orbitly", "Mapleton Bank", "Kestrel"]
+LETTERS = "ABCDEFGHJKLMNPQRSTUVWXYZ"
+
+rows = []
+
+
+def add(expected, text, ctype=0):
+    rows.append((ctype, expected if expected else "-", text))
+
+
+def digits(n=None):
+    n = n or rnd.choice([4, 6, 6, 6, 6, 5, 8])
+    return "".join(rnd.choice("0123456789") for _ in range(n))
+
+
+def mixed(n=6):
+    while True:
+        s = "".join(rnd.choice(LETTERS + "23456789") for _ in range(n))
+        if any(c.isdigit() for c in s) and any(c.isalpha() for c in s) and not s[:3].isalpha():
+            return s
+
+
+def cn():
+    return rnd.choice(CN)
+
+
+def en():
+    return rnd.choice(EN)
+
+
+def sig(name):
+    return "【%s】" % name
+
+
+def minutes():
+    return rnd.choice([2, 3, 5, 5, 10, 15, 30])
+
+
+def fullwidth(s):
+    return "".join(chr(ord(c) - 0x30 + 0xFF10) if c.isdigit() else c for c in s)
+
+
+# 1. Chinese, the default keywords, signature at either end.
+cn_plain = [
+    "{s}验证码{c}，您正在登录，若非本人操作，请勿泄露。",
+    "{s}您的验证码是{c}，{m}分钟内有效，请勿告诉他人。",
+    "{s}{c}（{n}验证码），请在{m}分钟内完成验证。如非本人操作请忽略本短信。",
+    "{s}你正在注册{n}帐号，验证码：{c}。转给他人将导致帐号被盗。",
+    "{s}激活码为 {c}，欢迎注册{n}，{m}分钟内有效。",
+    "您的验证码为：{c}，该验证码{m}分钟内有效，请勿泄露于他人！{s}",
+    "{s}验证码 {c}，用于手机号登录，{m}分钟内有效。验证码提供给他人可能导致帐号被盗，请勿泄露，谨防被骗。",
+    "{c}是您本次身份校验的验证码，请妥善保管。{s}",
+    "{s}尊敬的用户，您的短信验证码为{c}，有效期{m}分钟。",
+    "{s}您正在修改登录密码，验证码{c}，切勿告知他人。",
+    "{s}验证码：{c}（{m}分钟内有效）。您正在绑定新手机，如非本人操作请立即修改密码。",
+    "{s}本次操作的验证码是 {c} ，请在页面中输入以完成验证。",
+    "{s}亲爱的会员，您的注册验证码{c}，请于{m}分钟内填写。",
+    "{s}【重要】验证码{c}，您正在进行实名认证，请勿泄露。",
+    "{s}您好，您的验证码是{c}\n请在{m}分钟内使用，过期失效。",
+    "{s}您正在申请提现，验证码{c}。工作人员不会向您索取，请勿泄露。",
+]
+for i in range(54):
+    t = cn_plain[i % len(cn_plain)]
+    c = digits()
+    n = cn()
+    add(c, t.format(s=sig(n), c=c, n=n, m=minutes()))
+
+# 2. Chinese keywords the default list does not know.
+cn_keys = ["校验码", "动态码", "确认码", "动态密码", "短信码", "登录码", "安全码", "认证码", "授权码", "临时密码",
+           "随机码", "口令", "动态口令", "短信校验码", "验证代码", "识别码"]
+cn_key_t = [
+    "{s}您的{k}是{c}，{m}分钟内有效。",
+    "{s}{k}：{c}，请勿向任何人透露。",
+    "{s}您本次登录的{k}为 {c}，如非本人操作请忽略。",
+    "{c}为您的{k}，请在{m}分钟内输入。{s}",
+    "{s}尊敬的客户，您正在进行网上支付，{k}{c}，切勿告知他人。",
+    "{s}{k}{c}（{m}分钟内有效），请勿转发。",
+]
+for i, k in enumerate(cn_keys * 3):
+    c = digits()
+    add(c, cn_key_t[i % len(cn_key_t)].format(s=sig(cn()), k=k, c=c, m=minutes()))
+
+# 3. English.
+en_t = [
+    "Your {n} verification code is {c}.",
+    "{n}: Your verification code is {c}. It expires in {m} minutes.",
+    "{c} is your {n} verification code. Do not share it with anyone.",
+    "Your {n} security code: {c}",
+    "[{n}] Your one-time password is {c}. Never share it.",
+    "{n}: {c} is your one-time passcode. Valid for {m} minutes.",
+    "Your {n} OTP is {c}. Do not share this OTP with anyone.",
+    "{c} is your OTP for login to {n}.",
+    "Your {n} PIN: {c}. We will never call you to ask for it.",
+    "Use {c} to verify your {n} account.",
+    "Enter {c} to sign in to {n}. If you did not request this, ignore this message.",
+    "{n} passcode: {c}",
+    "Your {n} login code is {c}",
+    "{c} is your {n} confirmation code.",
+    "Your code is {c}. Reply STOP to opt out. -{n}",
+    "{n} - your access code is {c}, valid for {m} min.",
+    "Hi, use the code {c} to finish setting up your {n} account.",
+    "<#> {c} is your {n} code. {h}",
+    "G-{c} is your {n} verification code.",
+    "{n}: Your authentication code is {c}. It will expire in {m} minutes.",
+    "Your {n} account verification code: {c}\nDo not share this code.",
+    "{n}: use {c} as your temporary password. It is valid for {m} minutes.",
+]
+
+
+def apphash():
+    return "".join(rnd.choice("ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz0123456789+/") for _ in range(11))
+
+
+for i in range(66):
+    t = en_t[i % len(en_t)]
+    c = digits(rnd.choice([4, 5, 6, 6, 6, 8]))
+    add(c, t.format(n=en(), c=c, m=minutes(), h=apphash()))
+
+# 4. Letter codes, with either code type.
+mix_t = [
+    ("{s}您的验证码是{c}，{m}分钟内有效。", 0),
+    ("{s}验证码：{c}，请区分大小写。", 1),
+    ("Your {n} code: {c}", 0),
+    ("{n} verification code: {c}. Expires in {m} min.", 1),
+    ("{c} is your {n} security code.", 0),
+    ("{s}激活码 {c}，请在客户端中输入。", 0),
+    ("Code: {c} ({n})", 0),
+    ("{s}您的临时密码为{c}，登录后请立即修改。", 0),
+    ("Your {n} passcode is {c}. Do not share it.", 1),
+    ("{s}动态码{c}，请勿泄露。", 1),
+]
+for i in range(30):
+    t, ty = mix_t[i % len(mix_t)]
+    c = mixed(rnd.choice([5, 6, 6, 8]))
+    add(c, t.format(s=sig(cn()), n=en(), c=c, m=minutes()), ty)
+
+# 5. Codes split by a blank or a dash.
+split_t = [
+    "{s}验证码：{a} {b}，{m}分钟内有效。",
+    "Your {n} code is {a}-{b}.",
+    "{s}您的验证码为 {a}-{b}，请勿泄露。",
+    "{a} {b} is your {n} verification code.",
+    "{n}: Your verification code is {a} {b}. It expires in {m} minutes.",
+    "{s}动态码 {a} {b}（{m}分钟内有效）",
+]
+for i in range(18):
+    c = digits(rnd.choice([6, 6, 8]))
+    h = len(c) // 2
+    add(c, split_t[i % len(split_t)].format(s=sig(cn()), n=en(), a=c[:h], b=c[h:], m=minutes()))
+
+# 6. Signatures that hold digits.
+sig_t = [
+    "【{g}】验证码：{c}，{m}分钟内有效。",
+    "[发送号码:{g}]【{g}】验证码 {c}",
+    "【{g}】您的动态码为{c}，请勿泄露。",
+    "验证码{c}，您正在登录，请勿泄露。【{g}】",
+    "【{n}{g}】{c}是您的验证码，{m}分钟内有效。",
+    "[{n}{g}]您的校验码是{c}",
+]
+for i in range(18):
+    g = digits(rnd.choice([5, 5, 6, 4]))
+    c = digits()
+    add(c, sig_t[i % len(sig_t)].format(g=g, c=c, n=cn(), m=minutes()))
+
+# 7. Full-width digits.
+fw_t = [
+    "{s}验证码：{f}，{m}分钟内有效。",
+    "{s}您的校验码是{f}，请勿泄露。",
+    "{f}是您的登录验证码。{s}",
+    "{s}动态密码{f}，如非本人操作请忽略。",
+]
+for i in range(12):
+    c = digits()
+    add(c, fw_t[i % len(fw_t)].format(s=sig(cn()), f=fullwidth(c), m=minutes()))
+
+# 8. Another number nearer the keyword.
+near_t = [
+    "{s}您尾号{t}卡验证码：{c}，请勿泄露。",
+    "{s}您尾号为{t}的账户正在进行网上支付，验证码{c}，{m}分钟内有效。",
+    "{s}工作人员不会索取验证码，客服电话{h}，验证码：{c}。",
+    "{s}订单号{o}的取货验证码为{c}，请妥善保管。",
+    "{s}您预订的航班MU{t}值机验证码：{c}。",
+    "{s}验证码{c}。如有疑问请致电客服热线{h}。",
+    "{s}您的订单{o}正在支付，验证码：{c}。",
+    "Your card ending in {t}: verification code {c}. Call {h} if this was not you.",
+    "{n}: order #{o} confirmation code {c}.",
+    "{s}您的手机号138****{t}正在登录，验证码{c}，{m}分钟内有效。",
+    "{s}您于{d}申请的验证码为{c}，请勿泄露。",
+    "{s}您正在转账{a}元，验证码{c}，请核对金额。",
+    "{s}您的会员号{o}，登录验证码{c}。",
+    "{s}{c}（登录验证码）。客服电话：{h}",
+    "{n}: {c} is your verification code. Ref: {o}.",
+]
+for i in range(30):
+    c = digits()
+    t = near_t[i % len(near_t)]
+    add(c, t.format(s=sig(cn()), n=en(), c=c, t=digits(4), o=digits(rnd.choice([8, 10, 6])),
+                    h=rnd.choice(["95" + digits(3), "4006-" + digits(3) + "-" + digits(3), "400" + digits(7),
+                                  "800-555-" + digits(4)]),
+                    d="2026-%02d-%02d %02d:%02d" % (rnd.randint(1, 12), rnd.randint(1, 28), rnd.randint(0, 23),
+                                                     rnd.randint(0, 59)),
+                    a="%d.%02d" % (rnd.randint(100, 9999), rnd.randint(0, 99)), m=minutes()))
+
+# 9. Validity periods between keyword and code.
+valid_t = [
+    "{s}验证码（{m}分钟内有效）：{c}",
+    "{s}您的验证码（有效期{m}分钟）为{c}，请勿泄露。",
+    "{s}验证码{m}分钟内有效：{c}",
+    "{s}动态码（{m}分钟内有效，仅限本人使用）：{c}",
+    "{n}: code valid for {m} minutes: {c}",
+]
+for i in range(10):
+    c = digits()
+    add(c, valid_t[i % len(valid_t)].format(s=sig(cn()), n=en(), c=c, m=rnd.choice([5, 10, 15, 30, 60, 120])))
+
+# 10. Texts without a code.
+none_t = [
+    "{s}验证码发送过于频繁，请{x}秒后再试。",
+    "{s}您的验证码已过期，请重新获取。",
+    "{s}验证码错误次数过多，请{m}分钟后再试。",
+    "{s}您正在登录，请勿将验证码告知他人。客服热线4006-{a}-{b}",
+    "Use code SAVE{p} for {p}% off your next order at {n}!",
+    "{s}您的账户尾号{t}于{d}消费{y}元，余额{z}元。",
+    "{s}您的订单{o}已发货，快递单号{o2}，请注意查收。",
+    "{s}尊敬的客户，您本月话费账单已生成，请登录APP查询。",
+    "{s}欢迎使用，您的会员已开通，有效期至2026年12月31日，回T退订。",
+    "{n}: Your order #{o} has shipped. Track it at {n2}.example/t/{o}",
+    "Your {n} account ending in {t} was charged ${y}. Questions? Call 800-555-{t2}.",
+    "{s}验证码已发送至尾号{t}的手机，请注意查收。",
+    "{s}感谢您的支持！本周末全场{q}折，详情见 https://shop.example.cn/a/{o}",
+    "{n}: You requested too many codes. Try again in {m} minutes.",
+    "{s}您的密码已修改成功，如非本人操作请致电95{t3}。",
+    "{s}您预约的{d}体检已确认，地址：科技路{q}号。",
+    "Your {n} verification code has expired. Request a new one in the app.",
+    "{s}您的账号于{d}在新设备登录，如非本人操作请及时修改密码。",
+    "{s}【活动】邀请好友注册即送{q}0元红包，回T退订",
+    "{n}: Flight MU{t} departs at {h}:{mm} from Gate {q}. Have a good trip.",
+]
+for i in range(44):
+    t = none_t[i % len(none_t)]
+    add("", t.format(s=sig(cn()), n=en(), n2=en().lower().replace(" ", ""), x=rnd.choice([30, 60, 90, 120]),
+                     m=minutes(), a=digits(3), b=digits(3), p=rnd.choice([10, 15, 20, 25]), t=digits(4),
+                     t2=digits(4), t3=digits(3), o=digits(8), o2=digits(12), q=rnd.randint(2, 9),
+                     y="%d.%02d" % (rnd.randint(10, 999), rnd.randint(0, 99)),
+                     z="%d.%02d" % (rnd.randint(1000, 99999), rnd.randint(0, 99)),
+                     d="2026-%02d-%02d %02d:%02d" % (rnd.randint(1, 12), rnd.randint(1, 28), rnd.randint(0, 23),
+                                                      rnd.randint(0, 59)),
+                     h="%02d" % rnd.randint(6, 22), mm="%02d" % rnd.randint(0, 59)))
+
+# 11. Hard cases written one by one.
+hard = [
+    ("482917", "【蓝鲸钱包】您的验证码为【482917】，5分钟内有效。"),
+    ("771204", "【速达物流】取件验证码771204，请凭此码到驿站取件，网点电话0571-8812-3345。"),
+    ("3961", "Use 3961 to verify your account."),
+    ("605118", "【白鹭旅行】您于2026-05-03 14:20预订的酒店需要确认，确认码605118，30分钟内有效。"),
+    ("852036", "【丰禾农商行】您尾号8812的卡于05月03日10:15申请网上支付128.00元，动态密码852036，请勿泄露。"),
+    ("-", "【丰禾农商行】您尾号8812的卡于05月03日10:15网上支付128.00元，余额3,512.40元。"),
+    ("902114", "Your Kestrel code is 902114\n\n@kestrel.example #902114"),
+    ("550381", "【知墨阅读】验证码：550381。下载APP：https://app.zhimo.example/d/8821307"),
+    ("-", "【知墨阅读】您订阅的专栏已更新第1024期，点击 https://zhimo.example/p/55213068 阅读"),
+    ("-", "Your Acme verification code was requested from a new device at 10:45. If this was you, no action is needed."),
+    ("K7P2QX", "【海盐社区】您的邀请验证码：K7P2QX，有效期24小时。"),
+    ("XQ47BN", "Lumora: XQ47BN is your one-time code."),
+    ("HB72KX", "Code: HB72KX"),
+    ("-", "【晨曦证券】尊敬的客户，您的账户已开通，客户号20260503，如有疑问请拨打95538。"),
+    ("318207", "【远帆航空】航班FV8823（5月3日 08:35）值机确认码318207，请于起飞前45分钟办理。"),
+    ("604213", "【松果租房】看房验证码604213，房源编号SG20260503，请向经纪人出示。"),
+    ("-", "【松果租房】您关注的房源SG2026051已降价200元，详情请打开APP查看。"),
+    ("2749", "【麦田外卖】您的验证码是2749（5分钟内有效），骑手电话17012345678。"),
+    ("-", "【麦田外卖】您的订单已送达，骑手电话17012345678，感谢使用。"),
+    ("803561", "Vantory: 803561 is your code. Reply HELP for help, STOP to cancel. Msg&data rates may apply."),
+    ("-", "Vantory: Reply YES to confirm your appointment on 05/03 at 9:30 AM. Reply STOP to cancel."),
+    ("660134", "【木星音乐】660134\n您正在登录木星音乐，以上为本次验证码，5分钟内有效。"),
+    ("91847305", "【川渝政务】您正在办理社保业务，验证码91847305（10分钟有效），工作人员不会索取，请勿泄露。"),
+    ("-", "【川渝政务】您的社保业务已办结，业务编号91847305，请留意后续通知。"),
+    ("245780", "Finlark\nYour sign-in code: 245780\nExpires in 10 min."),
+    ("-", "Tidewell: your package 1Z99X3 is out for delivery today between 2pm and 6pm."),
+    ("738240", "【繁星游戏】尊敬的玩家，您的账号12345678正在解除绑定，验证码738240，如非本人操作请忽略。"),
+    ("5817", "Quillo: Your PIN 5817 was requested for account 55821034. Do not share it."),
+    ("-", "【拾光相册】您的空间已满80%，升级会员可获得2TB空间，回T退订。"),
+    ("416902", "【灵犀办公】416902 是您的登录验证码，验证码5分钟内有效，请勿泄露给他人。"),
+    ("-", "【禾苗健康】您的体检报告（编号20260503118）已生成，请登录查看。"),
+    ("527390", "【易行网】您的动态码：527390（切勿告知他人），订单12261834支付后生效。"),
+    ("-", "Your Orbitly subscription renews on 2026-06-01 for $9.99. Manage it in Settings."),
+    ("4413", "Ravenline: 4413 is your code. It expires in 5 minutes. Your account no. 88213045."),
+    ("A3F9K2", "【云栈科技】验证码：A3F9K2（不区分大小写），10分钟内有效。"),
+    ("-", "【鹿角健身】您本周已打卡3次，累计消费1288元，距离下一等级还差712元。"),
+    ("209381", "[Mapleton Bank] Your one-time password for the transfer of $1,250.00 to account ending 4421 is 209381."),
+    ("-", "[Mapleton Bank] A transfer of $1,250.00 to account ending 4421 was completed at 14:32."),
+    ("613207", "【橘子快送】您的验证码：613-207，请勿泄露。"),
+    ("48291037", "【北辰银行】动态密码 4829 1037，请在10分钟内完成交易。"),
+]
+for e, t in hard:
+    add(e if e != "-" else "", t)
+
+with open(__file__.rsplit("/", 1)[0] + "/sms_corpus.tsv", "w", encoding="utf-8") as f:
+    f.write("# code type\tcode (- for none)\ttext (\\n is a line break); written by make_sms_corpus.py\n")
+    for ty, e, t in rows:
+        f.write("%d\t%s\t%s\n" % (ty, e, t.replace("\\", "\\\\").replace("\n", "\\n")))
+print(len(rows), "texts,", sum(1 for r in rows if r[1] == "-"), "without a code")

@@ -1,0 +1,161 @@
+// Smart extraction over a corpus of verification SMS, and the places it reports for the marks.
+#include "core/codes/ExtractionSettings.h"
+#include "core/codes/SmartExtraction.h"
+
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+struct Sample {
+    int codeType = 0;
+    QString code;
+    QString text;
+};
+
+QList<Sample> loadCorpus() {
+    QList<Sample> out;
+    QFile f(QStringLiteral(QV_TEST_DATA_DIR "/sms_corpus.tsv"));
+    if (!f.open(QIODevice::ReadOnly)) return out;
+    for (const QByteArray &raw : f.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw);
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+        const QStringList cols = line.split(QLatin1Char('\t'));
+        if (cols.size() != 3) continue;
+        QString text;
+        for (qsizetype i = 0; i < cols[2].size(); ++i) {
+            if (cols[2][i] == QLatin1Char('\\') && i + 1 < cols[2].size()) {
+                const QChar n = cols[2][++i];
+                text += n == QLatin1Char('n') ? QLatin1Char('\n') : n;
+            } else {
+                text += cols[2][i];
+            }
+        }
+        out.append({cols[0].toInt(), cols[1] == QLatin1String("-") ? QString() : cols[1], text});
+    }
+    return out;
+}
+
+TSysInfo settings(int codeType, bool smart) {
+    TSysInfo sys;
+    sys.setGetKey(TSysInfo::defaultGetKey());
+    sys.CodeType = qint8(codeType);
+    sys.SmartCode = smart;
+    return sys;
+}
+
+} // namespace
+
+class TestSmartExtraction : public QObject {
+    Q_OBJECT
+  private slots:
+    void corpusIsThere() {
+        const QList<Sample> corpus = loadCorpus();
+        QVERIFY(corpus.size() >= 300);
+        int none = 0;
+        for (const Sample &s : corpus)
+            none += s.code.isEmpty() ? 1 : 0;
+        QVERIFY(none >= 30); // texts without a code are part of what is measured
+    }
+
+    // Every text of the corpus, with the default keywords, as a user would have them.
+    void corpus_data() {
+        QTest::addColumn<int>("codeType");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("code");
+        int n = 0;
+        for (const Sample &s : loadCorpus())
+            QTest::addRow("%d %s", ++n, qPrintable(s.text.left(24))) << s.codeType << s.text << s.code;
+    }
+    void corpus() {
+        QFETCH(int, codeType);
+        QFETCH(QString, text);
+        QFETCH(QString, code);
+        QCOMPARE(settings(codeType, true).GetCodeBySms(text), code);
+    }
+
+    // Smart extraction may be the default only because it never loses a code the plain rule finds.
+    void smartKeepsWhatPlainFinds() {
+        QStringList lost;
+        for (const Sample &s : loadCorpus()) {
+            const QString plain = settings(s.codeType, false).GetCodeBySms(s.text);
+            if (!plain.isEmpty() && plain == s.code &&
+                settings(s.codeType, true).GetCodeBySms(s.text) != plain)
+                lost << s.text;
+        }
+        QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QLatin1Char('\n'))));
+    }
+
+    // The places reported for the marks are those of the text as given.
+    void places_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("smart");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("codeText"); // the text at the code's place
+        QTest::addColumn<QString>("keyword");  // the text at the keyword's place
+        QTest::newRow("smart, signature") << "【铁路12306】验证码：481503" << true << "481503"
+                                          << "481503"
+                                          << "验证码";
+        QTest::newRow("smart, split code") << "Your code is 482 913." << true << "482913"
+                                           << "482 913"
+                                           << "code";
+        QTest::newRow("smart, full-width") << "验证码：４８２９１３" << true << "482913"
+                                           << "４８２９１３"
+                                           << "验证码";
+        QTest::newRow("plain, sender part dropped") << "[发送号码:106]您的验证码是1234" << false << "1234"
+                                                    << "1234"
+                                                    << "验证码";
+        QTest::newRow("plain, before the keyword") << "1234验证码5678" << false << "1234"
+                                                   << "1234"
+                                                   << "验证码";
+    }
+    void places() {
+        QFETCH(QString, text);
+        QFETCH(bool, smart);
+        QFETCH(QString, code);
+        QFETCH(QString, codeText);
+        QFETCH(QString, keyword);
+        const qv::codes::CodePick p = settings(0, smart).pickCode(text);
+        QCOMPARE(p.code, code);
+        QCOMPARE(text.mid(p.codeStart, p.codeLength), codeText);
+        QCOMPARE(text.mid(p.keywordStart, p.keywordLength), keyword);
+        bool listed = false;
+        for (const qv::codes::CodeToken &t : p.tokens)
+            listed = listed || (t.start == p.codeStart && t.code == code);
+        QVERIFY(listed);
+    }
+
+    // The other code-like tokens are offered for a pick by hand; words and short numbers are not.
+    void tokens() {
+        const QString text = QStringLiteral("尾号6621卡验证码：731592，5分钟内有效，订单 K7P2QX abc");
+        QStringList codes;
+        for (const qv::codes::CodeToken &t : qv::codes::codeTokens(text)) {
+            codes << t.code;
+            QCOMPARE(text.mid(t.start, t.length), t.code);
+        }
+        QCOMPARE(codes, (QStringList{"6621", "731592", "K7P2QX"}));
+    }
+
+    void withoutKeywordNoCode_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a number alone") << "【某平台】您的会员 48291 已开通";
+        QTest::newRow("a hint far away") << "请登录。" + QString(80, QChar(u'好')) + "482913";
+        QTest::newRow("an advert") << "Use code 2026 for 20% off your next order!";
+        QTest::newRow("a promo code") << "Your promo code: 88213";
+    }
+    void withoutKeywordNoCode() {
+        QFETCH(QString, text);
+        QCOMPARE(settings(0, true).GetCodeBySms(text), QString());
+    }
+
+    // A text of any length is searched in its first part only, and the choice is the same.
+    void longText() {
+        const QString text = QStringLiteral("验证码：482913，") + QString(200000, QChar(u'验'));
+        QCOMPARE(settings(0, true).GetCodeBySms(text), QStringLiteral("482913"));
+        const QString late = QString(qv::codes::kMaxSearched, QChar(u'好')) + QStringLiteral("验证码482913");
+        QCOMPARE(settings(0, true).GetCodeBySms(late), QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSmartExtraction)
+#include "tst_SmartExtraction.moc"
