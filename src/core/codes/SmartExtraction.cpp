@@ -108,6 +108,12 @@ const QStringList &strongKeywords() {
                                QStringLiteral("激活码"),
                                QStringLiteral("识别码"),
                                QStringLiteral("验证代码"),
+                               QStringLiteral("取件码"),
+                               QStringLiteral("取货码"),
+                               QStringLiteral("提货码"),
+                               QStringLiteral("取票码"),
+                               QStringLiteral("通行码"),
+                               QStringLiteral("核销码"),
                                QStringLiteral("交易码"),
                                QStringLiteral("一次性密码"),
                                QStringLiteral("驗證碼"),
@@ -174,11 +180,11 @@ bool isAdvert(const QString &s) {
 
 // Labels after which a number is something else: a card's tail, an order, a phone, an amount.
 bool labelledBefore(const QString &s, qsizetype start) {
-    static const std::array<QStringView, 40> cjk{
-        u"号",   u"号码", u"订单", u"电话", u"热线", u"客服", u"致电", u"拨打", u"金额", u"余额",
-        u"积分", u"航班", u"车次", u"流水", u"编号", u"编码", u"尾数", u"座位", u"房间", u"快递",
-        u"运单", u"消费", u"支出", u"收入", u"转账", u"充值", u"退款", u"合计", u"共计", u"第",
-        u"¥",    u"￥",   u"$",    u"€",    u"£",    u"手机", u"账户", u"帐户", u"卡",   u"价格"};
+    static const std::array<QStringView, 41> cjk{
+        u"号",   u"号码", u"订单", u"电话", u"热线", u"客服", u"致电", u"拨打", u"金额", u"余额", u"积分",
+        u"航班", u"车次", u"流水", u"编号", u"编码", u"尾数", u"座位", u"房间", u"快递", u"运单", u"消费",
+        u"支出", u"收入", u"转账", u"充值", u"退款", u"合计", u"共计", u"第",   u"¥",    u"￥",   u"$",
+        u"€",    u"£",    u"手机", u"账户", u"帐户", u"卡",   u"价格", u"代码"};
     static const std::array<QStringView, 30> latin{
         u"ending in", u"ending with", u"ending",  u"ends in",  u"ends with", u"order",
         u"ref",       u"reference",   u"booking", u"ticket",   u"flight",    u"account",
@@ -200,6 +206,9 @@ bool labelledBefore(const QString &s, qsizetype start) {
         e -= 2;
         skipGap();
     }
+    // A keyword is no label, also where it ends like one (验证代码, 卡验证码).
+    for (const QString &k : strongKeywords())
+        if (endsWithWord(s, e, k)) return false;
     for (QStringView l : cjk)
         if (e >= l.size() && QStringView(s).mid(e - l.size(), l.size()) == l) return true;
     for (QStringView l : latin)

@@ -1,39 +1,16 @@
 // Smart extraction over a corpus of verification SMS, and the places it reports for the marks.
+#include "SmsCorpus.h"
 #include "core/codes/ExtractionSettings.h"
 #include "core/codes/SmartExtraction.h"
 
-#include <QFile>
 #include <QTest>
 
 namespace {
 
-struct Sample {
-    int codeType = 0;
-    QString code;
-    QString text;
-};
+using Sample = qvtest::SmsSample;
 
 QList<Sample> loadCorpus() {
-    QList<Sample> out;
-    QFile f(QStringLiteral(QV_TEST_DATA_DIR "/sms_corpus.tsv"));
-    if (!f.open(QIODevice::ReadOnly)) return out;
-    for (const QByteArray &raw : f.readAll().split('\n')) {
-        const QString line = QString::fromUtf8(raw);
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
-        const QStringList cols = line.split(QLatin1Char('\t'));
-        if (cols.size() != 3) continue;
-        QString text;
-        for (qsizetype i = 0; i < cols[2].size(); ++i) {
-            if (cols[2][i] == QLatin1Char('\\') && i + 1 < cols[2].size()) {
-                const QChar n = cols[2][++i];
-                text += n == QLatin1Char('n') ? QLatin1Char('\n') : n;
-            } else {
-                text += cols[2][i];
-            }
-        }
-        out.append({cols[0].toInt(), cols[1] == QLatin1String("-") ? QString() : cols[1], text});
-    }
-    return out;
+    return qvtest::loadSmsCorpus(QStringLiteral(QV_TEST_DATA_DIR "/sms_corpus.tsv"));
 }
 
 TSysInfo settings(int codeType, bool smart) {
