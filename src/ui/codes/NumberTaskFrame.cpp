@@ -359,6 +359,73 @@ void Tframemob::showMemo() {
         Memo1->document()->findBlockByNumber(m_task->smsTexts().isEmpty() ? 0 : m_task->lastSmsLine()));
     Memo1->setTextCursor(c);
     Memo1->ensureCursorVisible();
+    syncMarks();
+    markMemo();
+}
+
+void Tframemob::syncMarks() {
+    const QStringList texts = m_task->smsTexts();
+    const TSysInfo *si = qv::app().sysInfo;
+    for (qsizetype i = m_marks.size(); i < texts.size(); ++i) {
+        SmsMarks m;
+        m.text = texts[i];
+        if (si) {
+            // The same choice the task makes for this SMS right after it is shown (same settings).
+            const qv::codes::CodePick pick = si->pickCode(m.text);
+            m.tokens = pick.tokens;
+            if (si->AutoGetCode && !pick.code.isEmpty()) {
+                m.code = {pick.codeStart, pick.codeLength};
+                m.keyword = {pick.keywordStart, pick.keywordLength};
+                m.codeText = pick.code;
+            }
+        }
+        m_marks << m;
+    }
+    // Where each SMS stands in the box: in order, the end lines maybe between them.
+    const QString memo = Memo1->toPlainText();
+    qsizetype from = 0;
+    for (SmsMarks &m : m_marks) {
+        qsizetype at = memo.indexOf(m.text, from);
+        qsizetype len = m.text.size();
+        if (at < 0) { // shown shortened: its start is what is marked
+            len = qMin<qsizetype>(m.text.size(), 256);
+            at = memo.indexOf(QStringView(m.text).left(len), from);
+        }
+        m.memoStart = at;
+        if (at >= 0) from = at + len;
+    }
+}
+
+void Tframemob::markMemo() {
+    QList<QTextEdit::ExtraSelection> marks;
+    for (const SmsMarks &m : m_marks)
+        if (m.memoStart >= 0) marks << qv::ui::codeMarks(Memo1, m.memoStart, m.tokens, m.code, m.keyword);
+    Memo1->setExtraSelections(marks);
+}
+
+bool Tframemob::memoTokenClick(const QPoint &viewportPos) {
+    for (SmsMarks &m : m_marks) {
+        if (m.memoStart < 0) continue;
+        const qsizetype i = qv::ui::tokenAt(Memo1, viewportPos, m.memoStart, m.tokens);
+        if (i < 0) continue;
+        // The token becomes this SMS's code: its label shows it (a new one when the SMS had no code), and
+        // it is copied as a click on the label copies.
+        const qv::codes::CodeToken t = m.tokens[i];
+        if (m.code.length == 0 || m.code.start != t.start) {
+            m.code = {t.start, t.length};
+            m.keyword = {};
+            m.codeText = t.code;
+        }
+        if (!m.label) {
+            m.label = makeCodeLabel(t.code);
+        } else {
+            m.label->setText(t.code + QStringLiteral("  "));
+        }
+        markMemo();
+        codeLabelClick(m.label);
+        return true;
+    }
+    return false;
 }
 
 void Tframemob::showSend() {
@@ -367,6 +434,18 @@ void Tframemob::showSend() {
 }
 
 void Tframemob::AddCode(const QString &code) {
+    QLabel *l = makeCodeLabel(code);
+    // The label of the newest SMS whose marked code this is.
+    for (qsizetype i = m_marks.size() - 1; i >= 0; --i) {
+        if (m_marks[i].label) break;
+        if (m_marks[i].codeText == code) {
+            m_marks[i].label = l;
+            break;
+        }
+    }
+}
+
+QLabel *Tframemob::makeCodeLabel(const QString &code) {
     if (!lbltip->isHidden()) lbltip->hide();
     auto *l = new QLabel(code + QStringLiteral("  "), pnlcode);
     l->setObjectName(QStringLiteral("lblcode%1").arg(m_codeLabels.size() + 1));
@@ -377,6 +456,7 @@ void Tframemob::AddCode(const QString &code) {
     // Codes line up left to right in the order they arrive, before the trailing stretch.
     m_codeLayout->insertWidget(m_codeLayout->count() - 1, l);
     m_codeLabels << l;
+    return l;
 }
 
 void Tframemob::alertCode(const QString &code) {
@@ -403,9 +483,10 @@ bool Tframemob::eventFilter(QObject *watched, QEvent *event) {
     // Each click is handled once, by the innermost clickable part (a code label inside pnlcode).
     if (watched == edtmob)
         edtmobClick();
-    else if (watched == Memo1->viewport())
-        Memo1Click();
-    else if (watched == pnlcode || watched == lbltip)
+    else if (watched == Memo1->viewport()) {
+        // A click on a code-like token picks it; anywhere else it copies the whole text.
+        if (!memoTokenClick(me->position().toPoint())) Memo1Click();
+    } else if (watched == pnlcode || watched == lbltip)
         pnlcodeClick();
     else if (watched == Label3)
         Label3Click();
