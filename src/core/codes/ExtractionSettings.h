@@ -64,7 +64,11 @@ class TSysInfo {
     static constexpr qint8 DefaultCodeType = 0;
     static constexpr bool DefaultAutoGetCode = true;
     static constexpr bool DefaultWinTop = false;
+    // A client.cfg without "smartcode" was written by a client before smart extraction: it stays plain.
     static constexpr bool DefaultSmartCode = false;
+    // A new installation (no client.cfg yet) starts with smart extraction: on the corpus of tests/data it
+    // finds every code the plain search finds, and many more.
+    static constexpr bool DefaultSmartCodeNewInstall = true;
     static constexpr bool DefaultNotifyCode = true;
     static constexpr bool DefaultCodeSound = true;
     static constexpr bool DefaultAutoCopyCode = false;
