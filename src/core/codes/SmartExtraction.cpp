@@ -463,14 +463,34 @@ bool joiner(QChar c) {
     return c == QLatin1Char(' ') || c == QLatin1Char('-');
 }
 
-// Digits glued to other digits by a point, colon, slash or comma: an amount, a time, a date, a version.
+// The digits of the run of digits that ends before `end` (or begins at `start`).
+qsizetype digitsBefore(const QString &s, qsizetype end) {
+    qsizetype n = 0;
+    while (end - n > 0 && isDigit(s[end - n - 1]))
+        ++n;
+    return n;
+}
+qsizetype digitsFrom(const QString &s, qsizetype start) {
+    qsizetype n = 0;
+    while (start + n < s.size() && isDigit(s[start + n]))
+        ++n;
+    return n;
+}
+
+// Digits glued to other digits by a point, colon or slash (an amount, a time, a date, a version), or by a
+// comma that separates thousands ("3,512"; "482913,5分钟" is a code and a period).
 bool inNumber(const QString &s, qsizetype start, qsizetype end) {
     auto sep = [](QChar c) {
-        return c == QLatin1Char('.') || c == QLatin1Char(':') || c == QLatin1Char('/') ||
-               c == QLatin1Char(',');
+        return c == QLatin1Char('.') || c == QLatin1Char(':') || c == QLatin1Char('/');
     };
     if (start >= 2 && sep(s[start - 1]) && isDigit(s[start - 2])) return true;
     if (end + 1 < s.size() && sep(s[end]) && isDigit(s[end + 1])) return true;
+    auto thousands = [&](qsizetype comma) { // digits on both sides, three after, at most three before
+        return comma > 0 && comma + 1 < s.size() && s[comma] == QLatin1Char(',') &&
+               digitsFrom(s, comma + 1) == 3 && digitsBefore(s, comma) >= 1 && digitsBefore(s, comma) <= 3;
+    };
+    if (start >= 1 && thousands(start - 1)) return true;
+    if (thousands(end)) return true;
     // A masked number: 138****5678.
     if (start >= 1 && s[start - 1] == QLatin1Char('*')) return true;
     if (end < s.size() && s[end] == QLatin1Char('*')) return true;
