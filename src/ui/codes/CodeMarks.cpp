@@ -38,8 +38,12 @@ QList<QTextEdit::ExtraSelection> codeMarks(const QPlainTextEdit *edit, qsizetype
     QTextCharFormat other;
     other.setUnderlineStyle(QTextCharFormat::DotLine);
     other.setUnderlineColor(QColor(0, 0, 200));
+    // A text full of numbers gets a bounded number of underlines; the rest stay clickable all the same.
+    constexpr int kMaxUnderlined = 64;
+    int underlined = 0;
     for (const qv::codes::CodeToken &t : tokens) {
         if (code.length > 0 && t.start == code.start) continue;
+        if (++underlined > kMaxUnderlined) break;
         QTextEdit::ExtraSelection s;
         if (!select(edit, offset + t.start, t.length, &s.cursor)) continue;
         s.format = other;
