@@ -145,12 +145,17 @@ const QStringList &strongKeywords() {
 // Words that only hint at a code: taken when nothing better is near.
 const QStringList &hintKeywords() {
     static const QStringList k{
-        QStringLiteral("验证"),         QStringLiteral("校验"),    QStringLiteral("登录"),
-        QStringLiteral("登陆"),         QStringLiteral("注册"),    QStringLiteral("确认"),
-        QStringLiteral("认证"),         QStringLiteral("密码"),    QStringLiteral("verify"),
-        QStringLiteral("verification"), QStringLiteral("confirm"), QStringLiteral("login"),
-        QStringLiteral("log in"),       QStringLiteral("sign in"), QStringLiteral("sign-in"),
-        QStringLiteral("password"),     QStringLiteral("2FA")};
+        QStringLiteral("验证"),          QStringLiteral("校验"),       QStringLiteral("登录"),
+        QStringLiteral("登陆"),          QStringLiteral("注册"),       QStringLiteral("确认"),
+        QStringLiteral("认证"),          QStringLiteral("密码"),       QStringLiteral("verify"),
+        QStringLiteral("verification"),  QStringLiteral("confirm"),    QStringLiteral("login"),
+        QStringLiteral("log in"),        QStringLiteral("sign in"),    QStringLiteral("sign-in"),
+        QStringLiteral("password"),      QStringLiteral("2FA"),        QStringLiteral("激活"),
+        QStringLiteral("核验"),          QStringLiteral("绑定"),       QStringLiteral("activate"),
+        QStringLiteral("activation"),    QStringLiteral("register"),   QStringLiteral("registration"),
+        QStringLiteral("sign up"),       QStringLiteral("sign-up"),    QStringLiteral("signup"),
+        QStringLiteral("reset"),         QStringLiteral("two-factor"), QStringLiteral("authenticate"),
+        QStringLiteral("authentication")};
     return k;
 }
 
@@ -180,17 +185,55 @@ bool isAdvert(const QString &s) {
 
 // Labels after which a number is something else: a card's tail, an order, a phone, an amount.
 bool labelledBefore(const QString &s, qsizetype start) {
-    static const std::array<QStringView, 41> cjk{
-        u"号",   u"号码", u"订单", u"电话", u"热线", u"客服", u"致电", u"拨打", u"金额", u"余额", u"积分",
-        u"航班", u"车次", u"流水", u"编号", u"编码", u"尾数", u"座位", u"房间", u"快递", u"运单", u"消费",
-        u"支出", u"收入", u"转账", u"充值", u"退款", u"合计", u"共计", u"第",   u"¥",    u"￥",   u"$",
-        u"€",    u"£",    u"手机", u"账户", u"帐户", u"卡",   u"价格", u"代码"};
-    static const std::array<QStringView, 30> latin{
-        u"ending in", u"ending with", u"ending",  u"ends in",  u"ends with", u"order",
-        u"ref",       u"reference",   u"booking", u"ticket",   u"flight",    u"account",
-        u"acct",      u"card",        u"invoice", u"tracking", u"member",    u"customer",
-        u"call",      u"tel",         u"phone",   u"hotline",  u"no",        u"number",
-        u"id",        u"gate",        u"room",    u"seat",     u"RMB",       u"USD"};
+    static const std::array<QStringView, 53> cjk{
+        u"号",   u"号码", u"订单", u"电话", u"热线",   u"客服",   u"致电",   u"拨打",  u"金额",
+        u"余额", u"积分", u"航班", u"车次", u"流水",   u"编号",   u"编码",   u"尾数",  u"座位",
+        u"房间", u"快递", u"运单", u"消费", u"支出",   u"收入",   u"转账",   u"充值",  u"退款",
+        u"合计", u"共计", u"第",   u"¥",    u"￥",     u"$",      u"€",      u"£",     u"手机",
+        u"账户", u"帐户", u"卡",   u"价格", u"代码",   u"后四位", u"末四位", u"后4位", u"末4位",
+        u"拨",   u"联系", u"咨询", u"用户", u"用户名", u"昵称",   u"短号",   u"传真"};
+    static const std::array<QStringView, 42> latin{u"ending in",
+                                                   u"ending with",
+                                                   u"ending",
+                                                   u"ends in",
+                                                   u"ends with",
+                                                   u"order",
+                                                   u"ref",
+                                                   u"reference",
+                                                   u"booking",
+                                                   u"ticket",
+                                                   u"flight",
+                                                   u"account",
+                                                   u"acct",
+                                                   u"card",
+                                                   u"invoice",
+                                                   u"tracking",
+                                                   u"member",
+                                                   u"customer",
+                                                   u"call",
+                                                   u"tel",
+                                                   u"phone",
+                                                   u"hotline",
+                                                   u"no",
+                                                   u"number",
+                                                   u"id",
+                                                   u"gate",
+                                                   u"room",
+                                                   u"seat",
+                                                   u"RMB",
+                                                   u"USD",
+                                                   u"INR",
+                                                   u"Rs",
+                                                   u"digits",
+                                                   u"call us on",
+                                                   u"call us at",
+                                                   u"contact",
+                                                   u"contact us at",
+                                                   u"contact us on",
+                                                   u"dial",
+                                                   u"username",
+                                                   u"user",
+                                                   u"fax"};
     qsizetype e = start;
     auto skipGap = [&] {
         while (e > 0) {
@@ -254,13 +297,28 @@ bool isQuantity(QStringView t) {
 }
 
 // A word with a small number after it ("SAVE20", "iOS17", "Win10") names an offer or a model.
+// So does a lower-case word with any number after it ("user2026", "room101").
 bool isWordNumber(QStringView t) {
+    qsizetype l = 0;
+    bool lower = true;
+    while (l < t.size() && isLetter(t[l])) {
+        lower = lower && t[l].unicode() >= u'a';
+        ++l;
+    }
+    if (l < 3) return false;
+    const qsizetype digits = t.size() - l;
+    if (digits < 1 || (digits > 2 && !lower)) return false;
+    for (qsizetype i = l; i < t.size(); ++i)
+        if (!isDigit(t[i])) return false;
+    return true;
+}
+
+// Letters then digits, each in one block ("ABC1234"): less like a code than a mix.
+bool isBlocks(QStringView t) {
     qsizetype l = 0;
     while (l < t.size() && isLetter(t[l]))
         ++l;
     if (l < 3) return false;
-    const qsizetype digits = t.size() - l;
-    if (digits < 1 || digits > 2) return false;
     for (qsizetype i = l; i < t.size(); ++i)
         if (!isDigit(t[i])) return false;
     return true;
@@ -519,7 +577,12 @@ void scanTokens(Scan &t) {
                     const qsizetype n = runs[k].end - runs[k].start;
                     return n >= 3 && n <= 4;
                 };
-                const bool split = groups == 2 && groupOk(r) && groupOk(last);
+                // "(555) 010-0199" is a phone number.
+                qsizetype before = run.start;
+                while (before > 0 && isBlank(s[before - 1]))
+                    --before;
+                const bool areaCode = before > 0 && s[before - 1] == QLatin1Char(')');
+                const bool split = groups == 2 && groupOk(r) && groupOk(last) && !areaCode;
                 if (split) {
                     Token tok;
                     tok.start = run.start;
@@ -559,10 +622,11 @@ void scanTokens(Scan &t) {
         tok.code = text.toString();
         tok.kind = run.kind;
         if (run.kind == Kind::Digits) {
-            if (n < 3 || n > 10) continue;
-            tok.listed = n >= 4;
+            // Fewer than 4 digits is a count, a price or an area code; 9 or 10 only when nothing else fits.
+            if (n < 4 || n > 10) continue;
+            tok.listed = true;
             tok.eligible = true;
-            tok.shape = n <= 8 && n >= 4 ? 10 : -25;
+            tok.shape = n <= 8 ? 10 : -25;
         } else if (run.kind == Kind::Mixed) {
             if (n < 4 || n > 8 || isQuantity(text)) continue;
             tok.listed = true;
@@ -570,7 +634,7 @@ void scanTokens(Scan &t) {
             bool lower = false;
             for (QChar c : text)
                 lower = lower || (c.unicode() >= u'a' && c.unicode() <= u'z');
-            tok.shape = lower ? -2 : 6;
+            tok.shape = (lower ? -2 : 6) - (isBlocks(text) ? 20 : 0);
         } else {
             continue; // a word is never a code
         }
@@ -747,9 +811,6 @@ CodePick smartPick(const QString &text, const QStringList &userKeys, qint8 codeT
     pick.codeLength = tok.end - tok.start;
     pick.keywordStart = occ[bestOcc].start;
     pick.keywordLength = occ[bestOcc].end - occ[bestOcc].start;
-    if (!tok.listed) pick.tokens.append(publicToken(tok)); // a 3- or long run chosen all the same
-    std::sort(pick.tokens.begin(), pick.tokens.end(),
-              [](const CodeToken &a, const CodeToken &b) { return a.start < b.start; });
     return pick;
 }
 
