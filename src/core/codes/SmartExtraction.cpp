@@ -192,7 +192,7 @@ bool labelledBefore(const QString &s, qsizetype start) {
         u"合计", u"共计", u"第",   u"¥",    u"￥",     u"$",      u"€",      u"£",     u"手机",
         u"账户", u"帐户", u"卡",   u"价格", u"代码",   u"后四位", u"末四位", u"后4位", u"末4位",
         u"拨",   u"联系", u"咨询", u"用户", u"用户名", u"昵称",   u"短号",   u"传真"};
-    static const std::array<QStringView, 42> latin{u"ending in",
+    static const std::array<QStringView, 45> latin{u"ending in",
                                                    u"ending with",
                                                    u"ending",
                                                    u"ends in",
@@ -233,7 +233,10 @@ bool labelledBefore(const QString &s, qsizetype start) {
                                                    u"dial",
                                                    u"username",
                                                    u"user",
-                                                   u"fax"};
+                                                   u"fax",
+                                                   u"at",
+                                                   u"to",
+                                                   u"from"};
     qsizetype e = start;
     auto skipGap = [&] {
         while (e > 0) {
@@ -564,19 +567,18 @@ void scanTokens(Scan &t) {
         // (phone numbers, dates, card numbers) and other dashed pairs are no code at all.
         if (run.kind == Kind::Digits) {
             qsizetype last = r;
+            bool mixedJoiners = false;
             QChar j;
             while (last + 1 < runs.size() && runs[last + 1].kind == Kind::Digits &&
-                   runs[last + 1].start == runs[last].end + 1 && joiner(s[runs[last].end]) &&
-                   (j.isNull() || s[runs[last].end] == j)) {
+                   runs[last + 1].start == runs[last].end + 1 && joiner(s[runs[last].end])) {
+                mixedJoiners = mixedJoiners || (!j.isNull() && s[runs[last].end] != j);
                 j = s[runs[last].end];
                 ++last;
             }
             if (last > r) {
                 const qsizetype groups = last - r + 1;
-                auto groupOk = [&](qsizetype k) {
-                    const qsizetype n = runs[k].end - runs[k].start;
-                    return n >= 3 && n <= 4;
-                };
+                auto size = [&](qsizetype k) { return runs[k].end - runs[k].start; };
+                auto groupOk = [&](qsizetype k) { return size(k) >= 3 && size(k) <= 4; };
                 // "(555) 010-0199" is a phone number.
                 qsizetype before = run.start;
                 while (before > 0 && isBlank(s[before - 1]))
@@ -587,8 +589,7 @@ void scanTokens(Scan &t) {
                     Token tok;
                     tok.start = run.start;
                     tok.end = runs[last].end;
-                    tok.code = s.mid(run.start, run.end - run.start) +
-                               s.mid(runs[last].start, runs[last].end - runs[last].start);
+                    tok.code = s.mid(run.start, size(r)) + s.mid(runs[last].start, size(last));
                     tok.kind = Kind::Digits;
                     tok.listed = true;
                     tok.eligible = !inNumber(s, tok.start, tok.end) && !labelledBefore(s, tok.start) &&
@@ -598,14 +599,17 @@ void scanTokens(Scan &t) {
                     r = last;
                     continue;
                 }
-                if (j == QLatin1Char('-') || groups >= 3) {
+                // One long number written in groups ("0755-8866 2211", "95105 8888", a date): none of its
+                // groups is a code. A code and a small number after it ("482913 5分钟") stay apart.
+                const bool number =
+                    groups >= 3 || mixedJoiners || j == QLatin1Char('-') || (size(r) >= 3 && size(last) >= 3);
+                if (number) {
                     for (qsizetype k = r; k <= last; ++k) {
-                        const qsizetype n = runs[k].end - runs[k].start;
-                        if (n < 4 || n > 10) continue;
+                        if (size(k) < 4 || size(k) > 10) continue;
                         Token tok;
                         tok.start = runs[k].start;
                         tok.end = runs[k].end;
-                        tok.code = s.mid(tok.start, n);
+                        tok.code = s.mid(tok.start, size(k));
                         tok.listed = true;
                         t.tokens.append(tok);
                     }
@@ -725,11 +729,11 @@ int score(const Scan &t, const Token &tok, const Occurrence &o, const QList<qsiz
     const qsizetype from = forward ? o.end : tok.end;
     const qsizetype to = forward ? tok.start : o.start;
     if (to - from > 4 * kMaxGap) return INT_MIN;
-    int gap = 0, breaks = 0, commas = 0;
+    int gap = 0, breaks = 0, lines = 0, commas = 0;
     for (qsizetype i = from; i < to; ++i) {
         if (isBlank(s[i])) {
             if (i == from || !isBlank(s[i - 1])) ++gap;
-            if (s[i] == QLatin1Char('\n')) ++breaks;
+            if (s[i] == QLatin1Char('\n')) ++lines;
             continue;
         }
         ++gap;
@@ -742,7 +746,9 @@ int score(const Scan &t, const Token &tok, const Occurrence &o, const QList<qsiz
     const auto lo = std::lower_bound(candidateStarts.begin(), candidateStarts.end(), from);
     const auto hi = std::lower_bound(candidateStarts.begin(), candidateStarts.end(), to);
     const int between = int(hi - lo);
-    return o.weight - gap - 25 * breaks - 6 * commas - 15 * between + (forward ? 2 : 0) + tok.shape;
+    // A sentence's end parts a keyword from what follows far more than a line break (SMS set in lines).
+    return o.weight - gap - 50 * breaks - 25 * lines - 6 * commas - 15 * between + (forward ? 2 : 0) +
+           tok.shape;
 }
 
 CodeToken publicToken(const Token &t) {
