@@ -145,17 +145,18 @@ const QStringList &strongKeywords() {
 // Words that only hint at a code: taken when nothing better is near.
 const QStringList &hintKeywords() {
     static const QStringList k{
-        QStringLiteral("验证"),          QStringLiteral("校验"),       QStringLiteral("登录"),
-        QStringLiteral("登陆"),          QStringLiteral("注册"),       QStringLiteral("确认"),
-        QStringLiteral("认证"),          QStringLiteral("密码"),       QStringLiteral("verify"),
-        QStringLiteral("verification"),  QStringLiteral("confirm"),    QStringLiteral("login"),
-        QStringLiteral("log in"),        QStringLiteral("sign in"),    QStringLiteral("sign-in"),
-        QStringLiteral("password"),      QStringLiteral("2FA"),        QStringLiteral("激活"),
-        QStringLiteral("核验"),          QStringLiteral("绑定"),       QStringLiteral("activate"),
-        QStringLiteral("activation"),    QStringLiteral("register"),   QStringLiteral("registration"),
-        QStringLiteral("sign up"),       QStringLiteral("sign-up"),    QStringLiteral("signup"),
-        QStringLiteral("reset"),         QStringLiteral("two-factor"), QStringLiteral("authenticate"),
-        QStringLiteral("authentication")};
+        QStringLiteral("验证"),           QStringLiteral("校验"),       QStringLiteral("登录"),
+        QStringLiteral("登陆"),           QStringLiteral("注册"),       QStringLiteral("确认"),
+        QStringLiteral("认证"),           QStringLiteral("密码"),       QStringLiteral("verify"),
+        QStringLiteral("verification"),   QStringLiteral("confirm"),    QStringLiteral("login"),
+        QStringLiteral("log in"),         QStringLiteral("sign in"),    QStringLiteral("sign-in"),
+        QStringLiteral("password"),       QStringLiteral("2FA"),        QStringLiteral("激活"),
+        QStringLiteral("核验"),           QStringLiteral("绑定"),       QStringLiteral("activate"),
+        QStringLiteral("activation"),     QStringLiteral("register"),   QStringLiteral("registration"),
+        QStringLiteral("sign up"),        QStringLiteral("sign-up"),    QStringLiteral("signup"),
+        QStringLiteral("reset"),          QStringLiteral("two-factor"), QStringLiteral("authenticate"),
+        QStringLiteral("authentication"), QStringLiteral("approve"),    QStringLiteral("authorize"),
+        QStringLiteral("authorise"),      QStringLiteral("授权")};
     return k;
 }
 
