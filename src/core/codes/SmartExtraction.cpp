@@ -9,9 +9,9 @@
 // sender signature, an address, a date, a time, an amount or a masked number, after a label (尾号, 订单号,
 // 电话, "ending in", "order") or before a unit (分钟, 秒, 元, %, "minutes"). Each is scored against every
 // keyword near it: the keyword's weight (the user's first, then the common ones, then words that only hint at
-// a code, like 登录 or "verify"), less the distance, more for a clause boundary or another candidate in
-// between, plus what its shape says (4 to 8 digits, or letters mixed with digits). The best score above a
-// floor is the code; with no keyword near, there is none.
+// a code, like 登录 or "verify"), less the distance and a toll for each sentence end, line break, comma or
+// other candidate in between, plus what its shape says (4 to 8 digits, or letters mixed with digits). The
+// best score above a floor is the code; with no keyword near, there is none.
 
 namespace qv::codes {
 namespace {
