@@ -120,6 +120,10 @@ const QStringList &strongKeywords() {
                                QStringLiteral("認證碼"),
                                QStringLiteral("動態碼"),
                                QStringLiteral("確認碼"),
+                               QStringLiteral("校驗碼"),
+                               QStringLiteral("動態密碼"),
+                               QStringLiteral("臨時密碼"),
+                               QStringLiteral("安全碼"),
                                QStringLiteral("verification code"),
                                QStringLiteral("verify code"),
                                QStringLiteral("validation code"),
@@ -145,18 +149,19 @@ const QStringList &strongKeywords() {
 // Words that only hint at a code: taken when nothing better is near.
 const QStringList &hintKeywords() {
     static const QStringList k{
-        QStringLiteral("验证"),           QStringLiteral("校验"),       QStringLiteral("登录"),
-        QStringLiteral("登陆"),           QStringLiteral("注册"),       QStringLiteral("确认"),
-        QStringLiteral("认证"),           QStringLiteral("密码"),       QStringLiteral("verify"),
-        QStringLiteral("verification"),   QStringLiteral("confirm"),    QStringLiteral("login"),
-        QStringLiteral("log in"),         QStringLiteral("sign in"),    QStringLiteral("sign-in"),
-        QStringLiteral("password"),       QStringLiteral("2FA"),        QStringLiteral("激活"),
-        QStringLiteral("核验"),           QStringLiteral("绑定"),       QStringLiteral("activate"),
-        QStringLiteral("activation"),     QStringLiteral("register"),   QStringLiteral("registration"),
-        QStringLiteral("sign up"),        QStringLiteral("sign-up"),    QStringLiteral("signup"),
-        QStringLiteral("reset"),          QStringLiteral("two-factor"), QStringLiteral("authenticate"),
-        QStringLiteral("authentication"), QStringLiteral("approve"),    QStringLiteral("authorize"),
-        QStringLiteral("authorise"),      QStringLiteral("授权")};
+        QStringLiteral("验证"),         QStringLiteral("校验"),           QStringLiteral("登录"),
+        QStringLiteral("驗證"),         QStringLiteral("登錄"),           QStringLiteral("密碼"),
+        QStringLiteral("註冊"),         QStringLiteral("登陆"),           QStringLiteral("注册"),
+        QStringLiteral("确认"),         QStringLiteral("认证"),           QStringLiteral("密码"),
+        QStringLiteral("verify"),       QStringLiteral("verification"),   QStringLiteral("confirm"),
+        QStringLiteral("login"),        QStringLiteral("log in"),         QStringLiteral("sign in"),
+        QStringLiteral("sign-in"),      QStringLiteral("password"),       QStringLiteral("2FA"),
+        QStringLiteral("激活"),         QStringLiteral("核验"),           QStringLiteral("绑定"),
+        QStringLiteral("activate"),     QStringLiteral("activation"),     QStringLiteral("register"),
+        QStringLiteral("registration"), QStringLiteral("sign up"),        QStringLiteral("sign-up"),
+        QStringLiteral("signup"),       QStringLiteral("reset"),          QStringLiteral("two-factor"),
+        QStringLiteral("authenticate"), QStringLiteral("authentication"), QStringLiteral("approve"),
+        QStringLiteral("authorize"),    QStringLiteral("authorise"),      QStringLiteral("授权")};
     return k;
 }
 
@@ -515,6 +520,25 @@ QList<Run> runsOf(const QString &s) {
             digit = digit || isDigit(s[i]);
             letter = letter || isLetter(s[i]);
             ++i;
+        }
+        // A keyword written against its code ("code482913", "OTP:" aside): the digits stand alone.
+        if (digit && letter) {
+            qsizetype l = start;
+            while (l < i && isLetter(s[l]))
+                ++l;
+            bool digitsAfter = l < i;
+            for (qsizetype k = l; k < i; ++k)
+                digitsAfter = digitsAfter && isDigit(s[k]);
+            const QStringView word = QStringView(s).mid(start, l - start);
+            static const std::array<QStringView, 4> glued{u"code", u"otp", u"pin", u"passcode"};
+            bool keyword = false;
+            for (QStringView g : glued)
+                keyword = keyword || word.compare(g, Qt::CaseInsensitive) == 0;
+            if (digitsAfter && keyword) {
+                runs.append({start, l, Kind::Letters});
+                runs.append({l, i, Kind::Digits});
+                continue;
+            }
         }
         runs.append({start, i, digit && letter ? Kind::Mixed : digit ? Kind::Digits : Kind::Letters});
     }

@@ -113,6 +113,51 @@ class TestSmartExtraction : public QObject {
         QCOMPARE(codes, (QStringList{"6621", "731592", "K7P2QX"}));
     }
 
+    // One text for each rule, the code type letters-off as a user has it by default.
+    void rules_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("a keyword it knows") << "您的动态口令为 201194，60秒内有效。"
+                                            << "201194";
+        QTest::newRow("no keyword, a hint") << "Use 3961 to verify your account"
+                                            << "3961";
+        QTest::newRow("letters and digits whatever the type") << "Code: HB72KX"
+                                                              << "HB72KX";
+        QTest::newRow("a word next to the keyword") << "Your Lumora verification code is 483920"
+                                                    << "483920";
+        QTest::newRow("split by a blank") << "验证码 4829 1037"
+                                          << "48291037";
+        QTest::newRow("split by a dash") << "Your code is 613-207."
+                                         << "613207";
+        QTest::newRow("a signature holding digits") << "【96833】验证码：481503"
+                                                    << "481503";
+        QTest::newRow("a bracket after its keyword") << "您的验证码为【482917】"
+                                                     << "482917";
+        QTest::newRow("full-width digits") << "验证码：４８２９１３"
+                                           << "482913";
+        QTest::newRow("a card tail") << "尾号6621卡验证码：731592"
+                                     << "731592";
+        QTest::newRow("a hotline in a warning") << "工作人员不会索取验证码，客服电话95726，验证码：603912"
+                                                << "603912";
+        QTest::newRow("a validity period") << "验证码（5分钟内有效）：482617"
+                                           << "482617";
+        QTest::newRow("a keyword against its code") << "Your verification code482913"
+                                                    << "482913";
+        QTest::newRow("traditional characters") << "您的動態密碼為 482913"
+                                                << "482913";
+        QTest::newRow("a phone number in groups") << "验证码请勿告知他人。客服热线：95105 8888"
+                                                  << "";
+        QTest::newRow("a wait") << "验证码发送过于频繁，请60秒后再试"
+                                << "";
+        QTest::newRow("an offer") << "Use code SAVE20 for 20% off"
+                                  << "";
+    }
+    void rules() {
+        QFETCH(QString, text);
+        QFETCH(QString, code);
+        QCOMPARE(settings(0, true).GetCodeBySms(text), code);
+    }
+
     void withoutKeywordNoCode_data() {
         QTest::addColumn<QString>("text");
         QTest::newRow("a number alone") << "【某平台】您的会员 48291 已开通";
