@@ -363,19 +363,53 @@ void Tframemob::showMemo() {
     markMemo();
 }
 
+namespace {
+
+// An SMS as the box shows it: a CR LF or a lone CR is one line break. `at` maps each place of the SMS (and
+// its end) to its place there.
+QString shownText(const QString &text, QList<qsizetype> *at) {
+    QString shown;
+    shown.reserve(text.size());
+    at->resize(text.size() + 1);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        (*at)[i] = shown.size();
+        if (text[i] != QLatin1Char('\r')) {
+            shown += text[i];
+            continue;
+        }
+        if (i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) (*at)[++i] = shown.size();
+        shown += QLatin1Char('\n');
+    }
+    (*at)[text.size()] = shown.size();
+    return shown;
+}
+
+qv::ui::TextSpan shownSpan(const QList<qsizetype> &at, qsizetype start, qsizetype length) {
+    if (length <= 0 || start < 0 || start + length >= at.size()) return {};
+    return {at[start], at[start + length] - at[start]};
+}
+
+} // namespace
+
 void Tframemob::syncMarks() {
     const QStringList texts = m_task->smsTexts();
     const TSysInfo *si = qv::app().sysInfo;
     for (qsizetype i = m_marks.size(); i < texts.size(); ++i) {
         SmsMarks m;
-        m.text = texts[i];
+        QList<qsizetype> at;
+        m.text = shownText(texts[i], &at);
         if (si) {
             // The same choice the task makes for this SMS right after it is shown (same settings).
-            const qv::codes::CodePick pick = si->pickCode(m.text);
-            m.tokens = pick.tokens;
+            const qv::codes::CodePick pick = si->pickCode(texts[i]);
+            for (qv::codes::CodeToken t : pick.tokens) {
+                const qv::ui::TextSpan span = shownSpan(at, t.start, t.length);
+                t.start = span.start;
+                t.length = span.length;
+                m.tokens << t;
+            }
             if (si->AutoGetCode && !pick.code.isEmpty()) {
-                m.code = {pick.codeStart, pick.codeLength};
-                m.keyword = {pick.keywordStart, pick.keywordLength};
+                m.code = shownSpan(at, pick.codeStart, pick.codeLength);
+                m.keyword = shownSpan(at, pick.keywordStart, pick.keywordLength);
                 m.codeText = pick.code;
             }
         }

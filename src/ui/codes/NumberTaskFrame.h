@@ -111,9 +111,10 @@ class Tframemob : public QFrame {
     CodeAlerts m_alerts;
     bool m_pollStale = false; // a poll state not yet shown: the frame was out of view
     // One for each SMS shown, in order: where it stands in the SMS box, its tokens, the code marked in it
-    // with its keyword, and the code label that shows that code (none yet: nullptr).
+    // with its keyword (places in the SMS as the box shows it), and the code label that shows that code
+    // (none yet: nullptr).
     struct SmsMarks {
-        QString text;
+        QString text; // as shown
         qsizetype memoStart = -1;
         QList<qv::codes::CodeToken> tokens;
         qv::ui::TextSpan code;

@@ -962,6 +962,12 @@ void TestNumberTaskFrame::marksShowWhy_data() {
                            << "验证码"
                            << "6621";
     // Markup in a text is text: shown as it came, and marked all the same.
+    // Line breaks as CR LF or CR: one break each in the box, and the marks still on their characters.
+    QTest::newRow("CR LF") << true
+                           << QStringLiteral("【某】\r\n订单 88213045\r\r\n验证码：731592\r\n尾号 6621")
+                           << "731592"
+                           << "验证码"
+                           << "88213045";
     QTest::newRow("markup is text") << true << QStringLiteral("<b>验证码</b> 4821 <i>1234</i>") << "4821"
                                     << "验证码"
                                     << "1234";
@@ -979,7 +985,9 @@ void TestNumberTaskFrame::marksShowWhy() {
     tick(f);
     QTRY_COMPARE(f->codeLabels().size(), 1);
     QCOMPARE(f->codeLabels().first()->text(), code + QStringLiteral("  "));
-    QCOMPARE(f->Memo1->toPlainText(), text);
+    QString shown = text;
+    QCOMPARE(f->Memo1->toPlainText(), shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                                          .replace(QLatin1Char('\r'), QLatin1Char('\n')));
     const QTextEdit::ExtraSelection *c = markOver(f->Memo1, code);
     QVERIFY(isBold(c));
     QCOMPARE(c->format.foreground().color(), QColor(Qt::blue));
