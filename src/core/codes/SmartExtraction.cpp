@@ -191,14 +191,14 @@ bool isAdvert(const QString &s) {
 
 // Labels after which a number is something else: a card's tail, an order, a phone, an amount.
 bool labelledBefore(const QString &s, qsizetype start) {
-    static const std::array<QStringView, 53> cjk{
+    static const std::array<QStringView, 54> cjk{
         u"号",   u"号码", u"订单", u"电话", u"热线",   u"客服",   u"致电",   u"拨打",  u"金额",
         u"余额", u"积分", u"航班", u"车次", u"流水",   u"编号",   u"编码",   u"尾数",  u"座位",
         u"房间", u"快递", u"运单", u"消费", u"支出",   u"收入",   u"转账",   u"充值",  u"退款",
         u"合计", u"共计", u"第",   u"¥",    u"￥",     u"$",      u"€",      u"£",     u"手机",
         u"账户", u"帐户", u"卡",   u"价格", u"代码",   u"后四位", u"末四位", u"后4位", u"末4位",
-        u"拨",   u"联系", u"咨询", u"用户", u"用户名", u"昵称",   u"短号",   u"传真"};
-    static const std::array<QStringView, 45> latin{u"ending in",
+        u"拨",   u"联系", u"咨询", u"用户", u"用户名", u"昵称",   u"短号",   u"传真",  u"回复"};
+    static const std::array<QStringView, 46> latin{u"ending in",
                                                    u"ending with",
                                                    u"ending",
                                                    u"ends in",
@@ -242,7 +242,8 @@ bool labelledBefore(const QString &s, qsizetype start) {
                                                    u"fax",
                                                    u"at",
                                                    u"to",
-                                                   u"from"};
+                                                   u"from",
+                                                   u"reply"};
     qsizetype e = start;
     auto skipGap = [&] {
         while (e > 0) {

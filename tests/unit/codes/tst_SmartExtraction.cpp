@@ -147,6 +147,8 @@ class TestSmartExtraction : public QObject {
                                                 << "482913";
         QTest::newRow("a phone number in groups") << "验证码请勿告知他人。客服热线：95105 8888"
                                                   << "";
+        QTest::newRow("a number to reply with") << "验证码已发送，如非本人操作请回复 8821"
+                                                << "";
         QTest::newRow("a wait") << "验证码发送过于频繁，请60秒后再试"
                                 << "";
         QTest::newRow("an offer") << "Use code SAVE20 for 20% off"
