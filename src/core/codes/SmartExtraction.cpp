@@ -190,7 +190,7 @@ bool isAdvert(const QString &s) {
 }
 
 // Labels after which a number is something else: a card's tail, an order, a phone, an amount.
-bool labelledBefore(const QString &s, qsizetype start) {
+bool labelledBefore(const QString &s, qsizetype start, const QList<Keyword> &keys) {
     static const std::array<QStringView, 54> cjk{
         u"号",   u"号码", u"订单", u"电话", u"热线",   u"客服",   u"致电",   u"拨打",  u"金额",
         u"余额", u"积分", u"航班", u"车次", u"流水",   u"编号",   u"编码",   u"尾数",  u"座位",
@@ -259,9 +259,9 @@ bool labelledBefore(const QString &s, qsizetype start) {
         e -= 2;
         skipGap();
     }
-    // A keyword is no label, also where it ends like one (验证代码, 卡验证码).
-    for (const QString &k : strongKeywords())
-        if (endsWithWord(s, e, k)) return false;
+    // A keyword is no label, also where it ends like one (验证代码, 卡验证码, or a keyword of the user's).
+    for (const Keyword &k : keys)
+        if (k.weight > kHintWeight && endsWithWord(s, e, k.text)) return false;
     for (QStringView l : cjk)
         if (e >= l.size() && QStringView(s).mid(e - l.size(), l.size()) == l) return true;
     for (QStringView l : latin)
@@ -584,7 +584,7 @@ bool inNumber(const QString &s, qsizetype start, qsizetype end) {
     return false;
 }
 
-void scanTokens(Scan &t) {
+void scanTokens(Scan &t, const QList<Keyword> &keys) {
     const QString &s = t.s;
     const QList<Run> runs = runsOf(s);
     for (qsizetype r = 0; r < runs.size(); ++r) {
@@ -618,7 +618,7 @@ void scanTokens(Scan &t) {
                     tok.code = s.mid(run.start, size(r)) + s.mid(runs[last].start, size(last));
                     tok.kind = Kind::Digits;
                     tok.listed = true;
-                    tok.eligible = !inNumber(s, tok.start, tok.end) && !labelledBefore(s, tok.start) &&
+                    tok.eligible = !inNumber(s, tok.start, tok.end) && !labelledBefore(s, tok.start, keys) &&
                                    !unitAfter(s, tok.end);
                     tok.shape = 10;
                     t.tokens.append(tok);
@@ -669,8 +669,8 @@ void scanTokens(Scan &t) {
             continue; // a word is never a code
         }
         if (tok.eligible)
-            tok.eligible =
-                !inNumber(s, tok.start, tok.end) && !labelledBefore(s, tok.start) && !unitAfter(s, tok.end);
+            tok.eligible = !inNumber(s, tok.start, tok.end) && !labelledBefore(s, tok.start, keys) &&
+                           !unitAfter(s, tok.end);
         t.tokens.append(tok);
     }
     // Nothing set aside is a candidate.
@@ -788,7 +788,7 @@ Scan scan(const QString &text, const QList<Keyword> &keys) {
     std::fill(t.aside.begin(), t.aside.end(), false);
     markSignatures(t, keys);
     markAddresses(t);
-    scanTokens(t);
+    scanTokens(t, keys);
     return t;
 }
 

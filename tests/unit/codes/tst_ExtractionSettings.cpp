@@ -263,6 +263,10 @@ class TestExtractionSettings : public QObject {
             << QStringLiteral("激活码") << 0 << "您的验证码 246810"
             << ""
             << "246810";
+        QTest::newRow("a keyword of the user's is no label")
+            << QStringLiteral("取件号") << 0 << "您的取件号 5821，请凭号取件"
+            << "5821"
+            << "5821";
         QTest::newRow("no keywords of the user") << QString() << 0 << "【某某银行】验证码：481503"
                                                  << ""
                                                  << "481503";
