@@ -25,6 +25,7 @@ Tfmsmstest::Tfmsmstest(QWidget *owner) : QDialog(owner) {
     Label2 = new QLabel(QStringLiteral("提取结果：未知"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Label2->setTextFormat(Qt::PlainText);
     btnexit = new QPushButton(QStringLiteral("关    闭"), this);
     btnexit->setObjectName(QStringLiteral("btnexit"));
     btnexit->setDefault(true);
