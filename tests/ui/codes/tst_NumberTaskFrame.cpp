@@ -143,6 +143,7 @@ class TestNumberTaskFrame : public QObject {
     void clickPicksAnotherToken();
     void clickPicksInItsOwnSms();
     void clickPicksWithoutExtraction();
+    void marksOnALongSms();
 
   private:
     Tframemob *makeFrame(int type = 0, bool block = false);
@@ -1117,6 +1118,24 @@ void TestNumberTaskFrame::clickPicksWithoutExtraction() {
     QCOMPARE(f->codeLabels().first()->text(), QStringLiteral("482913  "));
     QVERIFY(f->lbltip->isHidden());
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("482913"));
+}
+
+// An SMS longer than the box shows: the marks and picks work on what is shown.
+void TestNumberTaskFrame::marksOnALongSms() {
+    sys->SmartCode = true;
+    const QString text =
+        QStringLiteral("订单 88213045，验证码：482913，") + QString(3 * qv::ServiceBoxChars, QChar(u'好'));
+    server->route(kGetMsg, sms(text));
+    Tframemob *f = makeFrame(0);
+    f->resize(633, 74);
+    f->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f));
+    tick(f);
+    QTRY_COMPARE(f->codeLabels().size(), 1);
+    QVERIFY(f->Memo1->toPlainText().size() <= qv::ServiceBoxChars);
+    QVERIFY(isBold(markOver(f->Memo1, QStringLiteral("482913"))));
+    QTest::mouseClick(f->Memo1->viewport(), Qt::LeftButton, {}, qv::ui::charPoint(f->Memo1, 4));
+    QCOMPARE(f->codeLabels().first()->text(), QStringLiteral("88213045  "));
 }
 
 QTEST_MAIN(TestNumberTaskFrame)
