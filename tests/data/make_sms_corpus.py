@@ -628,6 +628,21 @@ held_out = [
     ('-', 'Harbor Bank: Your statement ending 04/30 is ready. Minimum payment $35.00 due 05/25.'),
     ('2231', 'Harbor Bank: Your new card PIN is 2231. Please memorise it and delete this message.'),
     ('-', 'Harbor Bank: Your card ending 0932 has been locked after 3 wrong PIN attempts. Call 1-800-555-0190.'),
+    ('-', 'Acme: Too many attempts. You can request a new code after 15:30.'),
+    ('-', 'Acme: Your code request #55821 is being processed.'),
+    ('-', 'Acme: Your discount code expires on 05/31. Shop now at acme.example'),
+    ('-', 'Acme: Enter promo code SUMMER25 at checkout to save 25%.'),
+    ('-', 'Acme: Your QR code for gate 12 is in the app.'),
+    ('-', 'Acme: Error code 5021 occurred. Please retry later.'),
+    ('-', 'Acme: Area code 0755 numbers are now supported.'),
+    ('-', 'Acme: Your verification code has been sent to ****4412.'),
+    ('-', 'Acme: We sent your code to j***@mail.example. Check your inbox.'),
+    ('-', 'Acme: Your security code was changed on 2026-05-03 10:44 from IP 203.0.113.7.'),
+    ('-', '【云栈科技】验证码已发送至邮箱 a***8@example.com，请查收。'),
+    ('-', '【云栈科技】您的邀请码 YQ8821 已被 3 位好友使用，奖励已到账。'),
+    ('-', '【云栈科技】您本月已使用验证码登录 12 次。'),
+    ('-', '【云栈科技】验证码服务将于 05 月 04 日 02:00 升级维护。'),
+    ('-', '【云栈科技】您的兑换码 DH2026 已过期。'),
 ]
 for e, t in hard + held_out:
     add(e if e != "-" else "", t)

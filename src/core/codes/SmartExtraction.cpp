@@ -2,7 +2,6 @@
 
 #include <QVarLengthArray>
 #include <algorithm>
-#include <array>
 #include <climits>
 
 // How the choice is made. The candidates are the code-like tokens of the text, less those that stand in a
@@ -75,7 +74,7 @@ bool wordAt(const QString &s, qsizetype at, qsizetype len) {
 
 bool endsWithWord(const QString &s, qsizetype end, QStringView word) {
     const qsizetype at = end - word.size();
-    if (at < 0) return false;
+    if (word.isEmpty() || at < 0) return false;
     if (QStringView(s).mid(at, word.size()).compare(word, Qt::CaseInsensitive) != 0) return false;
     if (!isLetter(word.front())) return true;
     return at == 0 || !isLetter(s[at - 1]);
@@ -167,10 +166,10 @@ const QStringList &hintKeywords() {
 
 // "code" after one of these names something else.
 bool otherCode(const QString &s, qsizetype at) {
-    static const std::array<QStringView, 17> before{
-        u"promo",  u"promotional", u"coupon",  u"discount", u"gift", u"referral",
-        u"invite", u"invitation",  u"voucher", u"qr",       u"zip",  u"postal",
-        u"area",   u"country",     u"error",   u"offer",    u"bonus"};
+    static const QStringView before[] = {u"promo",    u"promotional", u"coupon",     u"discount", u"gift",
+                                         u"referral", u"invite",      u"invitation", u"voucher",  u"qr",
+                                         u"zip",      u"postal",      u"area",       u"country",  u"error",
+                                         u"offer",    u"bonus"};
     qsizetype e = at;
     while (e > 0 && (isBlank(s[e - 1]) || s[e - 1] == QLatin1Char('-')))
         --e;
@@ -181,9 +180,8 @@ bool otherCode(const QString &s, qsizetype at) {
 
 // An advertisement's code is an offer, not a verification: in one, only the plain keywords count.
 bool isAdvert(const QString &s) {
-    static const std::array<QStringView, 12> marks{u"% off",  u"%off",  u" off your", u"discount",
-                                                   u"coupon", u"promo", u"优惠",      u"折扣",
-                                                   u"红包",   u"满减",  u"领券",      u"回T退订"};
+    static const QStringView marks[] = {u"% off", u"%off", u" off your", u"discount", u"coupon", u"promo",
+                                        u"优惠",  u"折扣", u"红包",      u"满减",     u"领券",   u"回T退订"};
     for (QStringView m : marks)
         if (s.contains(m, Qt::CaseInsensitive)) return true;
     return false;
@@ -191,59 +189,70 @@ bool isAdvert(const QString &s) {
 
 // Labels after which a number is something else: a card's tail, an order, a phone, an amount.
 bool labelledBefore(const QString &s, qsizetype start, const QList<Keyword> &keys) {
-    static const std::array<QStringView, 54> cjk{
-        u"号",   u"号码", u"订单", u"电话", u"热线",   u"客服",   u"致电",   u"拨打",  u"金额",
-        u"余额", u"积分", u"航班", u"车次", u"流水",   u"编号",   u"编码",   u"尾数",  u"座位",
-        u"房间", u"快递", u"运单", u"消费", u"支出",   u"收入",   u"转账",   u"充值",  u"退款",
-        u"合计", u"共计", u"第",   u"¥",    u"￥",     u"$",      u"€",      u"£",     u"手机",
-        u"账户", u"帐户", u"卡",   u"价格", u"代码",   u"后四位", u"末四位", u"后4位", u"末4位",
-        u"拨",   u"联系", u"咨询", u"用户", u"用户名", u"昵称",   u"短号",   u"传真",  u"回复"};
-    static const std::array<QStringView, 46> latin{u"ending in",
-                                                   u"ending with",
-                                                   u"ending",
-                                                   u"ends in",
-                                                   u"ends with",
-                                                   u"order",
-                                                   u"ref",
-                                                   u"reference",
-                                                   u"booking",
-                                                   u"ticket",
-                                                   u"flight",
-                                                   u"account",
-                                                   u"acct",
-                                                   u"card",
-                                                   u"invoice",
-                                                   u"tracking",
-                                                   u"member",
-                                                   u"customer",
-                                                   u"call",
-                                                   u"tel",
-                                                   u"phone",
-                                                   u"hotline",
-                                                   u"no",
-                                                   u"number",
-                                                   u"id",
-                                                   u"gate",
-                                                   u"room",
-                                                   u"seat",
-                                                   u"RMB",
-                                                   u"USD",
-                                                   u"INR",
-                                                   u"Rs",
-                                                   u"digits",
-                                                   u"call us on",
-                                                   u"call us at",
-                                                   u"contact",
-                                                   u"contact us at",
-                                                   u"contact us on",
-                                                   u"dial",
-                                                   u"username",
-                                                   u"user",
-                                                   u"fax",
-                                                   u"at",
-                                                   u"to",
-                                                   u"from",
-                                                   u"reply"};
+    static const QStringView cjk[] = {
+        u"号",   u"号码",   u"订单",   u"电话",  u"热线",  u"客服", u"致电", u"拨打", u"金额", u"余额",
+        u"积分", u"航班",   u"车次",   u"流水",  u"编号",  u"编码", u"尾数", u"座位", u"房间", u"快递",
+        u"运单", u"消费",   u"支出",   u"收入",  u"转账",  u"充值", u"退款", u"合计", u"共计", u"第",
+        u"¥",    u"￥",     u"$",      u"€",     u"£",     u"手机", u"账户", u"帐户", u"卡",   u"价格",
+        u"代码", u"后四位", u"末四位", u"后4位", u"末4位", u"拨",   u"联系", u"咨询", u"用户", u"用户名",
+        u"昵称", u"短号",   u"传真",   u"回复",  u"工单"};
+    static const QStringView latin[] = {u"ending in",
+                                        u"ending with",
+                                        u"ending",
+                                        u"ends in",
+                                        u"ends with",
+                                        u"order",
+                                        u"ref",
+                                        u"reference",
+                                        u"booking",
+                                        u"ticket",
+                                        u"flight",
+                                        u"account",
+                                        u"acct",
+                                        u"card",
+                                        u"invoice",
+                                        u"tracking",
+                                        u"member",
+                                        u"customer",
+                                        u"call",
+                                        u"tel",
+                                        u"phone",
+                                        u"hotline",
+                                        u"no",
+                                        u"number",
+                                        u"id",
+                                        u"gate",
+                                        u"room",
+                                        u"seat",
+                                        u"RMB",
+                                        u"USD",
+                                        u"INR",
+                                        u"Rs",
+                                        u"digits",
+                                        u"call us on",
+                                        u"call us at",
+                                        u"contact",
+                                        u"contact us at",
+                                        u"contact us on",
+                                        u"dial",
+                                        u"username",
+                                        u"user",
+                                        u"fax",
+                                        u"at",
+                                        u"to",
+                                        u"from",
+                                        u"reply",
+                                        u"request",
+                                        u"case",
+                                        u"claim",
+                                        u"application",
+                                        u"transaction",
+                                        u"txn",
+                                        u"payment",
+                                        u"receipt",
+                                        u"package",
+                                        u"parcel",
+                                        u"shipment"};
     qsizetype e = start;
     auto skipGap = [&] {
         while (e > 0) {
@@ -271,14 +280,14 @@ bool labelledBefore(const QString &s, qsizetype start, const QList<Keyword> &key
 
 // Units after which a number is a period, an amount or a count.
 bool unitAfter(const QString &s, qsizetype end) {
-    static const std::array<QStringView, 30> cjk{u"分钟", u"分", u"秒", u"小时", u"天", u"日",  u"月", u"年",
-                                                 u"周",   u"元", u"块", u"角",   u"万", u"千",  u"%",  u"％",
-                                                 u"次",   u"位", u"个", u"条",   u"笔", u"张",  u"折", u"期",
-                                                 u"号",   u"楼", u"层", u"岁",   u"倍", u"公里"};
-    static const std::array<QStringView, 24> latin{
-        u"min",  u"mins",  u"minute", u"minutes", u"sec",    u"secs", u"second",  u"seconds",
-        u"hour", u"hours", u"hr",     u"hrs",     u"day",    u"days", u"percent", u"am",
-        u"pm",   u"USD",   u"RMB",    u"yuan",    u"points", u"GB",   u"MB",      u"km"};
+    static const QStringView cjk[] = {u"分钟", u"分", u"秒", u"小时", u"天", u"日",  u"月", u"年",
+                                      u"周",   u"元", u"块", u"角",   u"万", u"千",  u"%",  u"％",
+                                      u"次",   u"位", u"个", u"条",   u"笔", u"张",  u"折", u"期",
+                                      u"号",   u"楼", u"层", u"岁",   u"倍", u"公里"};
+    static const QStringView latin[] = {u"min",    u"mins",    u"minute",  u"minutes", u"sec", u"secs",
+                                        u"second", u"seconds", u"hour",    u"hours",   u"hr",  u"hrs",
+                                        u"day",    u"days",    u"percent", u"am",      u"pm",  u"USD",
+                                        u"RMB",    u"yuan",    u"points",  u"GB",      u"MB",  u"km"};
     qsizetype i = end;
     if (i < s.size() && s[i] == QLatin1Char(' ')) ++i;
     const QStringView rest = QStringView(s).mid(i);
@@ -295,9 +304,8 @@ bool isQuantity(QStringView t) {
     while (d < t.size() && isDigit(t[d]))
         ++d;
     if (d == 0 || d == t.size()) return false;
-    static const std::array<QStringView, 17> units{u"s",  u"sec", u"secs", u"min", u"mins", u"m",
-                                                   u"h",  u"hr",  u"hrs",  u"d",   u"gb",   u"mb",
-                                                   u"kb", u"k",   u"km",   u"kg",  u"x"};
+    static const QStringView units[] = {u"s", u"sec", u"secs", u"min", u"mins", u"m",  u"h",  u"hr", u"hrs",
+                                        u"d", u"gb",  u"mb",   u"kb",  u"k",    u"km", u"kg", u"x"};
     const QStringView tail = t.mid(d);
     for (QStringView u : units)
         if (tail.compare(u, Qt::CaseInsensitive) == 0) return true;
@@ -460,9 +468,9 @@ bool isUrlChar(QChar c) {
 
 // Addresses and e-mail addresses: their digits are never the code.
 void markAddresses(Scan &t) {
-    static const std::array<QStringView, 21> tlds{
-        u"com",  u"cn",  u"net", u"org", u"io",  u"me",   u"cc",   u"co", u"app",     u"xyz", u"top",
-        u"info", u"biz", u"edu", u"gov", u"vip", u"shop", u"link", u"ly", u"example", u"hk"};
+    static const QStringView tlds[] = {u"com", u"cn",  u"net",  u"org",  u"io",   u"me",      u"cc",
+                                       u"co",  u"app", u"xyz",  u"top",  u"info", u"biz",     u"edu",
+                                       u"gov", u"vip", u"shop", u"link", u"ly",   u"example", u"hk"};
     const QString &s = t.s;
     qsizetype i = 0;
     while (i < s.size()) {
@@ -531,7 +539,7 @@ QList<Run> runsOf(const QString &s) {
             for (qsizetype k = l; k < i; ++k)
                 digitsAfter = digitsAfter && isDigit(s[k]);
             const QStringView word = QStringView(s).mid(start, l - start);
-            static const std::array<QStringView, 4> glued{u"code", u"otp", u"pin", u"passcode"};
+            static const QStringView glued[] = {u"code", u"otp", u"pin", u"passcode"};
             bool keyword = false;
             for (QStringView g : glued)
                 keyword = keyword || word.compare(g, Qt::CaseInsensitive) == 0;
