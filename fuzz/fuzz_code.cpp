@@ -54,7 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     if (!code.isEmpty()) {
         require(pick.codeStart >= 0 && pick.codeLength > 0 && pick.codeStart + pick.codeLength <= sms.size());
-        require(pick.keywordStart >= 0 && pick.keywordStart + pick.keywordLength <= sms.size());
+        // Only the smart search takes a text that is nothing but its code, without a keyword.
+        if (pick.keywordStart >= 0)
+            require(pick.keywordStart + pick.keywordLength <= sms.size());
+        else
+            require(sys.SmartCode);
         if (sys.SmartCode) require(sameCode(QStringView(sms).mid(pick.codeStart, pick.codeLength), code));
     }
     for (const qv::codes::CodeToken &t : pick.tokens) {

@@ -392,6 +392,9 @@ void markSignatures(Scan &t, const QList<Keyword> &keys) {
     };
     auto signature = [&](QChar open, QStringView inner) {
         if (inner.isEmpty() || inner.size() > kMaxSignature) return false;
+        // 【验证码】 heads the code; it names no sender.
+        for (const Keyword &k : keys)
+            if (k.weight > kHintWeight && inner.compare(k.text, Qt::CaseInsensitive) == 0) return false;
         return open == QChar(0x3010) || !allAlnum(inner);
     };
     auto afterKeyword = [&](qsizetype open) {
@@ -844,13 +847,32 @@ CodePick smartPick(const QString &text, const QStringList &userKeys, qint8 codeT
     }
     for (const Token &tok : t.tokens)
         if (tok.listed) pick.tokens.append(publicToken(tok));
-    if (bestToken < 0 || best < kFloor) return pick;
+    if (bestToken < 0 || best < kFloor) {
+        // A text that holds nothing but one code-like token (a signature aside) is that code.
+        qsizetype only = -1;
+        bool other = false;
+        for (qsizetype i = 0; i < t.tokens.size() && !other; ++i) {
+            if (t.aside[t.tokens[i].start]) continue;
+            if (only >= 0 || !t.tokens[i].eligible) other = true;
+            only = i;
+        }
+        for (qsizetype i = 0; i < t.s.size() && !other && only >= 0; ++i) {
+            if (t.aside[i] || isBlank(t.s[i])) continue;
+            if (i >= t.tokens[only].start && i < t.tokens[only].end) continue;
+            other = t.s[i].unicode() >= 0x2E80 || isAlnum(t.s[i]); // words around it: a text of its own
+        }
+        if (only < 0 || other || text.size() > kMaxSearched) return pick;
+        bestToken = only;
+        bestOcc = -1;
+    }
     const Token &tok = t.tokens[bestToken];
     pick.code = tok.code;
     pick.codeStart = tok.start;
     pick.codeLength = tok.end - tok.start;
-    pick.keywordStart = occ[bestOcc].start;
-    pick.keywordLength = occ[bestOcc].end - occ[bestOcc].start;
+    if (bestOcc >= 0) {
+        pick.keywordStart = occ[bestOcc].start;
+        pick.keywordLength = occ[bestOcc].end - occ[bestOcc].start;
+    }
     return pick;
 }
 

@@ -145,6 +145,10 @@ class TestSmartExtraction : public QObject {
                                                     << "482913";
         QTest::newRow("traditional characters") << "您的動態密碼為 482913"
                                                 << "482913";
+        QTest::newRow("nothing but the code") << "【乐跑】 5531 "
+                                              << "5531";
+        QTest::newRow("a keyword in brackets") << "【乐跑】【验证码】204118"
+                                               << "204118";
         QTest::newRow("a phone number in groups") << "验证码请勿告知他人。客服热线：95105 8888"
                                                   << "";
         QTest::newRow("a number to reply with") << "验证码已发送，如非本人操作请回复 8821"
@@ -162,7 +166,8 @@ class TestSmartExtraction : public QObject {
 
     void withoutKeywordNoCode_data() {
         QTest::addColumn<QString>("text");
-        QTest::newRow("a number alone") << "【某平台】您的会员 48291 已开通";
+        QTest::newRow("a number in words") << "【某平台】您的会员 48291 已开通";
+        QTest::newRow("a number and a word") << "Call 95588";
         QTest::newRow("a hint far away") << "请登录。" + QString(80, QChar(u'好')) + "482913";
         QTest::newRow("an advert") << "Use code 2026 for 20% off your next order!";
         QTest::newRow("a promo code") << "Your promo code: 88213";
