@@ -663,6 +663,21 @@ held_out = [
     ('220817', '【悦读】验证码为２２０８１７，请勿泄露。'),
     ('614420', '【悦读】您的验证码是 614 420 ，5 分钟内有效。'),
     ('30927401', '【悦读】动态密码：3092-7401'),
+    ('382014', '【政务通】您正在进行实名认证，校验码382014，请勿告知他人，10分钟内有效。'),
+    ('-', '【政务通】您的实名认证已通过，认证编号 ZW2026050312，有效期至 2031-05-02。'),
+    ('571903', '【学而】家长您好，您正在绑定孩子账号，验证码571903。'),
+    ('-', '【学而】您的孩子本周完成作业 12 次，平均用时 35 分钟。'),
+    ('610042', '【趣玩】您的游戏账号正在异地登录，如确认是本人操作，请输入验证码610042。'),
+    ('-', '【趣玩】恭喜您获得限定皮肤！兑换码已发放至邮箱，活动编号 QW0503。'),
+    ('203947', 'Your Nexly 2FA code: 203947'),
+    ('-', 'Nexly: 2FA was enabled on your account at 09:12 UTC.'),
+    ('849301', "Nexly — Verification code: 849301 (valid 10 min). Don't share it. Ref: NX-8821"),
+    ('-', 'Nexly — Your export (2.3 GB) is ready. Link expires in 48 h.'),
+    ('7714', 'Your Pawly confirmation PIN: 7714. Show it to the driver.'),
+    ('-', 'Pawly: Your driver Sam (car 7XKD210) is 2 min away.'),
+    ('556021', '[Pawly] 556021 — use this code to finish signing up.'),
+    ('-', '[Pawly] Rate your trip: pawly.example/r/556021'),
+    ('390185', '【橙心】【验证码】390185（请勿泄露）'),
 ]
 for e, t in hard + held_out:
     add(e if e != "-" else "", t)
