@@ -84,8 +84,7 @@ RecordExport::Result RecordExport::fetchAndWrite(QSaveFile &file) {
     for (int page = 1;; ++page) {
         if (m_cancelled) return Cancelled;
         pager.begin(page);
-        const tListRecord reply =
-            m_code->GetAddMoney(cmd, recordListRequest(m_tag, page, m_filter, m_locale));
+        const tListRecord reply = m_code->GetAddMoney(cmd, recordListRequest(m_tag, page, m_filter));
         if (m_cancelled || m_code->lastCallCancelled()) return Cancelled;
         if (reply.Count < 0) {
             m_error = m_code->CodeErrMsg;

@@ -46,9 +46,20 @@ QString SafePasswordDialog::takeSafePwd() {
     return pwd;
 }
 
+void SafePasswordDialog::clearAmount() {
+    if (m_amount) m_amount->setBlank();
+}
+
+void SafePasswordDialog::setAmountField(BlankableField *field, const QString &blankRefusal) {
+    m_amount = field;
+    m_blankRefusal = blankRefusal;
+}
+
 void SafePasswordDialog::submit(const QString &refusal) {
-    if (!refusal.isEmpty()) {
-        qv::prompts().plainBox(refusal);
+    const QString why =
+        !refusal.isEmpty() ? refusal : (m_amount && m_amount->isBlank() ? m_blankRefusal : refusal);
+    if (!why.isEmpty()) {
+        qv::prompts().plainBox(why);
         return;
     }
     done(m_submitResult);

@@ -19,7 +19,9 @@ TfmToUser::TfmToUser(QWidget *owner)
     addRow(QStringLiteral("当前余额："), "rzlbl1", rzlblMoney);
     rzdtUser = addEdit("rzdtUser", false);
     addRow(QStringLiteral("收款用户："), "rzlbl2", rzdtUser);
-    rznmrcdtMoney = new QDoubleSpinBox(this);
+    auto *amount = new BlankableAmount<QDoubleSpinBox>(this);
+    setAmountField(amount, qv::funds::transferAmountBlankText());
+    rznmrcdtMoney = amount;
     rznmrcdtMoney->setObjectName(QStringLiteral("rznmrcdtMoney"));
     rznmrcdtMoney->setRange(1, 99999);
     rznmrcdtMoney->setDecimals(2);

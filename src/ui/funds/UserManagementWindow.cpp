@@ -359,6 +359,8 @@ void TFmChangePwd::RzButton2Click() {
     const bool ok =
         code->PayToUser(qv::funds::transferParam(dlg->rzdtUser->text(), dlg->rznmrcdtMoney->value(), pwd));
     const QString msg = code->CodeErrMsg;
+    // A repeat must need the amount typed again: the receiver stays, the amount does not.
+    if (ok && TfmToUser::instance()) TfmToUser::instance()->clearAmount();
     if (self) finishChange(ok, msg, qv::funds::transferDoneText(), true);
 }
 
@@ -379,6 +381,7 @@ void TFmChangePwd::RzButton3Click() {
     const bool ok = code->GetMyMoney(
         qv::funds::withdrawParam(user->UserName, dlg->rznmrcdtMoney->value(), dlg->rzdtAlipay->text(), pwd));
     const QString msg = code->CodeErrMsg;
+    if (ok && TfmGetMoney::instance()) TfmGetMoney::instance()->clearAmount();
     if (self) finishChange(ok, msg, qv::funds::withdrawDoneText());
 }
 

@@ -21,7 +21,9 @@ TfmGetMoney::TfmGetMoney(QWidget *owner)
     rzdtSafePwd = addEdit("rzdtSafePwd", true);
     m_safePwd = rzdtSafePwd;
     addRow(QStringLiteral("安全密码："), "rzlbl3", rzdtSafePwd);
-    rznmrcdtMoney = new QSpinBox(this);
+    auto *amount = new BlankableAmount<QSpinBox>(this);
+    setAmountField(amount, qv::funds::withdrawAmountBlankText());
+    rznmrcdtMoney = amount;
     rznmrcdtMoney->setObjectName(QStringLiteral("rznmrcdtMoney"));
     rznmrcdtMoney->setRange(100, 99999);
     rznmrcdtMoney->setGroupSeparatorShown(true);

@@ -406,6 +406,19 @@ void TestUserManagementWindow::withdrawal() {
     QCOMPARE(prompts->lastText(), QStringLiteral("提交成功！！"));
     QVERIFY(dlg->rzdtSafePwd->text().isEmpty());
 
+    // After a success the amount is blank: a repeat needs it typed again.
+    onModal([this, dlg](QDialog *) {
+        QCOMPARE(dlg->rzdtAlipay->text(), QStringLiteral("me@alipay.example"));
+        QVERIFY(dlg->rznmrcdtMoney->text().isEmpty());
+        dlg->rzdtSafePwd->setText("safe123456");
+        QTest::keyClick(dlg->rzdtSafePwd, Qt::Key_Return);
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(prompts->lastText(), QStringLiteral("提现金额不能为空！！"));
+        dlg->reject();
+    });
+    QTest::mouseClick(page->RzButton3, Qt::LeftButton);
+    QCOMPARE(requests(kWithdraw), 2);
+
     // Closing the dialog sends nothing.
     onModal([](QDialog *d) { d->reject(); });
     QTest::mouseClick(page->RzButton3, Qt::LeftButton);
@@ -457,12 +470,38 @@ void TestUserManagementWindow::transfer() {
     QTRY_COMPARE(requests(kUserInfo), 2);
     QCOMPARE(requests(kPayTo), 2);
 
+    // After a success the amount is blank: the password and Enter alone cannot send the transfer again.
+    onModal([this](QDialog *d) {
+        auto *dlg = qobject_cast<TfmToUser *>(d);
+        QCOMPARE(dlg->rzdtUser->text(), QStringLiteral("demo002"));
+        QVERIFY(dlg->rznmrcdtMoney->text().isEmpty());
+        dlg->rzdtPwd->setText("safe123456");
+        QTest::keyClick(dlg->rzdtPwd, Qt::Key_Return);
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(prompts->lastText(), QStringLiteral("转出金额不能为空！！"));
+        // Passing through the blank field keeps it blank.
+        dlg->rznmrcdtMoney->setFocus();
+        dlg->rzdtPwd->setFocus();
+        QVERIFY(dlg->rznmrcdtMoney->text().isEmpty());
+        QTest::keyClick(dlg->rzdtPwd, Qt::Key_Return);
+        QVERIFY(dlg->isVisible());
+        // Typed again, it goes.
+        dlg->rznmrcdtMoney->setFocus();
+        QTest::keyClicks(dlg->rznmrcdtMoney, "25");
+        dlg->rzdtPwd->setText("safe123456");
+        QTest::keyClick(dlg->rzdtPwd, Qt::Key_Return);
+    });
+    QTest::mouseClick(page->RzButton2, Qt::LeftButton);
+    QCOMPARE(requests(kPayTo), 3);
+    QCOMPARE(lastBody(kPayTo),
+             QStringLiteral("{\"toUsers\":\"demo002\",\"ToMoney\":\"25\",\"SafePwd\":\"safe123456\"}"));
+
     onModal([](QDialog *d) {
         qobject_cast<TfmToUser *>(d)->rzdtPwd->setText("typed");
         d->reject();
     });
     QTest::mouseClick(page->RzButton2, Qt::LeftButton);
-    QCOMPARE(requests(kPayTo), 2);
+    QCOMPARE(requests(kPayTo), 3);
     QVERIFY(TfmToUser::instance()->rzdtPwd->text().isEmpty());
 }
 
