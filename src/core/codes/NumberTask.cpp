@@ -5,6 +5,7 @@
 #include "core/platform/Clock.h"
 #include "core/platform/Prompts.h"
 #include "core/platform/TaskTimer.h"
+#include "core/platform/TextUtil.h"
 #include "core/service/Poster.h"
 #include "core/service/Records.h"
 #include "core/shell/AppGlobals.h"
@@ -217,7 +218,7 @@ void TMobTask::askRecords() {
     TGetAdjParam p;
     p.Pno = QStringLiteral("1");
     p.size = QStringLiteral("30");
-    p.Time = m_startTime.addSecs(-kRecordSlackSecs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    p.Time = qv::wireDateTimeText(m_startTime.addSecs(-kRecordSlackSecs));
     p.keywords = number;
     PostCmd(kRecords, p.toJson());
 }

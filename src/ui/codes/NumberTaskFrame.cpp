@@ -251,6 +251,12 @@ Tframemob::Tframemob(QWidget *parent) : QFrame(parent) {
     // After AddCode: an auto-copy marks the new label as copied.
     connect(m_task, &TMobTask::codeFound, this, &Tframemob::alertCode);
     connect(m_task, &TMobTask::smsArrived, this, &Tframemob::accountChanged);
+    // An SMS without a code ends the wait all the same (when polling stops): the tip must not go on promising one.
+    connect(m_task, &TMobTask::smsArrived, this, [this] {
+        const TSysInfo *si = qv::app().sysInfo;
+        if (si && si->AutoGetCode && m_codeLabels.isEmpty() && !m_task->pollEnabled() && !m_task->ended())
+            lbltip->setText(QStringLiteral("短信中没有找到验证码，请查看短信内容"));
+    });
 }
 
 Tframemob::~Tframemob() = default; // the task detaches from a request in flight when it goes

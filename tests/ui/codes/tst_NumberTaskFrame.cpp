@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -404,6 +405,8 @@ void TestNumberTaskFrame::smsWithoutCode() {
     QVERIFY(f->codeLabels().isEmpty());
     QVERIFY(!f->lbltip->isHidden());
     QCOMPARE(f->lblget->text(), QStringLiteral("已获取"));
+    // Polling has stopped: the tip says the SMS held no code instead of promising one.
+    QCOMPARE(f->lbltip->text(), QStringLiteral("短信中没有找到验证码，请查看短信内容"));
 }
 
 void TestNumberTaskFrame::failedPoll_data() {
@@ -468,7 +471,11 @@ void TestNumberTaskFrame::lostSmsFoundInRecords() {
     QCOMPARE(f->codeLabels().first()->text().trimmed(), QStringLiteral("135790"));
     const QJsonObject body = QJsonDocument::fromJson(server->requestsTo(kRecords).first().body).object();
     QCOMPARE(body.value("keywords").toString(), kNumber);
-    QVERIFY(!body.value("Time").toString().isEmpty());
+    // The service's one date form, whatever the user's locale.
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}/\\d{1,2}/\\d{1,2}( \\d{1,2}:\\d{2}:\\d{2})?$"))
+                 .match(body.value("Time").toString())
+                 .hasMatch(),
+             qPrintable(body.value("Time").toString()));
     QCOMPARE(body.keys().size(), 6);
     QCOMPARE(f->lblget->text(), block ? QStringLiteral("第1次获取失败") : QStringLiteral("已获取"));
     QCOMPARE(f->trmget()->isActive(), block);
