@@ -28,6 +28,7 @@ QLabel *SafePasswordDialog::addRow(const QString &caption, const char *labelName
 QLineEdit *SafePasswordDialog::addEdit(const char *name, bool masked) {
     auto *e = new QLineEdit(this);
     e->setObjectName(QLatin1String(name));
+    e->setMinimumWidth(260); // a whole user name or Alipay e-mail
     if (masked) qv::setPasswordMask(e);
     return e;
 }

@@ -40,6 +40,8 @@ TfmToUser::TfmToUser(QWidget *owner)
     rzbtn1 = addSubmit(QStringLiteral("提交"));
     connect(rzbtn1, &QPushButton::clicked, this, &TfmToUser::rzbtn1Click);
     setMinimumWidth(360);
+    // Its real size before the first showing, so that centring on the main window places it right.
+    adjustSize();
     g_fmToUser = this;
 }
 

@@ -27,6 +27,8 @@
 
 namespace {
 
+constexpr int kContactFieldWidth = 260;
+
 QLabel *namedLabel(const QString &text, const char *name, QWidget *parent) {
     auto *l = new QLabel(text, parent);
     l->setObjectName(QLatin1String(name));
@@ -145,6 +147,8 @@ QWidget *TFmChangePwd::buildUserInfoTab() {
         form->addWidget(row.edit, r, 1);
         ++r;
     }
+    // Room for a whole e-mail address of common length, not just its end.
+    form->setColumnMinimumWidth(1, kContactFieldWidth);
     rzbtnChange = namedButton(QStringLiteral("修改信息"), "rzbtnChange", RzGroupBox1);
     rzbtnChange->setEnabled(false);
     form->addWidget(rzbtnChange, r, 1, Qt::AlignLeft);
@@ -200,15 +204,19 @@ QWidget *TFmChangePwd::buildChangePwdTab() {
         connect(row.edit, &QLineEdit::returnPressed, this, &TFmChangePwd::btnOkClick);
         ++r;
     }
-    rzlbllbtip = namedLabel(qv::funds::safePwdTip(), "rzlbllbtip", tab);
+    // One point a line; the tip wraps in the room the fields leave and never makes the fields wider.
+    rzlbllbtip =
+        namedLabel(qv::funds::safePwdTip().replace(QLatin1Char('\r'), QLatin1Char('\n')), "rzlbllbtip", tab);
     rzlbllbtip->setWordWrap(true);
+    rzlbllbtip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     rzlbllbtip->setVisible(false);
-    form->addWidget(rzlbllbtip, r++, 1);
+    form->addWidget(rzlbllbtip, r++, 1, 1, 2);
     btnOk = namedButton(QStringLiteral("确认修改"), "btnOk", tab);
     btnOk->setDefault(true);
     form->addWidget(btnOk, r, 1, Qt::AlignLeft);
     form->setRowStretch(r + 1, 1);
     form->setColumnStretch(2, 1);
+    form->setColumnMinimumWidth(1, kContactFieldWidth);
 
     connect(rzrdbtnSafe, &QRadioButton::toggled, rzlbllbtip, &QLabel::setVisible);
     connect(btnOk, &QPushButton::clicked, this, &TFmChangePwd::btnOkClick);

@@ -33,6 +33,8 @@ TfmGetMoney::TfmGetMoney(QWidget *owner)
     rzbtn1 = addSubmit(QStringLiteral("提交申请"));
     connect(rzbtn1, &QPushButton::clicked, this, &TfmGetMoney::rzbtn1Click);
     setMinimumWidth(320);
+    // Its real size before the first showing, so that centring on the main window places it right.
+    adjustSize();
     g_fmGetMoney = this;
 }
 

@@ -405,12 +405,24 @@ void TfmMain::FormShow() {
     FreshUser();
 }
 
+void TfmMain::fitUserLine() {
+    // A long user name must not push "注销" out of the panel: the line is cut short, the whole name in its
+    // tip.
+    const int room = panJf->contentsRect().width() - lbUser->x() - 5 - btnLogout->width();
+    lbUser->setToolTip(QString());
+    if (lbUser->width() <= room) return;
+    lbUser->setToolTip(lbUser->text());
+    lbUser->setText(lbUser->fontMetrics().elidedText(lbUser->text(), Qt::ElideRight, room));
+    lbUser->adjustSize();
+}
+
 void TfmMain::FreshUser() {
     namespace s = qv::shell;
     const tUserInfo &u = *m_user;
     qv::setTextColour(lbUser, QColor::fromRgb(s::Blue));
     lbUser->setText(s::userLine(u.UserName));
     lbUser->adjustSize();
+    fitUserLine();
     const int right = lbUser->x() + lbUser->width();
     if (right < panJf->contentsRect().width()) btnLogout->move(right + 5, btnLogout->y());
     btnLogout->show();

@@ -180,6 +180,7 @@ class TfmMain : public QMainWindow {
     // Hook: the notice web popup shown with the main window.
     void showNoticePopup(const QString &url);
     void WriteUpLog();
+    void fitUserLine();
 
     std::unique_ptr<TCode> m_code;
     std::unique_ptr<TSysInfo> m_sysInfo;
