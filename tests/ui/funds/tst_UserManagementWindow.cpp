@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -55,6 +56,7 @@ class TestUserManagementWindow : public QObject {
     void refreshOnEveryShowing();
     void changeButtonEnabling();
     void contactChange();
+    void safePwdTipKeepsFieldsStill();
     void passwordChecks_data();
     void passwordChecks();
     void passwordChange_data();
@@ -171,6 +173,22 @@ void TestUserManagementWindow::contactChange() {
                             "\"safepwd\":\"safe123456\",\"imgcode\":\"\"}"));
     QCOMPARE(requests(kUserInfo), 2); // refreshed before the message
     QCOMPARE(prompts->lastText(), QStringLiteral("用户信息修改成功！"));
+}
+
+void TestUserManagementWindow::safePwdTipKeepsFieldsStill() {
+    page->RzPageControl1->setCurrentIndex(1);
+    QApplication::processEvents();
+    const QRect before = page->edtPwd->geometry();
+    page->rzrdbtnSafe->setChecked(true);
+    QVERIFY(page->rzlbllbtip->isVisible());
+    page->tsChangePwd->layout()->activate();
+    QApplication::processEvents();
+    QCOMPARE(page->edtPwd->geometry(), before);
+    // Two points, one a line, each shown whole.
+    QCOMPARE(page->rzlbllbtip->text().split(QLatin1Char('\n')).size(), 2);
+    QVERIFY(
+        page->rzlbllbtip->text().split(QLatin1Char('\n')).at(1).startsWith(QStringLiteral("* 安全密码用于")));
+    QVERIFY(page->rzlbllbtip->height() >= page->rzlbllbtip->heightForWidth(page->rzlbllbtip->width()));
 }
 
 void TestUserManagementWindow::passwordChecks_data() {

@@ -172,6 +172,8 @@ class TestWindowLayouts : public QObject {
     void mainWindowPages();
     void dialogs_data();
     void dialogs();
+    void moneyDialogsCentredFirstTime_data();
+    void moneyDialogsCentredFirstTime();
     void messageBoxCaption_data();
     void messageBoxCaption();
 };
@@ -282,6 +284,38 @@ void TestWindowLayouts::dialogs() {
     settle(w.get());
     const QStringList faults = layoutFaults(w.get());
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+void TestWindowLayouts::moneyDialogsCentredFirstTime_data() {
+    QTest::addColumn<bool>("transfer");
+    QTest::newRow("余额互转") << true;
+    QTest::newRow("提现申请") << false;
+}
+
+void TestWindowLayouts::moneyDialogsCentredFirstTime() {
+    QFETCH(bool, transfer);
+    Env env;
+    QJsonObject info = longUserInfo();
+    info.insert(QStringLiteral("KCredit"), QStringLiteral("500"));
+    env.acceptLogins(info);
+    auto m = env.makeMain();
+    Env::login(*m, QStringLiteral("zhangxm2027"), QStringLiteral("demo123456"));
+    m->move(100, 80);
+    auto *page = qobject_cast<TFmChangePwd *>(m->OpenPage(TfmMain::UserManage));
+    QVERIFY(page);
+    QTRY_COMPARE(page->rzdtEmail->text(), kLongEmail);
+    for (int round = 0; round < 2; ++round) {
+        QRect shown;
+        onModal([&](QDialog *d) {
+            settle(d);
+            shown = d->frameGeometry();
+            d->reject();
+        });
+        QTest::mouseClick(transfer ? page->RzButton2 : page->RzButton3, Qt::LeftButton);
+        const QPoint off = shown.center() - m->frameGeometry().center();
+        QVERIFY2(qAbs(off.x()) <= 2 && qAbs(off.y()) <= 2,
+                 qPrintable(QStringLiteral("round %1: off by %2,%3").arg(round).arg(off.x()).arg(off.y())));
+    }
 }
 
 void TestWindowLayouts::messageBoxCaption_data() {
