@@ -228,6 +228,7 @@ void TfmMain::FormCreate(const Options &o) {
     setWindowFlag(Qt::WindowStaysOnTopHint, m_sysInfo->WinTop);
 
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { endSession(); });
+    installHabits();
 
     ShowLoginWin();
 }
@@ -496,11 +497,13 @@ void TfmMain::showEvent(QShowEvent *e) {
 }
 
 void TfmMain::hideEvent(QHideEvent *e) {
+    savePlacement();
     QMainWindow::hideEvent(e);
     if (!e->spontaneous()) bclose = true;
 }
 
 void TfmMain::closeEvent(QCloseEvent *e) {
+    savePlacement();
     // Without a tray there would be no way back to a hidden window: closing asks as "退出" does.
     if (!bclose && !trayAvailable() && askExit()) bclose = true;
     if (bclose) {
