@@ -162,6 +162,11 @@ QWidget *TFmChangePwd::buildUserInfoTab() {
     connect(rzdtSafePwd, &QLineEdit::textChanged, this,
             [this] { rzbtnChange->setEnabled(qv::funds::changeEnabledBy(rzdtEmail->text())); });
     connect(rzbtnChange, &QPushButton::clicked, this, &TFmChangePwd::rzbtnChangeClick);
+    // A docked page has no default button: Enter in a contact field submits as "修改信息" would.
+    for (QLineEdit *e : {rzdtMob, rzdtQQ, rzdtEmail, rzdtSafePwd})
+        connect(e, &QLineEdit::returnPressed, this, [this] {
+            if (rzbtnChange->isEnabled()) rzbtnChange->click();
+        });
     connect(RzButton1, &QPushButton::clicked, this, &TFmChangePwd::RzButton1Click);
     connect(RzButton2, &QPushButton::clicked, this, &TFmChangePwd::RzButton2Click);
     connect(RzButton3, &QPushButton::clicked, this, &TFmChangePwd::RzButton3Click);

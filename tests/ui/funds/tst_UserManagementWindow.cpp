@@ -56,6 +56,8 @@ class TestUserManagementWindow : public QObject {
     void refreshOnEveryShowing();
     void changeButtonEnabling();
     void contactChange();
+    void enterInContactFieldsSubmits_data();
+    void enterInContactFieldsSubmits();
     void safePwdTipKeepsFieldsStill();
     void passwordChecks_data();
     void passwordChecks();
@@ -173,6 +175,28 @@ void TestUserManagementWindow::contactChange() {
                             "\"safepwd\":\"safe123456\",\"imgcode\":\"\"}"));
     QCOMPARE(requests(kUserInfo), 2); // refreshed before the message
     QCOMPARE(prompts->lastText(), QStringLiteral("用户信息修改成功！"));
+}
+
+void TestUserManagementWindow::enterInContactFieldsSubmits_data() {
+    QTest::addColumn<QString>("field");
+    for (const char *f : {"rzdtMob", "rzdtQQ", "rzdtEmail", "rzdtSafePwd"})
+        QTest::newRow(f) << QString::fromLatin1(f);
+}
+
+void TestUserManagementWindow::enterInContactFieldsSubmits() {
+    QFETCH(QString, field);
+    auto *e = page->findChild<QLineEdit *>(field);
+    QVERIFY(e);
+    // The same checks as the button's: no safe password, nothing sent.
+    QTest::keyClick(e, Qt::Key_Return);
+    QCOMPARE(prompts->lastText(), QStringLiteral("安全密码不能为空！"));
+    QCOMPARE(requests(kChangeInfo), 0);
+    server->route(kChangeInfo, ScriptedResponse::d(1));
+    page->rzdtQQ->setText("20002");
+    page->rzdtSafePwd->setText("safe123456");
+    QTest::keyClick(e, Qt::Key_Return);
+    QCOMPARE(requests(kChangeInfo), 1);
+    QVERIFY(lastBody(kChangeInfo).contains("\"QQ\":\"20002\""));
 }
 
 void TestUserManagementWindow::safePwdTipKeepsFieldsStill() {
