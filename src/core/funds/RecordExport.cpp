@@ -2,10 +2,22 @@
 #include "core/funds/RecordListPager.h"
 #include "core/service/ServiceClient.h"
 #include "core/service/WaitStep.h"
+#include <QDir>
 #include <QSaveFile>
 #include <QSet>
+#include <QStandardPaths>
 
 namespace qv::funds {
+
+QString recordExportFolder() {
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!docs.isEmpty() && QDir().mkpath(docs)) return docs;
+    return QDir::homePath();
+}
+
+QString recordExportDoneText(int records, const QString &path) {
+    return QStringLiteral("已导出%1条记录到：\n%2").arg(records).arg(QDir::toNativeSeparators(path));
+}
 
 QString recordExportCsvField(const QString &field) {
     static const QString special = QStringLiteral(",\"\r\n");
