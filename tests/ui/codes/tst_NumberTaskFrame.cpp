@@ -290,8 +290,13 @@ void TestNumberTaskFrame::pollSkippedWhileBusy() {
     QVERIFY(server->waitForRequests(1));
     tick(f);
     QCOMPARE(f->lblget->text(), QStringLiteral("第2次获取中"));
-    QTest::qWait(200);
-    QCOMPARE(server->requestCount(), 1);
+    // The hung poll ends; the task's next poll is the second request to arrive: the skipped tick sent none.
+    server->route(kGetMsg, noSms());
+    server->closeAllConnections();
+    QTRY_VERIFY(!f->task()->busy());
+    tick(f);
+    QVERIFY(server->waitForRequests(2));
+    QCOMPARE(server->requestCount(), 2);
 }
 
 void TestNumberTaskFrame::fiveMinuteEnd_data() {
@@ -317,7 +322,8 @@ void TestNumberTaskFrame::fiveMinuteEnd() {
     QVERIFY(!f->lblget->isEnabled());
     QCOMPARE(f->Memo1->toPlainText(), endLines());
     QVERIFY(!f->trmget()->isActive());
-    QTest::qWait(100);
+    // Nothing in flight and no timer left: no request can come.
+    QVERIFY(!f->task()->busy());
     QCOMPARE(server->requestCount(), 0);
     // A stray tick later changes nothing.
     tick(f);
@@ -350,7 +356,8 @@ void TestNumberTaskFrame::blockFalseStopsAfterFirstSms() {
     QCOMPARE(f->codeLabels().size(), 1);
     QCOMPARE(f->codeLabels().first()->text(), QStringLiteral("483920  "));
     QVERIFY(f->lbltip->isHidden());
-    QTest::qWait(100);
+    // The poll that brought the SMS has ended and no timer is left: nothing more is asked.
+    QVERIFY(!f->task()->busy());
     QCOMPARE(server->requestCount(), 1);
 }
 
@@ -579,7 +586,7 @@ void TestNumberTaskFrame::sendEmptyText() {
     QCOMPARE(prompts->entries.last().time, 1500);
     QCOMPARE(f->btnsend->text(), QStringLiteral("发送短信"));
     QVERIFY(!f->task()->smsSent());
-    QTest::qWait(50);
+    QVERIFY(!f->task()->busy()); // nothing went out
     QCOMPARE(server->requestCount(), 0);
 }
 
@@ -797,13 +804,14 @@ void TestNumberTaskFrame::destroyedMidRequest() {
     QVERIFY(server->waitForRequests(1));
     QVERIFY(f->task()->busy());
     frame.reset(); // destroyed while its poll is in flight
-    QTest::qWait(500);
-    QVERIFY(prompts->entries.isEmpty());
-    // The poster ended unnoticed; a new frame works as usual.
-    server->route(kGetMsg, sms(QStringLiteral("验证码9876")));
+    // The poster ended unnoticed; a new frame works as usual. Its reply is held longer than the old one,
+    // whose delay began earlier: by the time the new code shows, the late reply has come and gone without a
+    // word.
+    server->route(kGetMsg, ScriptedResponse::delayed(250, sms(QStringLiteral("验证码9876"))));
     Tframemob *g = makeFrame(0);
     tick(g);
     QTRY_COMPARE(g->codeLabels().size(), 1);
+    QVERIFY(prompts->entries.isEmpty());
 }
 
 void TestNumberTaskFrame::codeAlertOncePerSms() {
