@@ -60,6 +60,23 @@ class TestMainWindowHabits : public QObject {
         QVERIFY(m->isVisible());
     }
 
+    void groupBarByKeyboard() {
+        Env env;
+        env.acceptLogins();
+        auto m = loggedIn(env);
+        QApplication::setActiveWindow(m.get());
+        QVERIFY(QTest::qWaitForWindowActive(m.get()));
+        auto *first = findIn<QPushButton>(m.get(), QStringLiteral("RzGroup2Items0"));
+        QVERIFY(first);
+        first->setFocus();
+        QTest::keyClick(first, Qt::Key_Down);
+        auto *projects = findIn<QPushButton>(m.get(), QStringLiteral("RzGroup2Items1"));
+        QCOMPARE(QApplication::focusWidget(), projects);
+        QTest::keyClick(projects, Qt::Key_Return);
+        QVERIFY(m->page(TfmMain::ProjectList));
+        QCOMPARE(tabs(*m)->currentWidget(), m->page(TfmMain::ProjectList));
+    }
+
     void placeKeptBetweenStarts() {
         const QRect place(150, 120, 1100, 700);
         {

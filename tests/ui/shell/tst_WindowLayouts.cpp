@@ -16,6 +16,7 @@
 #include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -250,6 +251,10 @@ void TestWindowLayouts::mainWindowPages() {
     open(*m);
     if (QTest::currentTestFailed()) return;
     settle(m.get());
+    // QV_LAYOUT_SHOTS=<folder>: each row's window as drawn, to look at what a fault report describes.
+    if (const QString shots = qEnvironmentVariable("QV_LAYOUT_SHOTS"); !shots.isEmpty())
+        m->grab().save(
+            QDir(shots).filePath(QString::fromUtf8(QTest::currentDataTag()) + QStringLiteral(".png")));
     const QStringList faults = layoutFaults(m.get());
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
