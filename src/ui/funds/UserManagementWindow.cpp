@@ -372,8 +372,10 @@ void TFmChangePwd::RzButton2Click() {
     const bool ok =
         code->PayToUser(qv::funds::transferParam(dlg->rzdtUser->text(), dlg->rznmrcdtMoney->value(), pwd));
     const QString msg = code->CodeErrMsg;
-    // A repeat must need the amount typed again: the receiver stays, the amount does not.
-    if (ok && TfmToUser::instance()) TfmToUser::instance()->clearAmount();
+    // A repeat must need the amount typed again: the receiver stays, the amount does not. So too when no
+    // answer came: the transfer may have been made.
+    const bool maybeMoved = ok || code->lastEnd() == TCode::CallEnd::NoReply;
+    if (maybeMoved && TfmToUser::instance()) TfmToUser::instance()->clearAmount();
     if (self) finishChange(ok, msg, qv::funds::transferDoneText(), true);
 }
 
@@ -394,7 +396,8 @@ void TFmChangePwd::RzButton3Click() {
     const bool ok = code->GetMyMoney(
         qv::funds::withdrawParam(user->UserName, dlg->rznmrcdtMoney->value(), dlg->rzdtAlipay->text(), pwd));
     const QString msg = code->CodeErrMsg;
-    if (ok && TfmGetMoney::instance()) TfmGetMoney::instance()->clearAmount();
+    const bool maybeMoved = ok || code->lastEnd() == TCode::CallEnd::NoReply;
+    if (maybeMoved && TfmGetMoney::instance()) TfmGetMoney::instance()->clearAmount();
     if (self) finishChange(ok, msg, qv::funds::withdrawDoneText());
 }
 

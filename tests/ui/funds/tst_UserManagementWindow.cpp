@@ -71,6 +71,7 @@ class TestUserManagementWindow : public QObject {
     void withdrawal();
     void transfer();
     void transferDialogOutlivesThePage();
+    void transferWithoutReplyBlanksTheAmount();
     void passwordChangeLogsOut();
 
   private:
@@ -545,6 +546,22 @@ void TestUserManagementWindow::transfer() {
     QTest::mouseClick(page->RzButton2, Qt::LeftButton);
     QCOMPARE(requests(kPayTo), 3);
     QVERIFY(TfmToUser::instance()->rzdtPwd->text().isEmpty());
+}
+
+void TestUserManagementWindow::transferWithoutReplyBlanksTheAmount() {
+    // No answer: the transfer may have gone through, so a repeat needs the amount typed again too.
+    server->route(kPayTo, ScriptedResponse::closeWithoutReply());
+    onModal([](QDialog *d) {
+        auto *dlg = qobject_cast<TfmToUser *>(d);
+        dlg->rzdtUser->setText("demo002");
+        dlg->rznmrcdtMoney->setValue(50);
+        dlg->rzdtPwd->setText("safe123456");
+        QTest::mouseClick(dlg->rzbtn1, Qt::LeftButton);
+    });
+    QTest::mouseClick(page->RzButton2, Qt::LeftButton);
+    QCOMPARE(requests(kPayTo), 1);
+    QVERIFY(TfmToUser::instance()->rznmrcdtMoney->text().isEmpty());
+    QCOMPARE(TfmToUser::instance()->rzdtUser->text(), QStringLiteral("demo002"));
 }
 
 void TestUserManagementWindow::transferDialogOutlivesThePage() {
