@@ -4,14 +4,18 @@
 #include "ShellTestKit.h"
 #include "core/codes/NumberTask.h"
 #include "ui/codes/CodePage.h"
+#include "ui/codes/ExtractionTestDialog.h"
 #include "ui/codes/NumberTaskFrame.h"
 #include "ui/codes/SingleNumberDialog.h"
 #include "ui/funds/TransferDialog.h"
 #include "ui/funds/UserManagementWindow.h"
 #include "ui/funds/WithdrawalDialog.h"
 #include "ui/platform/WidgetPrompts.h"
+#include "ui/projects/DockingEditDialog.h"
+#include "ui/service/WaitWindow.h"
 #include "ui/shell/PasswordRecoveryDialog.h"
 #include "ui/shell/RegistrationWindow.h"
+#include "ui/update/UpdateProgressWindow.h"
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QCheckBox>
@@ -261,7 +265,8 @@ void TestWindowLayouts::mainWindowPages() {
 
 void TestWindowLayouts::dialogs_data() {
     QTest::addColumn<QString>("kind");
-    for (const char *k : {"余额互转", "提现申请", "注册", "找回密码", "指定号码"})
+    for (const char *k :
+         {"余额互转", "提现申请", "注册", "找回密码", "指定号码", "编辑对接", "测试提取", "等待", "升级"})
         QTest::newRow(k) << QString::fromUtf8(k);
 }
 
@@ -282,8 +287,25 @@ void TestWindowLayouts::dialogs() {
         w.reset(new TfmReg);
     } else if (kind == QStringLiteral("找回密码")) {
         w.reset(new Tfrmforget);
-    } else {
+    } else if (kind == QStringLiteral("指定号码")) {
         w.reset(new TFrmGetOne);
+    } else if (kind == QStringLiteral("编辑对接")) {
+        TfmEditAdj *d = TfmEditAdj::instance();
+        d->prefill(QStringLiteral("8f14e45fceea167a5a36dedd4bea2543"),
+                   QStringLiteral("c9f0f895fb98ab9159f51fd0297e236d"), QStringLiteral("是"),
+                   QStringLiteral("否"));
+        d->show();
+        settle(d);
+        const QStringList faults = layoutFaults(d);
+        d->hide();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        return;
+    } else if (kind == QStringLiteral("测试提取")) {
+        w.reset(new Tfmsmstest);
+    } else if (kind == QStringLiteral("等待")) {
+        w.reset(new Tfmwait);
+    } else {
+        w.reset(new Tfmupwin);
     }
     w->show();
     settle(w.get());
