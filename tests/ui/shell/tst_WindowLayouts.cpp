@@ -175,6 +175,7 @@ class TestWindowLayouts : public QObject {
   private slots:
     void mainWindowPages_data();
     void mainWindowPages();
+    void loginWindow();
     void dialogs_data();
     void dialogs();
     void moneyDialogsCentredFirstTime_data();
@@ -260,6 +261,17 @@ void TestWindowLayouts::mainWindowPages() {
         m->grab().save(
             QDir(shots).filePath(QString::fromUtf8(QTest::currentDataTag()) + QStringLiteral(".png")));
     const QStringList faults = layoutFaults(m.get());
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+void TestWindowLayouts::loginWindow() {
+    Env env;
+    env.saveConfig(QStringLiteral("zhangxiaoming2027"), QStringLiteral("demo123456"), true, false);
+    auto m = env.makeMain();
+    Tfmlogin *l = m->loginWindow();
+    QVERIFY(l && l->isVisible());
+    settle(l);
+    const QStringList faults = layoutFaults(l);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
