@@ -6,6 +6,7 @@
 #include "ui/shell/MainWindow.h"
 #include "ui/widgets/Marks.h"
 #include "ui/widgets/PasswordEdit.h"
+#include "ui/widgets/ServiceText.h"
 #include "ui/widgets/WidgetHelpers.h"
 #include <QComboBox>
 #include <QLabel>
@@ -125,7 +126,7 @@ void TfmReg::SetMark(QLineEdit *field, bool valid) {
 }
 
 void TfmReg::fail(QLineEdit *field, const QString &tip) {
-    lbTip->setText(tip);
+    qv::setServiceText(lbTip, tip);
     m_tipField = field;
     SetMark(field, false);
 }
