@@ -225,7 +225,9 @@ Tframemob::Tframemob(QWidget *parent) : QFrame(parent) {
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->viewport()->setCursor(Qt::PointingHandCursor);
     Memo1->setToolTip(QStringLiteral("点击复制"));
-    Memo1->setFixedWidth(230);
+    // 230 px where there is room; narrower rather than pushing the send row out of a narrow task area.
+    Memo1->setMinimumWidth(130);
+    Memo1->setMaximumWidth(230);
     // The send row takes the room the layout leaves: the SMS entry first, then the receiving numbers.
     cborecv->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     cborecv->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -252,6 +254,13 @@ Tframemob::Tframemob(QWidget *parent) : QFrame(parent) {
     // After AddCode: an auto-copy marks the new label as copied.
     connect(m_task, &TMobTask::codeFound, this, &Tframemob::alertCode);
     connect(m_task, &TMobTask::smsArrived, this, &Tframemob::accountChanged);
+    // An SMS without a code ends the wait all the same (when polling stops): the tip must not go on promising
+    // one.
+    connect(m_task, &TMobTask::smsArrived, this, [this] {
+        const TSysInfo *si = qv::app().sysInfo;
+        if (si && si->AutoGetCode && m_codeLabels.isEmpty() && !m_task->pollEnabled() && !m_task->ended())
+            lbltip->setText(QStringLiteral("短信中没有找到验证码，请查看短信内容"));
+    });
 }
 
 Tframemob::~Tframemob() = default; // the task detaches from a request in flight when it goes

@@ -231,6 +231,7 @@ void TfmMain::FormCreate(const Options &o) {
     setWindowFlag(Qt::WindowStaysOnTopHint, m_sysInfo->WinTop);
 
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { endSession(); });
+    installHabits();
 
     ShowLoginWin();
 }
@@ -408,12 +409,24 @@ void TfmMain::FormShow() {
     FreshUser();
 }
 
+void TfmMain::fitUserLine() {
+    // A long user name must not push "注销" out of the panel: the line is cut short, the whole name in its
+    // tip.
+    const int room = panJf->contentsRect().width() - lbUser->x() - 5 - btnLogout->width();
+    lbUser->setToolTip(QString());
+    if (lbUser->width() <= room) return;
+    lbUser->setToolTip(lbUser->text());
+    lbUser->setText(lbUser->fontMetrics().elidedText(lbUser->text(), Qt::ElideRight, room));
+    lbUser->adjustSize();
+}
+
 void TfmMain::FreshUser() {
     namespace s = qv::shell;
     const tUserInfo &u = *m_user;
     qv::setTextColour(lbUser, QColor::fromRgb(s::Blue));
     qv::setServiceText(lbUser, s::userLine(qv::boundedText(u.UserName)), qv::ServiceEntryChars);
     lbUser->adjustSize();
+    fitUserLine();
     const int right = lbUser->x() + lbUser->width();
     if (right < panJf->contentsRect().width()) btnLogout->move(right + 5, btnLogout->y());
     btnLogout->show();
@@ -493,11 +506,13 @@ void TfmMain::showEvent(QShowEvent *e) {
 }
 
 void TfmMain::hideEvent(QHideEvent *e) {
+    savePlacement();
     QMainWindow::hideEvent(e);
     if (!e->spontaneous()) bclose = true;
 }
 
 void TfmMain::closeEvent(QCloseEvent *e) {
+    savePlacement();
     // Without a tray there would be no way back to a hidden window: closing asks as "退出" does.
     if (!bclose && !trayAvailable() && askExit()) bclose = true;
     if (bclose) {

@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -323,8 +324,13 @@ void TestNumberTaskFrame::pollSkippedWhileBusy() {
     QVERIFY(server->waitForRequests(1));
     tick(f);
     QCOMPARE(f->lblget->text(), QStringLiteral("第2次获取中"));
-    QTest::qWait(200);
-    QCOMPARE(server->requestCount(), 1);
+    // The hung poll ends; the task's next poll is the second request to arrive: the skipped tick sent none.
+    server->route(kGetMsg, noSms());
+    server->closeAllConnections();
+    QTRY_VERIFY(!f->task()->busy());
+    tick(f);
+    QVERIFY(server->waitForRequests(2));
+    QCOMPARE(server->requestCount(), 2);
 }
 
 void TestNumberTaskFrame::fiveMinuteEnd_data() {
@@ -350,7 +356,8 @@ void TestNumberTaskFrame::fiveMinuteEnd() {
     QVERIFY(!f->lblget->isEnabled());
     QCOMPARE(f->Memo1->toPlainText(), endLines());
     QVERIFY(!f->trmget()->isActive());
-    QTest::qWait(100);
+    // Nothing in flight and no timer left: no request can come.
+    QVERIFY(!f->task()->busy());
     QCOMPARE(server->requestCount(), 0);
     // A stray tick later changes nothing.
     tick(f);
@@ -383,7 +390,8 @@ void TestNumberTaskFrame::blockFalseStopsAfterFirstSms() {
     QCOMPARE(f->codeLabels().size(), 1);
     QCOMPARE(f->codeLabels().first()->text(), QStringLiteral("483920  "));
     QVERIFY(f->lbltip->isHidden());
-    QTest::qWait(100);
+    // The poll that brought the SMS has ended and no timer is left: nothing more is asked.
+    QVERIFY(!f->task()->busy());
     QCOMPARE(server->requestCount(), 1);
 }
 
@@ -438,6 +446,8 @@ void TestNumberTaskFrame::smsWithoutCode() {
     QVERIFY(f->codeLabels().isEmpty());
     QVERIFY(!f->lbltip->isHidden());
     QCOMPARE(f->lblget->text(), QStringLiteral("已获取"));
+    // Polling has stopped: the tip says the SMS held no code instead of promising one.
+    QCOMPARE(f->lbltip->text(), QStringLiteral("短信中没有找到验证码，请查看短信内容"));
 }
 
 void TestNumberTaskFrame::failedPoll_data() {
@@ -502,7 +512,11 @@ void TestNumberTaskFrame::lostSmsFoundInRecords() {
     QCOMPARE(f->codeLabels().first()->text().trimmed(), QStringLiteral("135790"));
     const QJsonObject body = QJsonDocument::fromJson(server->requestsTo(kRecords).first().body).object();
     QCOMPARE(body.value("keywords").toString(), kNumber);
-    QVERIFY(!body.value("Time").toString().isEmpty());
+    // The service's one date form, whatever the user's locale.
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}/\\d{1,2}/\\d{1,2}( \\d{1,2}:\\d{2}:\\d{2})?$"))
+                 .match(body.value("Time").toString())
+                 .hasMatch(),
+             qPrintable(body.value("Time").toString()));
     QCOMPARE(body.keys().size(), 6);
     QCOMPARE(f->lblget->text(), block ? QStringLiteral("第1次获取失败") : QStringLiteral("已获取"));
     QCOMPARE(f->trmget()->isActive(), block);
@@ -639,7 +653,7 @@ void TestNumberTaskFrame::sendEmptyText() {
     QCOMPARE(prompts->entries.last().time, 1500);
     QCOMPARE(f->btnsend->text(), QStringLiteral("发送短信"));
     QVERIFY(!f->task()->smsSent());
-    QTest::qWait(50);
+    QVERIFY(!f->task()->busy()); // nothing went out
     QCOMPARE(server->requestCount(), 0);
 }
 
@@ -860,13 +874,14 @@ void TestNumberTaskFrame::destroyedMidRequest() {
     QVERIFY(server->waitForRequests(1));
     QVERIFY(f->task()->busy());
     frame.reset(); // destroyed while its poll is in flight
-    QTest::qWait(500);
-    QVERIFY(prompts->entries.isEmpty());
-    // The poster ended unnoticed; a new frame works as usual.
-    server->route(kGetMsg, sms(QStringLiteral("验证码9876")));
+    // The poster ended unnoticed; a new frame works as usual. Its reply is held longer than the old one,
+    // whose delay began earlier: by the time the new code shows, the late reply has come and gone without a
+    // word.
+    server->route(kGetMsg, ScriptedResponse::delayed(250, sms(QStringLiteral("验证码9876"))));
     Tframemob *g = makeFrame(0);
     tick(g);
     QTRY_COMPARE(g->codeLabels().size(), 1);
+    QVERIFY(prompts->entries.isEmpty());
 }
 
 void TestNumberTaskFrame::codeAlertOncePerSms() {
