@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 #include <sys/socket.h>
 
 namespace sim {
@@ -109,6 +110,12 @@ Simulator::Simulator(const Options &opt)
     createSchema(*m_db);
     if (!hasData(*m_db)) loadDemo(*m_db);
     m_service = std::make_unique<Service>(*m_db, m_rng, m_settings);
+    if (!opt.tlsCert.empty() || !opt.tlsKey.empty()) {
+        std::string error;
+        if (opt.tlsCert.empty() || opt.tlsKey.empty())
+            throw std::runtime_error("TLS needs both a certificate and a key");
+        if (!m_svr.enableTls(opt.tlsCert, opt.tlsKey, error)) throw std::runtime_error(error);
+    }
 
     // Each kept-alive connection holds a thread for as long as it lives: room for a client that spreads its
     // polls over many connections, beside the tests' own.
@@ -618,6 +625,10 @@ void Simulator::control(const Request &req, Response &res) {
 
     if (what == "health" && get) {
         reply({{"ok", true}, {"port", m_port}});
+    } else if (what == "connections" && get) {
+        reply({{"connections", m_svr.connectionsAccepted()},
+               {"tls", m_svr.tls()},
+               {"tls_handshakes", m_svr.tlsHandshakes()}});
     } else if (what == "reset" && post) {
         {
             std::lock_guard<std::mutex> lk(m_mx);

@@ -25,7 +25,7 @@ struct CommandDef {
 
 const QList<OptionDef> &globalOptions() {
     static const QList<OptionDef> options = {
-        {"host", "HOST[:PORT]",
+        {"host", "[https://]HOST[:PORT]",
          "the service host; default: the session's host, or at log-in the program's host list "
          "(quorvane.ini beside the program) probed like the client does"},
         {"json", nullptr, "one JSON object per result line"},

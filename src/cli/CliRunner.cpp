@@ -1,4 +1,5 @@
 #include "cli/CliRunner.h"
+#include "core/service/ServiceOrigin.h"
 
 #include "core/codes/CodePageLogic.h"
 #include "core/codes/NumberTask.h"
@@ -190,19 +191,19 @@ void CliRunner::result(const QJsonObject &json, const QString &plain) {
 
 bool CliRunner::resolveRoot(QString *root, int *exitCode) {
     if (m_args.has(QStringLiteral("host"))) {
-        QString host = m_args.value(QStringLiteral("host")).trimmed();
-        if (host.startsWith(QLatin1String("http://"))) host = host.mid(7);
-        while (host.endsWith(QLatin1Char('/')))
-            host.chop(1);
-        const QUrl url(QStringLiteral("http://") + host + QLatin1Char('/'), QUrl::StrictMode);
-        if (host.isEmpty() || !url.isValid() || url.host().isEmpty() || url.path() != QLatin1String("/") ||
-            !url.userInfo().isEmpty() || host.contains(QLatin1Char('/')) || host.contains(QLatin1Char('?')) ||
-            host.contains(QLatin1Char('#'))) {
+        const QString host = m_args.value(QStringLiteral("host"));
+        const qv::net::ServiceOrigin origin = qv::net::ServiceOrigin::parse(host);
+        if (!origin.isValid()) {
             *exitCode =
-                usage(QStringLiteral("--host takes a host name with an optional port, e.g. 127.0.0.1:8080"));
+                usage(QStringLiteral("--host takes a host name with an optional port, e.g. 127.0.0.1:8080, "
+                                     "or https://host[:port] for a service over TLS"));
             return false;
         }
-        *root = QStringLiteral("http://") + host + QLatin1Char('/');
+        if (AppSettings::instance().requireTls && !origin.isTls()) {
+            *exitCode = fail(ExitNetwork, TCheckHost::plainRefusedText(host.trimmed()));
+            return false;
+        }
+        *root = origin.rootUrl();
         return true;
     }
     // As the client starts: the program's host list, the first that answers the probe (else the last one, and
@@ -216,7 +217,16 @@ bool CliRunner::resolveRoot(QString *root, int *exitCode) {
     QObject::connect(&probe, &TCheckHost::finished, &loop, &QEventLoop::quit);
     while (!probe.isFinished())
         loop.exec();
-    *root = QStringLiteral("http://") + probe.UseHost + QLatin1Char('/');
+    if (!probe.hostAnswered() && !probe.refusals().isEmpty()) {
+        for (const QString &text : probe.refusals())
+            m_err << "quorvane-cli: " << text << '\n';
+        m_err.flush();
+        if (probe.rootUrl().isEmpty()) {
+            *exitCode = ExitNetwork;
+            return false;
+        }
+    }
+    *root = probe.rootUrl();
     return true;
 }
 
@@ -228,13 +238,18 @@ bool CliRunner::openSession(int *exitCode) {
     }
     QString root = m_session.rootUrl;
     if (m_args.has(QStringLiteral("host")) && !resolveRoot(&root, exitCode)) return false;
+    // A session made over plain HTTP before TLS was demanded goes on only over TLS.
+    if (AppSettings::instance().requireTls && !qv::net::ServiceOrigin::parse(root).isTls()) {
+        *exitCode = fail(ExitNetwork, TCheckHost::plainRefusedText(root));
+        return false;
+    }
     m_code->setmHost(m_session.rootUrl);
     m_code->setSessionCookies(m_session.cookie);
     // Another host given on the command line gets no cookie of this session.
     m_code->setmHost(root);
     auto &a = app();
     a.rootUrl = root;
-    a.sessionCookie = root == m_session.rootUrl ? m_session.cookie : QString();
+    a.sessionCookie = qv::net::sameOrigin(QUrl(root), QUrl(m_session.rootUrl)) ? m_session.cookie : QString();
     m_user.UserName = m_session.user;
     return true;
 }

@@ -5,6 +5,7 @@
 #include "core/platform/Clock.h"
 #include "core/platform/Prompts.h"
 #include "core/platform/TaskTimer.h"
+#include "core/platform/TextUtil.h"
 #include "core/service/CallPolicy.h"
 #include "core/service/PollReplies.h"
 #include "core/service/Poster.h"
@@ -253,7 +254,7 @@ void TMobTask::askRecords() {
     TGetAdjParam p;
     p.Pno = QStringLiteral("1");
     p.size = QStringLiteral("30");
-    p.Time = m_startTime.addSecs(-kRecordSlackSecs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    p.Time = qv::wireDateTimeText(m_startTime.addSecs(-kRecordSlackSecs));
     p.keywords = number;
     if (PostCmd(kRecords, p.toJson())) m_recordsStartTick = qv::clock().tickCount();
 }
