@@ -187,8 +187,16 @@ void Tfmlogin::btnFindPwdClick() {
 }
 
 void Tfmlogin::FindPwdDone(TGetHttp *poster) {
+    // The poster may end inside its connection's own signal: the box waits for the event loop, so that the
+    // connection can end and go while the box is open.
+    const QString reply = poster->sRtn;
+    QMetaObject::invokeMethod(
+        this, [this, reply] { showFindPwdResult(reply); }, Qt::QueuedConnection);
+}
+
+void Tfmlogin::showFindPwdResult(const QString &reply) {
     QString text;
-    if (!TGetRecord().Get(TGetRecord::SendEmails, poster->sRtn, text)) {
+    if (!TGetRecord().Get(TGetRecord::SendEmails, reply, text)) {
         qv::prompts().plainBox(text);
         return;
     }

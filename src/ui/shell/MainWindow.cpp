@@ -204,7 +204,8 @@ void TfmMain::FormCreate(const Options &o) {
     if (o.probeConnectTimeoutMs > 0) probe->setConnectTimeoutMs(o.probeConnectTimeoutMs);
     if (o.probeRequestTimeoutMs > 0) probe->setRequestTimeoutMs(o.probeRequestTimeoutMs);
     m_updateIntervalMs = o.updateIntervalMs;
-    connect(probe, &TCheckHost::finished, this, &TfmMain::CheckHostDone);
+    // The probe ends inside its reply's signal; the automatic log-in that may follow waits in a modal loop.
+    connect(probe, &TCheckHost::finished, this, &TfmMain::CheckHostDone, Qt::QueuedConnection);
     objCheckHost = probe;
 
     bclose = true;
@@ -644,7 +645,16 @@ bool TfmMain::closeTab(int index) {
     if (!w->close() || !w) return !w;
     const int i = RzPageControl1->indexOf(w);
     if (i >= 0) RzPageControl1->removeTab(i);
-    delete w.data();
+    // The page is gone for the window at once (a new one of its kind may open), and freed from the event
+    // loop: the close may come from inside one of its own handlers (a key press in its edit that logs out).
+    for (auto it = m_pages.begin(); it != m_pages.end();) {
+        if (it.value() == w)
+            it = m_pages.erase(it);
+        else
+            ++it;
+    }
+    w->hide();
+    w->deleteLater();
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -356,6 +357,63 @@ class TestMainWindow : public QObject {
         // Closing the login window now ends the program.
         l->close();
         QCOMPARE(env.quitCount, 1);
+    }
+
+    // A page's own handler logs out (the password change confirmed by Enter is the real one): every page
+    // closes, with others open, while that handler is still on the stack.
+    void logOutFromInsideAPage_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("password change confirmed by Enter") << int(TfmMain::UserManage);
+        QTest::newRow("code page") << int(TfmMain::CodePage);
+        QTest::newRow("project list") << int(TfmMain::ProjectList);
+        QTest::newRow("add project") << int(TfmMain::AddProject);
+        QTest::newRow("docking") << int(TfmMain::Docking);
+        QTest::newRow("fund records") << int(TfmMain::Records);
+        QTest::newRow("sms records") << int(TfmMain::SmsList);
+        QTest::newRow("settings") << int(TfmMain::Params);
+        QTest::newRow("recharge") << int(TfmMain::Recharge);
+    }
+    void logOutFromInsideAPage() {
+        QFETCH(int, kind);
+        Env env;
+        env.acceptLogins();
+        env.server.route("/webservice.asmx/Changesp", qvtest::ScriptedResponse::d(true));
+        auto m = env.makeMain();
+        Env::login(*m, QStringLiteral("demo001"), QStringLiteral("demo123456"));
+        for (int k : {TfmMain::Records, TfmMain::SmsList, TfmMain::Params, TfmMain::CodePage})
+            if (k != kind) m->OpenPage(k);
+        QWidget *page = m->OpenPage(kind);
+        QVERIFY(page);
+        QLineEdit *edit = nullptr;
+        if (kind == TfmMain::UserManage) {
+            auto *safe = page->findChild<QRadioButton *>(QStringLiteral("rzrdbtnSafe"));
+            QVERIFY(safe);
+            safe->setChecked(true);
+            page->findChild<QLineEdit *>(QStringLiteral("edtOldPwd"))->setText(QStringLiteral("demo123456"));
+            page->findChild<QLineEdit *>(QStringLiteral("edtPwd"))->setText(QStringLiteral("abcdef"));
+            edit = page->findChild<QLineEdit *>(QStringLiteral("edtRePwd"));
+            edit->setText(QStringLiteral("abcdef"));
+        } else {
+            edit = new QLineEdit(page);
+            connect(edit, &QLineEdit::returnPressed, m.get(), &TfmMain::btnLogoutClick);
+        }
+        QPointer<QWidget> watched(page);
+        // A slot after the page's own on the same key press: it runs only if the page's handler left the
+        // edit alive under it.
+        bool editAliveAfterHandler = false;
+        QPointer<QLineEdit> watchedEdit(edit);
+        connect(edit, &QLineEdit::returnPressed, this, [&] { editAliveAfterHandler = bool(watchedEdit); });
+        env.prompts.clear();
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(editAliveAfterHandler);
+        if (kind == TfmMain::UserManage)
+            QVERIFY(env.prompts.texts().contains(QStringLiteral("密码修改成功，请重新登陆！！")));
+        QVERIFY(!m->isVisible());
+        QCOMPARE(m->pageControl()->count(), 0);
+        QVERIFY(!m->page(kind));
+        QVERIFY(m->loginWindow() && m->loginWindow()->isVisible());
+        // Freed once the handler has returned.
+        QTRY_VERIFY(!watched);
     }
 
     void logoutWithRentedNumbers_data() {
