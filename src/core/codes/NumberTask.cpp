@@ -22,6 +22,13 @@ constexpr int kRecordSlackSecs = 60; // the records are asked for from a little 
 const QString kEndRule = QStringLiteral("--------------------------");
 constexpr int kSendNoticeTime = 1500;
 int g_requestTimeoutMs = 0;
+
+// The service's answer to a call without a session: "d" is the text "0".
+bool isSessionMarker(const QString &reply) {
+    if (reply.size() > 64) return false;
+    const QJsonValue outer = codejson::parse(reply);
+    return outer.isObject() && outer.toObject().value(QLatin1String("d")) == QJsonValue(QStringLiteral("0"));
+}
 } // namespace
 
 void TMobTask::setRequestTimeoutMs(int ms) {
@@ -65,6 +72,17 @@ void TMobTask::delayFirstPoll(int extraMs) {
     trmget->start(codeTimeMs() + extraMs);
 }
 
+void TMobTask::resumeFrom(const QDateTime &rentedUtc) {
+    if (!rentedUtc.isValid()) return;
+    const qint64 age = qMax<qint64>(0, rentedUtc.msecsTo(qv::clock().now().toUTC()));
+    m_startTime = rentedUtc.toUTC();
+    iStartTick = qv::clock().tickCount() - age;
+    // What was handed out (and charged) while nobody polled is in the records.
+    m_needRecords = true;
+    if (age >= TaskLifeMs && trmget->isActive()) trmgetTimer();
+    askRecords();
+}
+
 void TMobTask::HideSend(quint8 itype) {
     m_protype = itype;
     if (itype == 1) trmget->stop();
@@ -94,6 +112,7 @@ void TMobTask::RequestDone(TGetHttp *http) {
     // Runs on the UI thread only, one reply at a time; the poster is idle again from here on.
     const QString cmd = http->APICMD;
     const QString reply = http->sRtn;
+    if (isSessionMarker(reply)) emit sessionLost();
     if (cmd == kGetMsg)
         DoMsgReply(reply);
     else if (cmd == kSendSms)

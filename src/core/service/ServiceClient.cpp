@@ -238,7 +238,9 @@ void TCode::onLateRent(QNetworkReply *r) {
     static const QRegularExpression sep(QStringLiteral("[;\\s]+"));
     for (const QString &n : codejson::textReading(d.value(QLatin1String("data"))).split(sep))
         if (!n.isEmpty()) numbers << n;
-    if (!numbers.isEmpty()) releaseLateNumbers(numbers);
+    if (numbers.isEmpty()) return;
+    emit lateRentArrived(numbers);
+    releaseLateNumbers(numbers);
 }
 
 void TCode::releaseLateNumbers(const QStringList &numbers) {

@@ -1,6 +1,7 @@
 #pragma once
 // The code page "获取验证码": choose a project, narrow the numbers by operator and area, rent numbers; each
 // rented number becomes a number task frame in the task area.
+#include "core/codes/RentalJournal.h"
 #include "core/service/ServiceClient.h"
 #include "ui/widgets/UpDown.h"
 
@@ -56,6 +57,12 @@ class tfrmcode : public QWidget {
     // After a rent whose outcome is unknown: refreshes the account figures and warns when the account locks
     // more money than the frames on the page explain.
     void checkUnaccountedRentals();
+
+    // Frames for numbers rented earlier and still in the journal (after a restart), oldest first: each
+    // polls on within its task's life, or shows as ended; numbers already on the page are left as they are.
+    void restoreFrames(const QList<RentalEntry> &rentals);
+    // The session is back (a log-in again as the same user): a release that failed for want of it goes now.
+    void sessionRenewed();
 
     // Brings the main window forward with this page's tab current and the frame in view (a click on the
     // frame's code notification).
@@ -113,6 +120,8 @@ class tfrmcode : public QWidget {
     void refreshUser();
     // The page wants to be seen: the main window comes forward with this page's tab current.
     void showRequested();
+    // A frame's poll met the service's answer that the session is gone.
+    void sessionLost();
 
   public slots:
     void cboproChange();
@@ -134,6 +143,11 @@ class tfrmcode : public QWidget {
     // The message for a list call that brought no list.
     void tellFailure(const TCode *code);
     void removeFrame(Tframemob *f);
+    // The journal entry of a number rented now for the project picked last.
+    RentalEntry rentalFor(const QString &number, bool block) const;
+    Tframemob *addFrameFor(const RentalEntry &e);
+    void journalLateRent(const QStringList &numbers);
+    void unjournal(const QStringList &numbers);
     void hideWebUrl(bool b);
     void syncFramesInView();
 
@@ -143,6 +157,8 @@ class tfrmcode : public QWidget {
     qint64 m_lastAddTick = -1;           // tick count when the last frame was added; -1 before any
     int m_addRun = 0;                    // frames added one right after the other so far, less one
     QPointer<TFrmGetOne> m_getOne;
+    RentalEntry m_lastRent;             // the project of the last rent, for its numbers coming late
+    bool m_releaseAfterRenewal = false; // "释放所有" met a lost session
 };
 
 // True when no code page exists; otherwise whether a listed project is chosen in it (with a tip when not).

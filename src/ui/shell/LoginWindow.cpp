@@ -210,6 +210,11 @@ void Tfmlogin::showFindPwdResult(const QString &reply) {
 void Tfmlogin::closeEvent(QCloseEvent *e) {
     e->accept();
     QPointer<TfmMain> m = m_main;
+    // Closing the log-in of a lost session leaves the main window and its pages as they are.
+    if (m && m->renewingSession()) {
+        m->renewalCancelled();
+        return;
+    }
     deleteLater();
     // The main window decides: while it is hidden this ends the program.
     if (m) m->close();

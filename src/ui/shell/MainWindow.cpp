@@ -1,5 +1,6 @@
 #include "ui/shell/MainWindow.h"
 #include "core/codes/ExtractionSettings.h"
+#include "core/codes/RentalJournal.h"
 #include "core/platform/AppSettings.h"
 #include "core/platform/GbkCodec.h"
 #include "core/platform/Platform.h"
@@ -52,6 +53,8 @@
 namespace {
 
 TfmMain *g_main = nullptr;
+
+const QString kReleaseQuestion = QStringLiteral("释放号码会同时停止任务，是否释放所有号码？");
 
 QHash<int, TfmMain::PageFactory> &factories() {
     static QHash<int, TfmMain::PageFactory> f;
@@ -147,6 +150,8 @@ TfmMain::~TfmMain() {
         if (objupdate) objupdate->deleteLater();
         delete m_login;
         // Pages go first: they may still reach the program-wide objects while they close.
+        for (const QPointer<QWidget> &w : std::as_const(m_closing))
+            delete w.data();
         while (RzPageControl1 && RzPageControl1->count() > 0)
             delete RzPageControl1->widget(0);
         qv::WaitWindow::hide();
@@ -158,6 +163,7 @@ TfmMain::~TfmMain() {
         if (a.sysInfo == m_sysInfo.get()) a.sysInfo = nullptr;
         if (a.plugin == m_plugin.get()) a.plugin = nullptr;
         if (a.user == m_user.get()) a.user = nullptr;
+        if (a.journal == m_journal.get()) a.journal = nullptr;
         m_sysInfo.reset();
         m_plugin.reset();
     } catch (...) {
@@ -178,6 +184,9 @@ void TfmMain::FormCreate(const Options &o) {
     a.rootUrl.clear();
     a.sessionCookie.clear();
     a.user = m_user.get();
+    m_journal = std::make_unique<RentalJournal>(o.journalPath.isEmpty() ? RentalJournal::defaultPath()
+                                                                        : o.journalPath);
+    a.journal = m_journal.get();
 
     m_code = std::make_unique<TCode>();
     a.code = m_code.get();
@@ -366,7 +375,7 @@ void TfmMain::setTrayShown(bool on) {
 
 // --- Login and the user panel ------------------------------------------------------------------------------
 
-void TfmMain::ShowLoginWin() {
+void TfmMain::fillLoginWindow() {
     if (!m_login) {
         m_login = new Tfmlogin(this);
         qv::centreOnScreen(m_login);
@@ -381,6 +390,10 @@ void TfmMain::ShowLoginWin() {
     m_login->show();
     m_login->raise();
     m_login->activateWindow();
+}
+
+void TfmMain::ShowLoginWin() {
+    fillLoginWindow();
     LockWin(false);
     if (!objCheckHost) {
         LockWin(true);
@@ -389,12 +402,28 @@ void TfmMain::ShowLoginWin() {
 }
 
 void TfmMain::ShowAfterLogin() {
+    if (m_renewing) {
+        finishRenewal();
+        return;
+    }
+    m_sessionDeclined = false;
     setTrayShown(true);
     bclose = false;
     if (m_login) m_login->hide();
     show();
     raise();
     activateWindow();
+    restoreRentals();
+}
+
+void TfmMain::restoreRentals() {
+    if (!m_journal || !isVisible()) return;
+    const QList<RentalEntry> left =
+        m_journal->entriesOf(m_user->UserName, RentalJournal::hostOf(qv::app().rootUrl));
+    if (left.isEmpty()) return;
+    QPointer<TfmMain> self(this);
+    auto *p = qobject_cast<tfrmcode *>(OpenPage(CodePage));
+    if (self && p) p->restoreFrames(left);
 }
 
 void TfmMain::FormShow() {
@@ -491,7 +520,7 @@ void TfmMain::hideEvent(QHideEvent *e) {
 
 void TfmMain::closeEvent(QCloseEvent *e) {
     // Without a tray there would be no way back to a hidden window: closing asks as "退出" does.
-    if (!bclose && !trayAvailable() && askExit()) bclose = true;
+    if (!bclose && !trayAvailable() && confirmQuit()) bclose = true;
     if (bclose) {
         e->accept();
         if (!m_quitting) {
@@ -527,8 +556,20 @@ bool TfmMain::askExit() {
                                    QStringLiteral("提示"), 4) != 2;
 }
 
+bool TfmMain::confirmQuit() {
+    // Numbers still rented would stay rented, locked and out of view: the log-out question comes first. When
+    // their release fails the user may still end the program; the journal keeps them for the next start.
+    auto *p = qobject_cast<tfrmcode *>(page(CodePage));
+    if (!p || p->frames().isEmpty()) return askExit();
+    if (qv::prompts().topMsgBox(kReleaseQuestion, QStringLiteral("提示"), 4) != 1) return false;
+    QPointer<TfmMain> self(this);
+    if (p->releaseAll(false)) return true;
+    return self && askExit();
+}
+
 void TfmMain::N10Click() {
-    if (!askExit()) return;
+    QPointer<TfmMain> self(this);
+    if (!confirmQuit() || !self) return;
     bclose = true;
     close();
 }
@@ -558,12 +599,72 @@ void TfmMain::RefreshUser() {
 }
 
 void TfmMain::askLogInAgain() {
-    if (m_askingLogIn || !isVisible()) return;
+    // Once however many calls and polls meet the marker: never while the question or its log-in is up.
+    if (m_askingLogIn || m_renewing || !isVisible()) return;
     m_askingLogIn = true;
+    QPointer<TfmMain> self(this);
+    if (renewSilently()) {
+        m_askingLogIn = false;
+        return;
+    }
+    if (!self) return;
     const int answer = qv::prompts().topMsgBox(
         QStringLiteral("登录已失效，请重新登录！是否现在打开登录窗口？"), QStringLiteral("提示"), 4);
+    if (!self) return;
     m_askingLogIn = false;
-    if (answer == 1 && isVisible()) btnLogoutClick();
+    if (answer != 1) {
+        m_sessionDeclined = true;
+        return;
+    }
+    if (!isVisible()) return;
+    // Not a log-out: the pages and their frames stay, and the frames go on with the new session.
+    m_renewing = true;
+    m_renewUser = m_user->UserName;
+    fillLoginWindow();
+}
+
+void TfmMain::pollsLostSession() {
+    if (!m_sessionDeclined) askLogInAgain();
+}
+
+void TfmMain::renewalCancelled() {
+    m_renewing = false;
+    m_sessionDeclined = true;
+}
+
+bool TfmMain::renewSilently() {
+    if (!m_user->rePwd || m_user->UserName.isEmpty() || m_user->PassWord.isEmpty()) return false;
+    QPointer<TfmMain> self(this);
+    const bool ok = m_code->Login(m_user->UserName, m_user->PassWord);
+    if (!self || !ok) return false;
+    sessionRenewed();
+    return true;
+}
+
+void TfmMain::sessionRenewed() {
+    m_sessionDeclined = false;
+    // Every frame's next poll carries the new session.
+    qv::app().sessionCookie = m_code->aCookie;
+    if (auto *p = qobject_cast<tfrmcode *>(page(CodePage))) p->sessionRenewed();
+    RefreshUser();
+}
+
+void TfmMain::finishRenewal() {
+    m_renewing = false;
+    if (m_login) m_login->hide();
+    if (m_user->UserName != m_renewUser) {
+        // Another account: the old one's pages close. Its numbers cannot be released without its session;
+        // they stay in the journal and come back at its next log-in.
+        if (auto *p = qobject_cast<tfrmcode *>(page(CodePage))) p->ClearFrames();
+        QPointer<TfmMain> self(this);
+        closeAllPages();
+        if (!self) return;
+        FormShow();
+    } else {
+        sessionRenewed();
+    }
+    RestoreMainWin();
+    restoreRentals();
 }
 
 void TfmMain::MakeDesktopLink() {
@@ -655,6 +756,8 @@ bool TfmMain::closeTab(int index) {
     }
     w->hide();
     w->deleteLater();
+    m_closing.removeAll(nullptr);
+    m_closing << w;
     return true;
 }
 

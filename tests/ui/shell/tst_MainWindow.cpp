@@ -454,12 +454,67 @@ class TestMainWindow : public QObject {
         env.prompts.clear();
         env.prompts.topAnswers.enqueue(1);
         m->OpenPage(TfmMain::CodePage); // two calls meet the marker: one question
-        QTRY_VERIFY(!m->isVisible());
+        QTRY_VERIFY(m->loginWindow() && m->loginWindow()->isVisible());
         int asked = 0;
         for (const auto &e : env.prompts.entries)
             if (e.text.contains(QStringLiteral("重新登录"))) ++asked;
         QCOMPARE(asked, 1);
-        QVERIFY(m->loginWindow() && m->loginWindow()->isVisible());
+        // Not a log-out: the window and its pages stay behind the log-in window.
+        QVERIFY(m->isVisible());
+        QVERIFY(m->page(TfmMain::CodePage));
+        QVERIFY(m->renewingSession());
+        // Logged in again as the same user: the page is still there, and the new session is the posters'.
+        env.server.route(kLoginPath,
+                         qvtest::ScriptedResponse::d(1).withHeader("Set-Cookie", "sid=renewed; path=/"));
+        Env::login(*m, QStringLiteral("demo001"), QStringLiteral("demo123456"));
+        QVERIFY(!m->renewingSession());
+        QVERIFY(!m->loginWindow()->isVisible());
+        QVERIFY(m->isVisible());
+        QVERIFY(m->page(TfmMain::CodePage));
+        QVERIFY(qv::app().sessionCookie.startsWith(QStringLiteral("sid=renewed")));
+    }
+
+    // While the question is open (its own event loop runs) more calls and polls meet the marker: nothing
+    // more is asked.
+    void secondMarkerDuringTheQuestionAsksNothing() {
+        Env env;
+        env.acceptLogins();
+        auto m = env.makeMain();
+        Env::login(*m, QStringLiteral("demo001"), QStringLiteral("demo123456"));
+        env.prompts.clear();
+        env.prompts.topAnswers.enqueue(2);
+        int hooks = 0;
+        env.prompts.whileOpen = [&](const RecordingPrompts::Entry &) {
+            if (++hooks > 1) return;
+            emit m->code()->sessionLost();
+            bool turned = false;
+            QTimer::singleShot(0, [&] { turned = true; });
+            QTRY_VERIFY(turned);
+        };
+        emit m->code()->sessionLost();
+        QTRY_COMPARE(env.prompts.entries.size(), 1);
+        QTest::qWait(0);
+        QCOMPARE(env.prompts.mostOpen, 1);
+        QCOMPARE(env.prompts.entries.size(), 1);
+        QCOMPARE(env.prompts.entries[0].text,
+                 QStringLiteral("登录已失效，请重新登录！是否现在打开登录窗口？"));
+    }
+
+    // With the password remembered the session is renewed without a question.
+    void rememberedPasswordRenewsQuietly() {
+        Env env;
+        env.acceptLogins();
+        auto m = env.makeMain();
+        Env::login(*m, QStringLiteral("demo001"), QStringLiteral("demo123456"), true, false);
+        env.server.route(kLoginPath,
+                         qvtest::ScriptedResponse::d(1).withHeader("Set-Cookie", "sid=quiet; path=/"));
+        env.prompts.clear();
+        emit m->code()->sessionLost();
+        QTRY_VERIFY(qv::app().sessionCookie.startsWith(QStringLiteral("sid=quiet")));
+        QVERIFY(
+            !env.prompts.texts().contains(QStringLiteral("登录已失效，请重新登录！是否现在打开登录窗口？")));
+        QVERIFY(m->isVisible());
+        QCOMPARE(env.server.requestsTo(kLoginPath).size(), 2);
     }
 
     void codePageSpinner_data() {
