@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <memory>
 
@@ -53,6 +54,7 @@ class TestRentalRecovery : public QObject {
     void exitWithLiveNumbersAsks();
     void killedClientShowsItsNumbersAgain();
     void anotherUsersJournalIsLeftAlone();
+    void lostRentReplyWarnsOnceTheAccountAnswers();
 
   private:
     void start(const QString &user, bool rePwd = false) {
@@ -257,6 +259,45 @@ void TestRentalRecovery::anotherUsersJournalIsLeftAlone() {
     QCOMPARE(left[0].user, QStringLiteral("demo002"));
     QCOMPARE(left[1].host, QStringLiteral("127.0.0.1:1"));
     QCOMPARE(left[2].number, page->frames().first()->number());
+}
+
+// The rent's reply is lost after the service rented, and the account check after it fails too: the check is
+// made again until a reading comes, and that reading warns (once).
+void TestRentalRecovery::lostRentReplyWarnsOnceTheAccountAnswers() {
+    start(QStringLiteral("demo001"));
+    auto *page = qobject_cast<tfrmcode *>(m->OpenPage(TfmMain::CodePage));
+    QVERIFY(page);
+    tfrmcode::setLockRetryMs(100);
+    int line = -1;
+    for (int i = 0; i < page->proList.size(); ++i)
+        if (page->proList.at(i).PID == QLatin1String("1001")) line = i + 1;
+    QVERIFY(line > 0);
+    page->cbopro->setCurrentIndex(line);
+    page->cboproChange();
+    bool ok = false;
+    sim.control("POST", QStringLiteral("_sim/fault"),
+                R"({"method":"GetMobileNum","mode":"truncate","count":1})", &ok);
+    QVERIFY(ok);
+    sim.control("POST", QStringLiteral("_sim/fault"), R"({"method":"GetUserInfo","mode":"status"})", &ok);
+    QVERIFY(ok);
+    env->prompts.clear();
+    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    QVERIFY(page->frames().isEmpty());
+    QCOMPARE(rentals().size(), 1);
+    const QString warning = QStringLiteral("没有收到获取号码的结果，帐户中可能有已租用但没有显示在这里的号码"
+                                           "（锁定金额 0.1 元）。点击“释放所有”可释放帐户的全部号码。");
+    QCOMPARE(asked(warning), 0);
+    // The account answers again: the next check warns.
+    sim.control("POST", QStringLiteral("_sim/fault/clear"), "{}", &ok);
+    QVERIFY(ok);
+    QTRY_COMPARE_WITH_TIMEOUT(asked(warning), 1, 10000);
+    // Later readings of the same amount do not repeat it.
+    QSignalSpy readings(m->code(), &TCode::userInfoArrived);
+    m->RefreshUser();
+    QTRY_COMPARE(readings.size(), 1);
+    QTest::qWait(0);
+    QCOMPARE(asked(warning), 1);
+    tfrmcode::setLockRetryMs(5000);
 }
 
 QTEST_MAIN(TestRentalRecovery)

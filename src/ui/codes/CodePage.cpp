@@ -59,6 +59,7 @@ const QString kStaleProject = QStringLiteral("项目不存在，请重新选择�
 const QString kAny = QStringLiteral("不限");
 const QString kReleaseQuestion = QStringLiteral("释放号码会同时停止任务，是否释放所有号码？");
 constexpr qint64 kAddRunGapMs = 1000; // frames added closer together than this count as added together
+int g_lockRetryMs = 5000;             // a failed reading of the account after an unknown rent is asked again
 
 // Checks the project selection of a project box whose line 0 is the summary line.
 bool checkProjectIndex(int i, int listed) {
@@ -88,6 +89,11 @@ tfrmcode::tfrmcode(QWidget *parent) : QWidget(parent) {
     iMaxID = 0;
     buildUi();
     g_codePage = this;
+    m_lockRetry = new QTimer(this);
+    m_lockRetry->setSingleShot(true);
+    connect(m_lockRetry, &QTimer::timeout, this, [this] {
+        if (m_lockCheckArmed) emit refreshUser();
+    });
 
     // The main window redraws its panel and opens its pages on the page's requests.
     if (TfmMain *m = TfmMain::instance()) {
@@ -104,6 +110,8 @@ tfrmcode::tfrmcode(QWidget *parent) : QWidget(parent) {
                 Qt::QueuedConnection);
         // A cancelled rent's numbers that came after all are in the journal until their release answers.
         connect(code, &TCode::lateRentArrived, this, &tfrmcode::journalLateRent);
+        // From the event loop: the reading ends inside its reply's signal, and a warning is a modal box.
+        connect(code, &TCode::userInfoArrived, this, &tfrmcode::accountReading, Qt::QueuedConnection);
         connect(code, &TCode::lateRentReleased, this,
                 [this](const QStringList &numbers, const QString &, const QString &) { unjournal(numbers); });
     }
@@ -482,23 +490,55 @@ void tfrmcode::FetchMobs(const QString &number) {
     emit refreshUser();
 }
 
+void tfrmcode::setLockRetryMs(int ms) {
+    g_lockRetryMs = qMax(1, ms);
+}
+
 void tfrmcode::checkUnaccountedRentals() {
     TCode *code = qv::app().code;
     if (!code) return;
+    m_lockCheckArmed = true;
     QPointer<tfrmcode> self(this);
     const tUserInfo info = code->GetUserInfos();
-    if (!self || code->lastEnd() != TCode::CallEnd::Answered || info.LockMoney.isEmpty()) return;
+    if (!self) return;
+    if (code->lastEnd() != TCode::CallEnd::Answered || info.LockMoney.isEmpty()) {
+        // No reading: the question stays open, and the account is asked again.
+        m_lockRetry->start(g_lockRetryMs);
+        return;
+    }
     if (tUserInfo *u = qv::app().user) qv::shell::takeAccountFigures(*u, info);
     emit freshUser();
-    QStringList waiting;
+    checkLockedMoney(info.LockMoney);
+}
+
+void tfrmcode::accountReading(const tUserInfo &info, bool ok) {
+    if (!m_lockCheckArmed) return;
+    if (!ok || info.LockMoney.isEmpty()) {
+        if (!m_lockRetry->isActive()) m_lockRetry->start(g_lockRetryMs);
+        return;
+    }
+    checkLockedMoney(info.LockMoney);
+}
+
+void tfrmcode::checkLockedMoney(const QString &lockMoney) {
+    m_lockRetry->stop();
+    // A frame explains its price while its number may still be charged: before its first SMS, or any time
+    // with "block" (more SMS may come).
+    QStringList explained;
     for (Tframemob *f : frames())
-        if (!f->task()->firstSmsShown()) waiting << f->cost;
-    if (qv::codepage::lockedBeyondTasks(info.LockMoney, waiting))
-        qv::prompts().topMsgBox(
-            QStringLiteral("没有收到获取号码的结果，帐户中可能有已租用但没有显示在这里的号码"
-                           "（锁定金额 %1 元）。点击“释放所有”可释放帐户的全部号码。")
-                .arg(info.LockMoney),
-            kCaption, 2);
+        if (!f->task()->firstSmsShown() || f->task()->block) explained << f->cost;
+    if (!qv::codepage::lockedBeyondTasks(lockMoney, explained)) {
+        m_lockCheckArmed = false;
+        m_lockWarnedFor.clear();
+        return;
+    }
+    // Each amount once: the readings after every SMS and release would otherwise repeat the same box.
+    if (lockMoney == m_lockWarnedFor) return;
+    m_lockWarnedFor = lockMoney;
+    qv::prompts().topMsgBox(QStringLiteral("没有收到获取号码的结果，帐户中可能有已租用但没有显示在这里的号码"
+                                           "（锁定金额 %1 元）。点击“释放所有”可释放帐户的全部号码。")
+                                .arg(lockMoney),
+                            kCaption, 2);
 }
 
 RentalEntry tfrmcode::rentalFor(const QString &number, bool block) const {

@@ -17,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
+class QTimer;
 class QVBoxLayout;
 class TFrmGetOne;
 class Tframemob;
@@ -54,9 +55,11 @@ class tfrmcode : public QWidget {
     // Releases every number of the account; the frames go only when the service says it released them.
     // False (frames kept, message shown unless the user cancelled) otherwise.
     bool releaseAll(bool tellSuccess);
-    // After a rent whose outcome is unknown: refreshes the account figures and warns when the account locks
-    // more money than the frames on the page explain.
+    // After a rent whose outcome is unknown: reads the account figures and warns when the account locks more
+    // money than the frames on the page explain. Until a reading arrives it asks again in the background
+    // (every lockRetryMs), and every later reading checks again until the frames explain the money.
     void checkUnaccountedRentals();
+    static void setLockRetryMs(int ms); // tests
 
     // Frames for numbers rented earlier and still in the journal (after a restart), oldest first: each
     // polls on within its task's life, or shows as ended; numbers already on the page are left as they are.
@@ -147,6 +150,8 @@ class tfrmcode : public QWidget {
     RentalEntry rentalFor(const QString &number, bool block) const;
     Tframemob *addFrameFor(const RentalEntry &e);
     void journalLateRent(const QStringList &numbers);
+    void accountReading(const tUserInfo &info, bool ok);
+    void checkLockedMoney(const QString &lockMoney);
     void unjournal(const QStringList &numbers);
     void hideWebUrl(bool b);
     void syncFramesInView();
@@ -159,6 +164,9 @@ class tfrmcode : public QWidget {
     QPointer<TFrmGetOne> m_getOne;
     RentalEntry m_lastRent;             // the project of the last rent, for its numbers coming late
     bool m_releaseAfterRenewal = false; // "释放所有" met a lost session
+    bool m_lockCheckArmed = false;      // a rent's outcome is unknown: readings of the account are checked
+    QString m_lockWarnedFor;            // the locked money last warned about, so that one amount warns once
+    QTimer *m_lockRetry = nullptr;
 };
 
 // True when no code page exists; otherwise whether a listed project is chosen in it (with a tip when not).
