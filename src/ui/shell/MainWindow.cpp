@@ -30,7 +30,6 @@
 #include "ui/update/UpdateProgressWindow.h"
 #include "ui/widgets/AppIcon.h"
 #include "ui/widgets/GroupBar.h"
-#include "ui/widgets/PlaceholderPage.h"
 #include "ui/widgets/WidgetHelpers.h"
 #include <QAction>
 #include <QApplication>
@@ -75,19 +74,12 @@ QLabel *panelLabel(QWidget *parent, const QString &name, const QString &text, in
     return l;
 }
 
-// Calls a page's method by name when the page has it (pages of later parts provide these).
-bool invokeIfPresent(QObject *o, const char *signature, const char *name,
-                     QGenericArgument a = QGenericArgument()) {
-    if (o->metaObject()->indexOfMethod(signature) < 0) return false;
-    return QMetaObject::invokeMethod(o, name, Qt::DirectConnection, a);
-}
-
 } // namespace
 
 // --- The page table ------------------------------------------------------------------------------------
 
-// One row per page kind: the navigation item that opens it, its caption, its window (none: a placeholder
-// until the window is built) and the main window's step after docking it.
+// One row per page kind: the navigation item that opens it, its caption, its window and the main window's
+// step after docking it.
 struct TfmMain::PageRow {
     int kind;
     const char *group; // objectName of the navigation group holding the item
@@ -106,7 +98,9 @@ const QList<TfmMain::PageRow> &TfmMain::pageTable() {
          [](TfmMain *m, QWidget *w) { m->codePageStep(w); }},
         {ProjectList, "RzGroup2", "RzGroup2Items1", QStringLiteral("项目管理"),
          [](QWidget *parent) { return new Tframepro(parent); },
-         [](TfmMain *, QWidget *w) { invokeIfPresent(w, "showlist()", "showlist"); }},
+         [](TfmMain *, QWidget *w) {
+             if (auto *p = qobject_cast<Tframepro *>(w)) p->showlist();
+         }},
         {AddProject,  "RzGroup2", "RzGroup2Items2", QStringLiteral("添加项目"),
          [](QWidget *parent) { return new TFmAddPro(parent); }, {}},
         {Docking,     "RzGroup2", "RzGroup2Items3", QStringLiteral("专属对接"),
@@ -118,13 +112,15 @@ const QList<TfmMain::PageRow> &TfmMain::pageTable() {
          [](TfmMain *, QWidget *w) {
              w->setWindowTitle(QStringLiteral("短信记录查询"));
              w->setProperty("Tag", 0);
-             invokeIfPresent(w, "GetRecord(int)", "GetRecord", Q_ARG(int, 1));
+             if (auto *p = qobject_cast<TFmList *>(w)) p->GetRecord(1);
          }},
         {Params,      "RzGroup3", "RzGroup3Items0", QStringLiteral("参数设置"),
          [](QWidget *parent) { return new Tfmpara(parent); }, {}},
         {Recharge,    "RzGroup3", "RzGroup3Items1", QStringLiteral("在线充值"),
          [](QWidget *parent) { return new TFmPay(parent); },
-         [](TfmMain *, QWidget *w) { invokeIfPresent(w, "GetPayInfos()", "GetPayInfos"); }},
+         [](TfmMain *, QWidget *w) {
+             if (auto *p = qobject_cast<TFmPay *>(w)) p->GetPayInfos();
+         }},
         {UserManage,  "RzGroup3", "RzGroup3Items4", QStringLiteral("用户管理"),
          [](QWidget *parent) { return new TFmChangePwd(parent); }, {}},
     };
@@ -702,8 +698,7 @@ QWidget *TfmMain::OpenPage(int kind) {
     }
     QWidget *w = nullptr;
     if (const auto f = factories().value(kind)) w = f(RzPageControl1);
-    if (!w && row->make) w = row->make(RzPageControl1);
-    if (!w) w = new qv::PlaceholderPage(row->caption, kind, RzPageControl1);
+    if (!w) w = row->make(RzPageControl1);
     if (!w->property("Tag").isValid()) w->setProperty("Tag", kind);
     if (w->windowTitle().isEmpty()) w->setWindowTitle(row->caption);
     // A docked window is a plain child of its tab.

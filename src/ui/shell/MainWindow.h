@@ -126,13 +126,13 @@ class TfmMain : public QMainWindow {
     static QString pageCaption(int kind);
 
     // Every page kind is one row of the page table (MainWindow.cpp): its navigation item, its caption, its
-    // window and the step after docking. Kinds whose row has no window show a placeholder with their caption.
-    // The window carries its title (the tab text, kept up to date) and may carry its kind in the property
-    // "Tag". After docking, the main window runs the kind's step: the code page gets its spinner maximum,
-    // projects and provinces; kind 2 gets "showlist()", kind 4 "GetPayInfos()", kind 5 the title
-    // "短信记录查询", Tag 0 and "GetRecord(int)" with 1 — each called when the window has it as a slot or
-    // Q_INVOKABLE. Pages reach the main window through TfmMain::instance(), connect to its public slots
-    // themselves (FreshUser, btnLogoutClick) and open other pages with OpenPage(kind).
+    // window and the step after docking. The window carries its title (the tab text, kept up to date) and may
+    // carry its kind in the property "Tag". After docking, the main window runs the kind's step: the code
+    // page gets its spinner maximum, projects and provinces; the project list showlist(), the recharge window
+    // GetPayInfos(), the SMS records the title "短信记录查询", Tag 0 and GetRecord(1) — a window put in place
+    // of a kind's own (setPageFactory) gets its step only when it is of that kind's class. Pages reach the
+    // main window through TfmMain::instance(), connect to its public slots themselves (FreshUser,
+    // btnLogoutClick) and open other pages with OpenPage(kind).
     using PageFactory = std::function<QWidget *(QWidget *parent)>;
     // Puts another window in place of a kind's own (tests, plug-ins); an empty factory restores it.
     static void setPageFactory(int kind, PageFactory factory);
