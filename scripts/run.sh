@@ -96,7 +96,7 @@ while [ "$status" -ne 0 ]; do
     exit "$status"
   fi
   echo "quorvane-sim keeps running on 127.0.0.1:$port with its database $state/sim.db${DISPLAY:+, display $DISPLAY}." >&2
-  echo "  Start the client again by hand:  (cd '$bin' && DISPLAY=${DISPLAY:-} ./Quorvane)" >&2
+  echo "  Start the client again by hand:  (cd '$bin' && ${DISPLAY:+DISPLAY=$DISPLAY }./Quorvane)" >&2
   if [ -t 0 ]; then
     echo "  Or press Enter here to start it again; Ctrl-C (or end of input) ends the simulator and the display." >&2
     if ! read -r _; then break; fi
