@@ -413,7 +413,7 @@ void TfmMain::ShowAfterLogin() {
 }
 
 void TfmMain::restoreRentals() {
-    if (!m_journal || !isVisible()) return;
+    if (!m_journal) return;
     const QList<RentalEntry> left =
         m_journal->entriesOf(m_user->UserName, RentalJournal::hostOf(qv::app().rootUrl));
     if (left.isEmpty()) return;
@@ -596,7 +596,10 @@ void TfmMain::RefreshUser() {
 
 void TfmMain::askLogInAgain() {
     // Once however many calls and polls meet the marker: never while the question or its log-in is up.
-    if (m_askingLogIn || m_renewing || !isVisible()) return;
+    // Logged in: the window is up or in the tray (frames poll there too); never for the log-in window's
+    // calls.
+    const auto loggedIn = [this] { return isVisible() || m_trayShown; };
+    if (m_askingLogIn || m_renewing || !loggedIn()) return;
     m_askingLogIn = true;
     QPointer<TfmMain> self(this);
     if (renewSilently()) {
@@ -612,7 +615,7 @@ void TfmMain::askLogInAgain() {
         m_sessionDeclined = true;
         return;
     }
-    if (!isVisible()) return;
+    if (!loggedIn()) return;
     // Not a log-out: the pages and their frames stay, and the frames go on with the new session.
     m_renewing = true;
     m_renewUser = m_user->UserName;

@@ -500,6 +500,28 @@ class TestMainWindow : public QObject {
                  QStringLiteral("登录已失效，请重新登录！是否现在打开登录窗口？"));
     }
 
+    // The frames poll on in the tray: a lost session is asked about there too, and never once logged out.
+    void sessionLostInTheTrayAsksToo() {
+        Env env;
+        env.acceptLogins();
+        auto m = env.makeMain();
+        Env::login(*m, QStringLiteral("demo001"), QStringLiteral("demo123456"));
+        m->close();
+        QVERIFY(!m->isVisible());
+        env.prompts.clear();
+        env.prompts.topAnswers.enqueue(2);
+        emit m->code()->sessionLost();
+        QTRY_COMPARE(env.prompts.texts(),
+                     QStringList{QStringLiteral("登录已失效，请重新登录！是否现在打开登录窗口？")});
+        // Logged out: a call of the log-in window that meets the marker asks nothing.
+        m->RestoreMainWin();
+        m->btnLogoutClick();
+        env.prompts.clear();
+        emit m->code()->sessionLost();
+        QTest::qWait(0);
+        QVERIFY(env.prompts.entries.isEmpty());
+    }
+
     // With the password remembered the session is renewed without a question.
     void rememberedPasswordRenewsQuietly() {
         Env env;
