@@ -133,8 +133,12 @@ bool Tfmlogin::CheckInput() {
 
 void Tfmlogin::btnloginClick() {
     if (!CheckInput()) return;
-    TCode *code = qv::app().code;
     QPointer<Tfmlogin> self(this);
+    // Renewing a lost session as another account: the old account's numbers are asked about first.
+    if (m_main && m_main->renewingSession() && edtusers->text() != m_main->renewalUser() &&
+        (!m_main->releaseBeforeAnotherUser() || !self))
+        return;
+    TCode *code = qv::app().code;
     const bool ok = code && code->Login(edtusers->text(), edtpwd->text());
     if (!self) return;
     if (!ok) {

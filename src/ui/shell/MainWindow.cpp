@@ -619,6 +619,7 @@ void TfmMain::askLogInAgain() {
     // Not a log-out: the pages and their frames stay, and the frames go on with the new session.
     m_renewing = true;
     m_renewUser = m_user->UserName;
+    m_renewPwd = m_user->PassWord;
     fillLoginWindow();
 }
 
@@ -628,6 +629,7 @@ void TfmMain::pollsLostSession() {
 
 void TfmMain::renewalCancelled() {
     m_renewing = false;
+    m_renewPwd.clear();
     m_sessionDeclined = true;
 }
 
@@ -648,8 +650,24 @@ void TfmMain::sessionRenewed() {
     RefreshUser();
 }
 
+bool TfmMain::releaseBeforeAnotherUser() {
+    auto *p = qobject_cast<tfrmcode *>(page(CodePage));
+    if (!p || p->frames().isEmpty()) return true;
+    if (qv::prompts().topMsgBox(kReleaseQuestion, QStringLiteral("提示"), 4) != 1) return false;
+    // The numbers are the old account's: released in a session of its own. Without one they stay in the
+    // journal and come back at that account's next log-in.
+    QPointer<TfmMain> self(this);
+    QPointer<tfrmcode> page(p);
+    if (!m_renewPwd.isEmpty() && m_code->Login(m_renewUser, m_renewPwd) && self && page) {
+        qv::app().sessionCookie = m_code->aCookie;
+        page->releaseAll(false);
+    }
+    return bool(self);
+}
+
 void TfmMain::finishRenewal() {
     m_renewing = false;
+    m_renewPwd.clear();
     if (m_login) m_login->hide();
     if (m_user->UserName != m_renewUser) {
         // Another account: the old one's pages close. Its numbers cannot be released without its session;

@@ -79,6 +79,11 @@ class TfmMain : public QMainWindow {
     RentalJournal *journal() const { return m_journal.get(); }
     // The log-in window is up to renew a lost session, with the pages still open behind it.
     bool renewingSession() const { return m_renewing; }
+    // The account whose session is being renewed.
+    QString renewalUser() const { return m_renewUser; }
+    // Another account is about to log in while a session is renewed: the log-out question for the old
+    // account's numbers; OK releases them under the old account's session again. False on Cancel.
+    bool releaseBeforeAnotherUser();
 
   public slots:
     // --- Operations used by the other windows -------------------------------------------------------------
@@ -232,6 +237,7 @@ class TfmMain : public QMainWindow {
     bool m_renewing = false;
     bool m_sessionDeclined = false;
     QString m_renewUser;
+    QString m_renewPwd; // the password the old account logged in with, for releasing its numbers
     std::function<void()> m_quit;
     int m_updateIntervalMs = 0;
     UpdateRuns *m_updateRuns = nullptr;

@@ -1,5 +1,6 @@
 #include "RecordingNotifier.h"
 #include "ShellTestKit.h"
+#include "core/codes/RentalJournal.h"
 #include "ui/codes/CodePage.h"
 #include "ui/codes/NumberTaskFrame.h"
 #include "ui/widgets/GroupBar.h"
@@ -498,6 +499,52 @@ class TestMainWindow : public QObject {
         QCOMPARE(env.prompts.entries.size(), 1);
         QCOMPARE(env.prompts.entries[0].text,
                  QStringLiteral("登录已失效，请重新登录！是否现在打开登录窗口？"));
+    }
+
+    // Renewing the session, another account logs in: the old account's numbers are asked about first.
+    void anotherAccountDuringRenewal_data() {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("release them and log in") << 1;
+        QTest::newRow("keep them: no log-in") << 2;
+    }
+    void anotherAccountDuringRenewal() {
+        QFETCH(int, answer);
+        Env env;
+        env.acceptLogins();
+        env.server.route("/webservice.asmx/DisposeNum", qvtest::ScriptedResponse::d(QStringLiteral(
+                                                            R"({"code":0,"money":"1","lockmoney":"0"})")));
+        auto m = env.makeMain();
+        Env::login(*m, QStringLiteral("demo001"), QStringLiteral("demo123456"));
+        auto *page = qobject_cast<tfrmcode *>(m->OpenPage(TfmMain::CodePage));
+        QVERIFY(page);
+        page->AddFrame(QStringLiteral("13800000001"), false);
+        env.prompts.clear();
+        env.prompts.topAnswers.enqueue(1);
+        emit m->code()->sessionLost();
+        QTRY_VERIFY(m->renewingSession());
+        env.prompts.clear();
+        env.prompts.topAnswers.enqueue(answer);
+        Env::login(*m, QStringLiteral("other01"), QStringLiteral("other123"));
+        QCOMPARE(env.prompts.texts().value(0), QStringLiteral("释放号码会同时停止任务，是否释放所有号码？"));
+        const auto logins = env.server.requestsTo(kLoginPath);
+        if (answer == 2) {
+            QVERIFY(m->renewingSession());
+            QVERIFY(m->loginWindow()->isVisible());
+            QCOMPARE(m->user().UserName, QStringLiteral("demo001"));
+            QCOMPARE(page->frames().size(), 1);
+            QCOMPARE(logins.size(), 1);
+            return;
+        }
+        // Released under the old account's own session, then the new account is in.
+        QCOMPARE(logins.size(), 3);
+        QVERIFY(logins[1].bodyText().contains(QStringLiteral("demo001")));
+        QVERIFY(logins[2].bodyText().contains(QStringLiteral("other01")));
+        QCOMPARE(env.server.requestsTo("/webservice.asmx/DisposeNum").size(), 1);
+        QVERIFY(!m->renewingSession());
+        QCOMPARE(m->user().UserName, QStringLiteral("other01"));
+        QVERIFY(!m->page(TfmMain::CodePage));
+        QVERIFY(m->isVisible());
+        QVERIFY(RentalJournal(env.journalPath()).entries().isEmpty());
     }
 
     // The frames poll on in the tray: a lost session is asked about there too, and never once logged out.
