@@ -1,5 +1,6 @@
 #include "RecordingNotifier.h"
 #include "ShellTestKit.h"
+#include "core/codes/NumberTask.h"
 #include "core/codes/RentalJournal.h"
 #include "ui/codes/CodePage.h"
 #include "ui/codes/NumberTaskFrame.h"
@@ -545,6 +546,45 @@ class TestMainWindow : public QObject {
         QVERIFY(!m->page(TfmMain::CodePage));
         QVERIFY(m->isVisible());
         QVERIFY(RentalJournal(env.journalPath()).entries().isEmpty());
+    }
+
+    // Numbers left in the journal come back after a log-in as the same user on the same host: within their
+    // task's life polling, past it ended; the SMS records are asked for each; other accounts' stay as they
+    // are.
+    void journalNumbersComeBack() {
+        Env env;
+        env.acceptLogins();
+        RentalEntry fresh;
+        fresh.user = QStringLiteral("demo001");
+        fresh.host = env.host();
+        fresh.pid = QStringLiteral("17");
+        fresh.project = QStringLiteral("淘宝");
+        fresh.protype = QStringLiteral("0");
+        fresh.cost = QStringLiteral("0.5");
+        fresh.number = QStringLiteral("13800000001");
+        fresh.rentedUtc = QDateTime::currentDateTimeUtc().addSecs(-30);
+        RentalEntry old = fresh;
+        old.number = QStringLiteral("13800000002");
+        old.rentedUtc = QDateTime::currentDateTimeUtc().addSecs(-600);
+        RentalEntry other = fresh;
+        other.user = QStringLiteral("other01");
+        other.number = QStringLiteral("13800000003");
+        QVERIFY(RentalJournal(env.journalPath()).add({other, old, fresh}));
+        auto m = env.makeMain();
+        Env::login(*m, QStringLiteral("demo001"), QStringLiteral("demo123456"));
+        auto *page = qobject_cast<tfrmcode *>(m->page(TfmMain::CodePage));
+        QVERIFY(page);
+        QCOMPARE(page->frames().size(), 2);
+        Tframemob *top = page->frames().at(0);
+        Tframemob *bottom = page->frames().at(1);
+        QCOMPARE(top->number(), fresh.number);
+        QCOMPARE(bottom->number(), old.number);
+        QCOMPARE(top->sPid(), QStringLiteral("17"));
+        QVERIFY(!top->task()->ended());
+        QVERIFY(bottom->task()->ended());
+        QCOMPARE(bottom->task()->pollText(), QStringLiteral("任务已结束"));
+        QTRY_COMPARE(env.server.requestsTo("/WebService.asmx/GetMsgRecord").size(), 2);
+        QCOMPARE(RentalJournal(env.journalPath()).entries().size(), 3);
     }
 
     // The frames poll on in the tray: a lost session is asked about there too, and never once logged out.
