@@ -112,7 +112,8 @@ void TMobTask::RequestDone(TGetHttp *http) {
     // Runs on the UI thread only, one reply at a time; the poster is idle again from here on.
     const QString cmd = http->APICMD;
     const QString reply = http->sRtn;
-    if (isSessionMarker(reply)) emit sessionLost();
+    // Only about the session of now: a poll sent before a renewal says nothing about the new one.
+    if (isSessionMarker(reply) && http->myInfo.cookies == qv::app().sessionCookie) emit sessionLost();
     if (cmd == kGetMsg)
         DoMsgReply(reply);
     else if (cmd == kSendSms)

@@ -106,6 +106,8 @@ class TestCodePage : public QObject {
     void rentWithoutReplyChecksTheAccount();
     void cancelledRentIsSilent();
     void journalFollowsTheNumbers();
+    void pollMeetingTheMarkerTellsThePage_data();
+    void pollMeetingTheMarkerTellsThePage();
     void lateRentIsJournaledUntilReleased_data();
     void lateRentIsJournaledUntilReleased();
     void frameRemovesItselfAfterRelease();
@@ -782,6 +784,32 @@ void TestCodePage::journalFollowsTheNumbers() {
     QTest::mouseClick(page->btnfree, Qt::LeftButton);
     QTRY_VERIFY(page->frames().isEmpty());
     QVERIFY(journal->entries().isEmpty());
+}
+
+void TestCodePage::pollMeetingTheMarkerTellsThePage_data() {
+    QTest::addColumn<bool>("renewedMeanwhile");
+    QTest::addColumn<int>("told");
+    QTest::newRow("the session of now") << false << 1;
+    QTest::newRow("sent before a renewal") << true << 0;
+}
+
+void TestCodePage::pollMeetingTheMarkerTellsThePage() {
+    QFETCH(bool, renewedMeanwhile);
+    QFETCH(int, told);
+    server->route("/WebService.asmx/GetMsg",
+                  ScriptedResponse::delayed(100, ScriptedResponse::d(QStringLiteral("0"))));
+    qv::app().sessionCookie = QStringLiteral("sid=old");
+    pick(1);
+    Tframemob *f = page->AddFrame(QStringLiteral("13800000001"), false);
+    QSignalSpy lost(page.get(), &tfrmcode::sessionLost);
+    f->task()->AskMsg();
+    QTRY_COMPARE(server->requestsTo("/WebService.asmx/GetMsg").size(), 1);
+    if (renewedMeanwhile) qv::app().sessionCookie = QStringLiteral("sid=new");
+    QTRY_VERIFY(!f->task()->busy());
+    QCOMPARE(lost.size(), told);
+    // Polling goes on as after a failed poll.
+    QVERIFY(f->task()->pollFailed());
+    qv::app().sessionCookie.clear();
 }
 
 void TestCodePage::lateRentIsJournaledUntilReleased_data() {
