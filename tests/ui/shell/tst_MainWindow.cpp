@@ -502,6 +502,30 @@ class TestMainWindow : public QObject {
                  QStringLiteral("登录已失效，请重新登录！是否现在打开登录窗口？"));
     }
 
+    // The log-in window of a renewal closed: the session stays lost, nothing else changes, and the frames'
+    // polls do not ask again.
+    void renewalLogInClosed() {
+        Env env;
+        env.acceptLogins();
+        auto m = env.makeMain();
+        Env::login(*m, QStringLiteral("demo001"), QStringLiteral("demo123456"));
+        auto *page = qobject_cast<tfrmcode *>(m->OpenPage(TfmMain::CodePage));
+        QVERIFY(page);
+        env.prompts.clear();
+        env.prompts.topAnswers.enqueue(1);
+        emit m->code()->sessionLost();
+        QTRY_VERIFY(m->renewingSession());
+        m->loginWindow()->close();
+        QVERIFY(!m->renewingSession());
+        QVERIFY(m->isVisible());
+        QCOMPARE(m->page(TfmMain::CodePage), page);
+        QCOMPARE(env.quitCount, 0);
+        env.prompts.clear();
+        emit page->sessionLost();
+        QTest::qWait(0);
+        QVERIFY(env.prompts.entries.isEmpty());
+    }
+
     // Renewing the session, another account logs in: the old account's numbers are asked about first.
     void anotherAccountDuringRenewal_data() {
         QTest::addColumn<int>("answer");
