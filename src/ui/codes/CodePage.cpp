@@ -598,6 +598,8 @@ void tfrmcode::restoreFrames(const QList<RentalEntry> &rentals) {
 }
 
 void tfrmcode::sessionRenewed() {
+    for (Tframemob *f : frames())
+        f->sessionRenewed();
     if (!m_releaseAfterRenewal) return;
     m_releaseAfterRenewal = false;
     // From the event loop: the log-in that renewed the session is still on the stack.

@@ -84,6 +84,8 @@ class Tframemob : public QFrame {
     void Label5Click();
     void btnsendClick();
     void codeLabelClick(QLabel *label);
+    // The session is back after a log-in again: a release that failed for want of it goes now.
+    void sessionRenewed();
 
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -103,5 +105,6 @@ class Tframemob : public QFrame {
     QHBoxLayout *m_codeLayout = nullptr;
     QList<QLabel *> m_codeLabels;
     CodeAlerts m_alerts;
-    bool m_pollStale = false; // a poll state not yet shown: the frame was out of view
+    bool m_pollStale = false;           // a poll state not yet shown: the frame was out of view
+    bool m_releaseAfterRenewal = false; // the release met a lost session
 };

@@ -107,6 +107,8 @@ class TestCodePage : public QObject {
     void cancelledRentIsSilent();
     void journalFollowsTheNumbers();
     void pollMeetingTheMarkerTellsThePage_data();
+    void releaseWithoutSessionGoesAfterRenewal_data();
+    void releaseWithoutSessionGoesAfterRenewal();
     void pollMeetingTheMarkerTellsThePage();
     void lateRentIsJournaledUntilReleased_data();
     void lateRentIsJournaledUntilReleased();
@@ -810,6 +812,45 @@ void TestCodePage::pollMeetingTheMarkerTellsThePage() {
     // Polling goes on as after a failed poll.
     QVERIFY(f->task()->pollFailed());
     qv::app().sessionCookie.clear();
+}
+
+// A release that meets a lost session is no failure to report: the main window asks for a log-in, and once
+// the session is back the release goes again, once.
+void TestCodePage::releaseWithoutSessionGoesAfterRenewal_data() {
+    QTest::addColumn<bool>("all");
+    QTest::newRow("one frame's release") << false;
+    QTest::newRow("释放所有") << true;
+}
+
+void TestCodePage::releaseWithoutSessionGoesAfterRenewal() {
+    QFETCH(bool, all);
+    server->route(kGetMob, rentReply("13800000001;13800000002"));
+    pick(1);
+    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    QCOMPARE(page->frames().size(), 2);
+    server->enqueue(kDispose, ScriptedResponse::d(QStringLiteral("0")));
+    server->route(kDispose, ScriptedResponse::d(
+                                jsonText(QJsonObject{{"code", 0}, {"money", "6"}, {"lockmoney", "0"}})));
+    QSignalSpy lost(code.get(), &TCode::sessionLost);
+    prompts->clear();
+    prompts->topAnswers.enqueue(1);
+    if (all)
+        QTest::mouseClick(page->btnfree, Qt::LeftButton);
+    else
+        QTest::mouseClick(page->frame(QStringLiteral("task1"))->Label3, Qt::LeftButton);
+    QCOMPARE(lost.size(), 1);
+    QCOMPARE(page->frames().size(), 2);
+    // "释放所有" leaves the lost session to the main window's question (a frame's toast may say it).
+    if (all) QVERIFY(!prompts->texts().contains(QStringLiteral("用户没有登陆！")));
+    QCOMPARE(server->requestsTo(kDispose).size(), 1);
+    // The session is back.
+    page->sessionRenewed();
+    QTRY_COMPARE(server->requestsTo(kDispose).size(), 2);
+    QTRY_COMPARE(page->frames().size(), all ? 0 : 1);
+    // Once only.
+    page->sessionRenewed();
+    QTest::qWait(0);
+    QCOMPARE(server->requestsTo(kDispose).size(), 2);
 }
 
 void TestCodePage::lateRentIsJournaledUntilReleased_data() {
