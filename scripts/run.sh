@@ -62,11 +62,6 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFOR
   echo "  Or attach a VNC server:  x11vnc -display $DISPLAY   (apt-get install x11vnc)"
 fi
 
-# The notice popup's web engine (Chromium) refuses to run as root inside its sandbox: without it, for root only.
-if [ "$(id -u)" -eq 0 ]; then
-  export QTWEBENGINE_DISABLE_SANDBOX=1
-fi
-
 cd "$bin"
 # The client runs in the background, so that a signal to this script also ends it and the helpers above. A
 # client that ends abnormally takes nothing with it: the simulator, its database and the display stay for the

@@ -1,5 +1,6 @@
 #include "ui/platform/TrayNotifier.h"
 #include "core/platform/CodeSound.h"
+#include "core/shell/ServiceText.h"
 #include <QApplication>
 #include <QDir>
 #include <QSystemTrayIcon>
@@ -36,7 +37,7 @@ TrayNotifier::~TrayNotifier() = default;
 void TrayNotifier::notify(const QString &title, const QString &body, std::function<void()> onClick) {
     if (!m_icon || !m_icon->isVisible()) return;
     m_lastClick = std::move(onClick);
-    m_icon->showMessage(title, body, m_icon->icon(), MessageMs);
+    m_icon->showMessage(qv::boundedText(title), qv::boundedText(body), m_icon->icon(), MessageMs);
 }
 
 void TrayNotifier::messageClicked() {
