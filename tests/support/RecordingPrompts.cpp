@@ -1,7 +1,4 @@
 #include "RecordingPrompts.h"
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
 
 RecordingPrompts::RecordingPrompts() {
     qv::setPrompts(this);
@@ -19,21 +16,6 @@ void RecordingPrompts::open(const Entry &e) {
     const auto hook = whileOpen;
     hook(e);
     --openNow;
-}
-
-void RecordingPrompts::keepOpenUntil(std::function<bool()> done, int maxMs) {
-    whileOpen = [done = std::move(done), maxMs](const Entry &) {
-        if (done()) return;
-        // A nested loop as a box's own: what is freed later meanwhile goes inside it, as it would there.
-        QEventLoop loop;
-        QTimer check;
-        QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-            if (done()) loop.quit();
-        });
-        check.start(5);
-        QTimer::singleShot(maxMs, &loop, &QEventLoop::quit);
-        loop.exec();
-    };
 }
 
 int RecordingPrompts::topMsgBox(const QString &text, const QString &caption, int kind) {

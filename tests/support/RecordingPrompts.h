@@ -32,13 +32,11 @@ class RecordingPrompts : public qv::Prompts {
     QQueue<bool> questionAnswers;
     QQueue<QString> inputAnswers; // a null QString, or none left, means "cancelled"
 
-    // Runs while a box, question or input box is "open", after it is recorded and before it is answered, as
-    // a real box's own event loop would run: what the program does meanwhile (replies, timers, other prompts)
-    // happens inside it. Not called for the information popup, which does not wait.
+    // Runs while a box, question or input box is "open", after it is recorded and before it is answered: a
+    // test spins the event loop here (QTRY_…, QTest::qWait) as a real box's own loop would run, so that what
+    // the program does meanwhile (replies, timers, other prompts) happens inside it. Not called for the
+    // information popup, which does not wait.
     std::function<void(const Entry &)> whileOpen;
-    // Spins the event loop while open until done() is true (or the loop has run for at most maxMs), as a box
-    // left open by the user does. Sets whileOpen.
-    void keepOpenUntil(std::function<bool()> done, int maxMs = 5000);
     // How many boxes are open at this moment, and the most that were ever open at once.
     int openNow = 0;
     int mostOpen = 0;
