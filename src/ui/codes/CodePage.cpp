@@ -493,6 +493,14 @@ void tfrmcode::FetchMobs(const QString &number) {
     }
     emit freshUser();
     emit refreshUser();
+    // The service may hand out fewer numbers than asked for (a thin pool): say so, or the user waits for
+    // more.
+    if (self && rented.size() < size)
+        qv::prompts().topMsgBox(
+            QStringLiteral("本次只获取到%1个号码（要求%2个），号码暂时不足，可稍后再获取。")
+                .arg(rented.size())
+                .arg(size),
+            kCaption, 1);
 }
 
 void tfrmcode::setLockRetryMs(int ms) {
