@@ -291,12 +291,15 @@ void TCode::refreshUserInfo() {
     if (fHost.isEmpty()) return;
     m_userInfoBusy = true;
     m_userInfoAgain = false;
-    post(CodeCmdType::GetUserInfo, QByteArray(), [this](HttpExchange *x) {
+    const QString sentWith = sessionCookies();
+    post(CodeCmdType::GetUserInfo, QByteArray(), [this, sentWith](HttpExchange *x) {
         m_userInfoBusy = false;
         QJsonObject d;
         QString dText;
         const bool ok = backgroundInner(x, &d, &dText) && !d.isEmpty();
-        if (!ok && dText == QLatin1String("0")) emit sessionLost();
+        // Only about the session of now: a reading asked for before a log-in again says nothing of the new
+        // one.
+        if (!ok && dText == QLatin1String("0") && sentWith == sessionCookies()) emit sessionLost();
         emit userInfoArrived(ok ? readUserInfo(d) : tUserInfo(), ok);
         if (m_userInfoAgain) refreshUserInfo();
     });

@@ -586,6 +586,35 @@ class TestMainWindow : public QObject {
                  QStringLiteral("登录已失效，请重新登录！是否现在打开登录窗口？"));
     }
 
+    // An account reading asked for before the renewal answers after it that the session is gone: that was the
+    // old session, and nothing more is asked.
+    void readingOfTheOldSessionAsksNothing() {
+        Env env;
+        env.acceptLogins();
+        auto m = env.makeMain();
+        Env::login(*m, QStringLiteral("demo001"), QStringLiteral("demo123456"));
+        env.server.enqueue(kUserInfoPath, qvtest::ScriptedResponse::delayed(
+                                              300, qvtest::ScriptedResponse::d(QStringLiteral("0"))));
+        QSignalSpy readings(m->code(), &TCode::userInfoArrived);
+        m->RefreshUser();
+        QTRY_COMPARE(env.server.requestsTo(kUserInfoPath).size(), 2);
+        env.prompts.clear();
+        env.prompts.topAnswers.enqueue(1);
+        emit m->code()->sessionLost();
+        QTRY_VERIFY(m->renewingSession());
+        env.server.route(kLoginPath,
+                         qvtest::ScriptedResponse::d(1).withHeader("Set-Cookie", "sid=renewed; path=/"));
+        Env::login(*m, QStringLiteral("demo001"), QStringLiteral("demo123456"));
+        QVERIFY(!m->renewingSession());
+        QTRY_COMPARE_WITH_TIMEOUT(readings.size(), 2, 10000); // the old reading, then the one after renewal
+        QTest::qWait(0);
+        int asked = 0;
+        for (const auto &e : env.prompts.entries)
+            if (e.text.contains(QStringLiteral("重新登录"))) ++asked;
+        QCOMPARE(asked, 1);
+        QVERIFY(!m->renewingSession());
+    }
+
     // The log-in window of a renewal closed: the session stays lost, nothing else changes, and the frames'
     // polls do not ask again.
     void renewalLogInClosed() {
