@@ -1,6 +1,7 @@
 // quorvane-cli: the service from the command line.
 #include "cli/CliOptions.h"
 #include "cli/CliRunner.h"
+#include "core/service/TlsConfig.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -9,6 +10,8 @@
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quorvane-cli"));
+    // Every TLS connection, Qt Network's included, checks peers against the system store and caFile.
+    qv::net::installTlsConfiguration();
     QTextStream out(stdout);
     QTextStream err(stderr);
     qv::cli::CliRunner runner(out, err);

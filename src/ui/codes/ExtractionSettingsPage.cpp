@@ -113,7 +113,7 @@ Tfmpara::Tfmpara(QWidget *parent) : QWidget(parent) {
     chknotify->setChecked(TSysInfo::DefaultNotifyCode);
     chksound->setChecked(TSysInfo::DefaultCodeSound);
     chkcopy->setChecked(TSysInfo::DefaultAutoCopyCode);
-    chksmart->setChecked(TSysInfo::DefaultSmartCode);
+    chksmart->setChecked(TSysInfo::DefaultSmartCodeNewInstall);
 
     Button1 = new QPushButton(QStringLiteral("保  存"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
