@@ -1,7 +1,7 @@
 #include "core/platform/Prompts.h"
 #include "ui/funds/TransferDialog.h"
 #include "ui/funds/WithdrawalDialog.h"
-#include "ui/platform/TrayNotifier.h"
+#include "ui/platform/DesktopNotifier.h"
 #include "ui/platform/WidgetPrompts.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/PasswordRecoveryDialog.h"
@@ -33,8 +33,9 @@ int main(int argc, char *argv[]) {
 
     // The main window stays hidden; creating it shows the login window.
     TfmMain fmMain;
-    // Code notifications through the main window's tray icon, the code sound beside them.
-    qv::TrayNotifier notifier(fmMain.trayIcon());
+    // Code notifications through the desktop's notification service, else the main window's tray icon;
+    // the code sound beside them.
+    qv::DesktopNotifier notifier(fmMain.trayIcon());
     qv::setNotifier(&notifier);
     // The transfer dialog, one for the whole run, and the password recovery dialog: hidden until asked for.
     new TfmToUser(nullptr);

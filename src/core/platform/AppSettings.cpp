@@ -1,4 +1,5 @@
 #include "core/platform/AppSettings.h"
+#include "core/platform/Installation.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -16,17 +17,24 @@ AppSettings AppSettings::builtIn() {
 }
 
 AppSettings AppSettings::load(const QString &iniPath) {
+    return load(QStringList{iniPath});
+}
+
+AppSettings AppSettings::load(const QStringList &iniPaths) {
     AppSettings s = builtIn();
-    if (!QFileInfo::exists(iniPath)) return s;
-    QSettings ini(iniPath, QSettings::IniFormat);
-    ini.beginGroup(QStringLiteral("program"));
-    s.defaultHosts = ini.value(QStringLiteral("hosts"), s.defaultHosts).toString();
-    s.cipherKey = ini.value(QStringLiteral("cipherKey"), s.cipherKey).toString();
-    s.updateKey = ini.value(QStringLiteral("updateKey"), s.updateKey).toString().trimmed();
+    for (const QString &iniPath : iniPaths) {
+        if (!QFileInfo::exists(iniPath)) continue;
+        QSettings ini(iniPath, QSettings::IniFormat);
+        ini.beginGroup(QStringLiteral("program"));
+        s.defaultHosts = ini.value(QStringLiteral("hosts"), s.defaultHosts).toString();
+        s.cipherKey = ini.value(QStringLiteral("cipherKey"), s.cipherKey).toString();
+        s.updateKey = ini.value(QStringLiteral("updateKey"), s.updateKey).toString().trimmed();
+    }
     return s;
 }
 
 const AppSettings &AppSettings::instance() {
+    if (!g_instance && install::settled()) g_instance = load(install::settled()->programSettings);
     if (!g_instance) {
         const QString dir =
             QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();

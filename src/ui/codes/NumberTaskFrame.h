@@ -89,6 +89,8 @@ class Tframemob : public QFrame {
     bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
+    // Codes, numbers and SMS go to the clipboard marked secret, cleared after a while if the settings say so.
+    static void copySecret(const QString &text);
     void AddCode(const QString &code);
     // Notification, sound and auto-copy for a code just shown, as the settings say; once per SMS.
     void alertCode(const QString &code);
