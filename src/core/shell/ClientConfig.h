@@ -10,12 +10,13 @@ struct tUserInfo;
 // login options and the code-extraction settings, in the section "config" of a GBK INI file beside the
 // executable (a file an editor saved with a UTF-8 or UTF-16 mark stays in that encoding; see IniFile). The
 // password cipher's key is the program setting AppSettings::cipherKey. The switches of what happens when a
-// code arrives ("smartcode", "notifycode", "codesound", "autocopycode", "clearcopy") stand beside the extraction settings;
-// a missing one reads its default, and one is written only when it differs from its default or is already in
-// the file, so a file whose user never changed them keeps exactly the form earlier clients gave it.
+// code arrives ("smartcode", "notifycode", "codesound", "autocopycode", "clearcopy") stand beside the
+// extraction settings; a missing one reads its default, and one is written only when it differs from its
+// default or is already in the file, so a file whose user never changed them keeps exactly the form earlier
+// clients gave it.
 namespace qv::config {
 
-QString fileName();                   // "client.cfg"
+QString fileName(); // "client.cfg"
 // The directory of the running executable; for an installed program (see Installation) the user's
 // ~/.config/quorvane.
 QString defaultDir();

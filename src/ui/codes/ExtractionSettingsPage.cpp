@@ -106,7 +106,8 @@ Tfmpara::Tfmpara(QWidget *parent) : QWidget(parent) {
     chkcopy->setToolTip(QStringLiteral("新收到的验证码立即复制到剪贴板；多个号码时以最新的为准"));
     chkclearcopy = new QCheckBox(QStringLiteral("复制后自动清除"), GroupBox3);
     chkclearcopy->setObjectName(QStringLiteral("chkclearcopy"));
-    chkclearcopy->setToolTip(QStringLiteral("复制的验证码、号码和短信在 30 秒后从剪贴板清除（除非已复制了别的内容）"));
+    chkclearcopy->setToolTip(
+        QStringLiteral("复制的验证码、号码和短信在 30 秒后从剪贴板清除（除非已复制了别的内容）"));
     auto *g3 = new QHBoxLayout(GroupBox3);
     g3->addWidget(chknotify);
     g3->addWidget(chksound);

@@ -389,7 +389,8 @@ void Tframemob::alertCode(const QString &code) {
     if (a.notify) {
         QPointer<Tframemob> self(this);
         // One notification per frame on the desktop: a later code replaces the earlier one.
-        qv::Notification n{a.title, a.body, QStringLiteral("frame:") + number(), [self] {
+        qv::Notification n{a.title, a.body, QStringLiteral("frame:") + number(),
+                           [self] {
                                if (self) emit self->showRequested();
                            },
                            [code] { copySecret(code); }};

@@ -39,8 +39,9 @@ bool CodeSoundPlayer::soundServerPresent() {
     if (!server.isEmpty()) return true;
     QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (runtime.isEmpty()) runtime = QStringLiteral("/run/user/%1").arg(::getuid());
-    for (const QString &socket : {runtime + QStringLiteral("/pulse/native"), QStringLiteral("/run/pulse/native"),
-                                  QStringLiteral("/var/run/pulse/native")}) {
+    for (const QString &socket :
+         {runtime + QStringLiteral("/pulse/native"), QStringLiteral("/run/pulse/native"),
+          QStringLiteral("/var/run/pulse/native")}) {
         if (QFileInfo(socket).exists()) return true;
     }
     return false;

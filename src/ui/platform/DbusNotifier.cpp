@@ -22,8 +22,9 @@ DbusNotifier::DbusNotifier(const QDBusConnection &bus, QObject *parent) : QObjec
     if (!m_bus.isConnected()) return;
     const QString service = kInterface;
     m_watcher = new QDBusServiceWatcher(service, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
-            [this](const QString &, const QString &, const QString &owner) { setAvailable(!owner.isEmpty()); });
+    connect(
+        m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+        [this](const QString &, const QString &, const QString &owner) { setAvailable(!owner.isEmpty()); });
     m_bus.connect(service, QString::fromLatin1(Path), kInterface, QStringLiteral("ActionInvoked"), this,
                   SLOT(actionInvoked(uint, QString)));
     m_bus.connect(service, QString::fromLatin1(Path), kInterface, QStringLiteral("NotificationClosed"), this,
@@ -33,11 +34,13 @@ DbusNotifier::DbusNotifier(const QDBusConnection &bus, QObject *parent) : QObjec
     const QDBusMessage owner = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    m_pending = 2;
     auto *w = new QDBusPendingCallWatcher(m_bus.asyncCall(QDBusMessage(owner) << service), this);
     connect(w, &QDBusPendingCallWatcher::finished, this, [this, w] {
         w->deleteLater();
         const QDBusPendingReply<bool> r = *w;
         if (!r.isError() && r.value()) setAvailable(true);
+        answered();
     });
     const QDBusMessage activatable = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
@@ -47,7 +50,12 @@ DbusNotifier::DbusNotifier(const QDBusConnection &bus, QObject *parent) : QObjec
         a->deleteLater();
         const QDBusPendingReply<QStringList> r = *a;
         if (!r.isError() && r.value().contains(kInterface)) setAvailable(true);
+        answered();
     });
+}
+
+void DbusNotifier::answered() {
+    if (--m_pending == 0) emit ready();
 }
 
 void DbusNotifier::setAvailable(bool on) {
@@ -70,8 +78,9 @@ void DbusNotifier::notify(const Notification &n, std::function<void()> fallback)
     const uint replaces = n.tag.isEmpty() ? 0 : m_byTag.value(n.tag, 0);
     QDBusMessage call = QDBusMessage::createMethodCall(kInterface, QString::fromLatin1(Path), kInterface,
                                                        QStringLiteral("Notify"));
-    const QString appName =
-        QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Quorvane") : QCoreApplication::applicationName();
+    const QString appName = QCoreApplication::applicationName().isEmpty()
+                                ? QStringLiteral("Quorvane")
+                                : QCoreApplication::applicationName();
     // The summary is plain text by the protocol; the body may be read as markup, so it goes escaped.
     call << appName << replaces << id << n.title.left(kMaxText) << n.body.left(kMaxText).toHtmlEscaped()
          << actions << hints << qint32(ExpireMs);

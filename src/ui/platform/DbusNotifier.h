@@ -23,12 +23,17 @@ class DbusNotifier : public QObject {
     explicit DbusNotifier(const QDBusConnection &bus, QObject *parent = nullptr);
 
     bool available() const { return m_available; }
+    // Whether the bus has answered the first question about the service (available() means something).
+    bool isReady() const { return m_pending == 0; }
+    // The service's id of the notification of tag still shown; 0 when there is none.
+    uint currentId(const QString &tag) const { return m_byTag.value(tag, 0); }
 
     // Sends n; fallback runs instead when the service refuses the call or does not answer.
     void notify(const Notification &n, std::function<void()> fallback);
 
   signals:
     void availableChanged(bool available);
+    void ready();
 
   private slots:
     void actionInvoked(uint id, const QString &action);
@@ -41,12 +46,14 @@ class DbusNotifier : public QObject {
         std::function<void()> onCopy;
     };
     void setAvailable(bool on);
+    void answered();
 
     QDBusConnection m_bus;
     QDBusServiceWatcher *m_watcher = nullptr;
     bool m_available = false;
-    QHash<uint, Shown> m_shown;     // by the service's notification id
-    QHash<QString, uint> m_byTag;   // the id of each tag's newest notification
+    int m_pending = 0;            // first questions to the bus not yet answered
+    QHash<uint, Shown> m_shown;   // by the service's notification id
+    QHash<QString, uint> m_byTag; // the id of each tag's newest notification
 };
 
 } // namespace qv

@@ -17,7 +17,8 @@ namespace qv {
 class DesktopNotifier : public QObject, public Notifier {
     Q_OBJECT
   public:
-    explicit DesktopNotifier(QSystemTrayIcon *icon, const QDBusConnection &bus = QDBusConnection::sessionBus(),
+    explicit DesktopNotifier(QSystemTrayIcon *icon,
+                             const QDBusConnection &bus = QDBusConnection::sessionBus(),
                              QObject *parent = nullptr);
 
     void notify(const QString &title, const QString &body, std::function<void()> onClick) override;

@@ -24,7 +24,8 @@ QMimeData *SecretClipboard::secretMimeData(const QString &text) {
 #ifdef Q_OS_WIN
     // Windows keeps clipboard history and syncs it to the cloud unless these formats say otherwise.
     const QByteArray no(4, '\0'); // DWORD 0
-    data->setData(QStringLiteral("application/x-qt-windows-mime;value=\"ExcludeClipboardContentFromMonitorProcessing\""),
+    data->setData(QStringLiteral(
+                      "application/x-qt-windows-mime;value=\"ExcludeClipboardContentFromMonitorProcessing\""),
                   no);
     data->setData(QStringLiteral("application/x-qt-windows-mime;value=\"CanIncludeInClipboardHistory\""), no);
     data->setData(QStringLiteral("application/x-qt-windows-mime;value=\"CanUploadToCloudClipboard\""), no);

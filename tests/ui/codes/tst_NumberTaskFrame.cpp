@@ -8,6 +8,7 @@
 #include "core/service/ServiceClient.h"
 #include "core/shell/AppGlobals.h"
 #include "ui/codes/NumberTaskFrame.h"
+#include "ui/platform/SecretClipboard.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -533,6 +534,8 @@ void TestNumberTaskFrame::copyActions() {
 
     QTest::mouseClick(f->edtmob, Qt::LeftButton);
     QCOMPARE(QGuiApplication::clipboard()->text(), kNumber);
+    QVERIFY(qv::SecretClipboard::isSecret(QGuiApplication::clipboard()->mimeData()));
+    QVERIFY(!qv::SecretClipboard::instance().clearPending()); // "复制后自动清除" is off by default
     QCOMPARE(prompts->lastText(), kNumber + QStringLiteral(" 号码已复制"));
     QCOMPARE(prompts->entries.last().time, 10);
     QCOMPARE(f->edtmob->palette().color(QPalette::Text), QColor(Qt::red));
@@ -543,9 +546,18 @@ void TestNumberTaskFrame::copyActions() {
     QCOMPARE(l->toolTip(), QStringLiteral("点击复制"));
     QTest::mouseClick(l, Qt::LeftButton);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("246810"));
+    QVERIFY(qv::SecretClipboard::isSecret(QGuiApplication::clipboard()->mimeData()));
     QCOMPARE(prompts->lastText(), QStringLiteral("246810 验证码已复制"));
     QCOMPARE(prompts->entries.last().time, 10);
     QCOMPARE(l->palette().color(QPalette::WindowText), QColor(Qt::red));
+
+    // With "复制后自动清除" on, each copy is cleared after its time.
+    sys->ClearCopy = true;
+    QTest::mouseClick(f->edtmob, Qt::LeftButton);
+    QVERIFY(qv::SecretClipboard::instance().clearPending());
+    sys->ClearCopy = false;
+    QTest::mouseClick(l, Qt::LeftButton);
+    QVERIFY(!qv::SecretClipboard::instance().clearPending());
 }
 
 void TestNumberTaskFrame::memoCopy() {
@@ -561,6 +573,7 @@ void TestNumberTaskFrame::memoCopy() {
     QTRY_COMPARE(f->Memo1->toPlainText(), QStringLiteral("验证码1234"));
     QTest::mouseClick(f->Memo1->viewport(), Qt::LeftButton);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("验证码1234"));
+    QVERIFY(qv::SecretClipboard::isSecret(QGuiApplication::clipboard()->mimeData()));
     QCOMPARE(prompts->lastText(), QStringLiteral("短信内容已复制"));
     QCOMPARE(prompts->entries.last().time, 10);
 }

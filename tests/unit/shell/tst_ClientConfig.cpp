@@ -355,8 +355,8 @@ class TestClientConfig : public QObject {
         QCOMPARE(qv::config::SavePara(dir(), user, sys), QString());
         const QByteArray after = readBytes(cfg());
         QVERIFY(after.startsWith(earlier));
-        QCOMPARE(lines(after.mid(earlier.size())),
-                 (QStringList{"smartcode=1", "notifycode=0", "codesound=0", "autocopycode=1", "clearcopy=1"}));
+        QCOMPARE(lines(after.mid(earlier.size())), (QStringList{"smartcode=1", "notifycode=0", "codesound=0",
+                                                                "autocopycode=1", "clearcopy=1"}));
 
         tUserInfo u2;
         TSysInfo s2;
@@ -378,8 +378,9 @@ class TestClientConfig : public QObject {
         s2.AutoCopyCode = false;
         s2.ClearCopy = false;
         QCOMPARE(qv::config::SaveSysInfo(dir(), s2), QString());
-        QCOMPARE(lines(readBytes(cfg()).mid(earlier.size())),
-                 (QStringList{"smartcode=0", "notifycode=1", "codesound=1", "autocopycode=0", "clearcopy=0"}));
+        QCOMPARE(
+            lines(readBytes(cfg()).mid(earlier.size())),
+            (QStringList{"smartcode=0", "notifycode=1", "codesound=1", "autocopycode=0", "clearcopy=0"}));
         TSysInfo s3;
         qv::config::LoadPara(dir(), u2, s3);
         QCOMPARE(s3.NotifyCode, true);
