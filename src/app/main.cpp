@@ -1,3 +1,4 @@
+#include "core/platform/Installation.h"
 #include "core/platform/Prompts.h"
 #include "ui/funds/TransferDialog.h"
 #include "ui/funds/WithdrawalDialog.h"
@@ -22,6 +23,10 @@ int main(int argc, char *argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setWindowIcon(qv::appIcon());
+    // The launcher entry of an installed program, for the desktop to match windows and notifications to it.
+    QGuiApplication::setDesktopFileName(qv::install::applicationId());
+    // client.cfg and quorvane.ini: beside the program in a portable folder, else in the user's folders.
+    qv::install::settle();
 
     // Chinese texts on the standard buttons (确定, 取消, 是, 否).
     QTranslator qtbase;

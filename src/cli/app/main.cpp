@@ -1,6 +1,7 @@
 // quorvane-cli: the service from the command line.
 #include "cli/CliOptions.h"
 #include "cli/CliRunner.h"
+#include "core/platform/Installation.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -9,6 +10,8 @@
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quorvane-cli"));
+    // The client's files, where the client keeps them (its folder, or the user's for an installed one).
+    qv::install::settle();
     QTextStream out(stdout);
     QTextStream err(stderr);
     qv::cli::CliRunner runner(out, err);

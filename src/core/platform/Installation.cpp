@@ -33,11 +33,16 @@ QString portableMarkerName() {
 }
 
 Locations detect(const QString &exeDir, const QString &userConfigHome, const QString &systemDir) {
+    return detect(exeDir, QFileInfo(exeDir).isWritable(), userConfigHome, systemDir);
+}
+
+Locations detect(const QString &exeDir, bool exeDirWritable, const QString &userConfigHome,
+                 const QString &systemDir) {
     const QDir exe(exeDir);
     Locations l;
     const bool marked = QFileInfo::exists(exe.filePath(QStringLiteral("client.cfg"))) ||
                         QFileInfo::exists(exe.filePath(portableMarkerName()));
-    if (marked && QFileInfo(exeDir).isWritable()) {
+    if (marked && exeDirWritable) {
         l.mode = Mode::Portable;
         l.configDir = exe.absolutePath();
         l.programSettings = {exe.filePath(QStringLiteral("quorvane.ini"))};

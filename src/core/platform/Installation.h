@@ -29,6 +29,9 @@ QString portableMarkerName(); // "quorvane.portable"
 // from systemDir/quorvane.ini, then userConfigHome/quorvane/quorvane.ini.
 Locations detect(const QString &exeDir, const QString &userConfigHome,
                  const QString &systemDir = QStringLiteral("/etc/quorvane"));
+// The same with the folder's writability given (a test running as root finds every folder writable).
+Locations detect(const QString &exeDir, bool exeDirWritable, const QString &userConfigHome,
+                 const QString &systemDir);
 
 // Decides once for the running program (its executable's folder, $XDG_CONFIG_HOME or ~/.config), makes the
 // user's folder of an installed program, and is what config::defaultDir() and AppSettings::instance() use

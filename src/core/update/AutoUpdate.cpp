@@ -1,4 +1,5 @@
 #include "core/update/AutoUpdate.h"
+#include "core/platform/Installation.h"
 #include "core/shell/ShellHelpers.h"
 #include <QDir>
 #include <QFileInfo>
@@ -55,7 +56,7 @@ void TAutoUpdate::UpdateDownDone(TDownIdHttp *down) {
 }
 
 UpdateRuns::UpdateRuns(const QString &appDir, const QString &publicKey, QObject *parent)
-    : QObject(parent), m_appDir(appDir), m_publicKey(publicKey) {}
+    : QObject(parent), m_appDir(appDir), m_publicKey(publicKey), m_selfUpdate(qv::install::selfUpdate()) {}
 
 void UpdateRuns::WMUpInfo(const TGetUpInfo &info) {
     TUpDateInfo d;
@@ -70,6 +71,14 @@ void UpdateRuns::WMUpInfo(const TGetUpInfo &info) {
         d.Updatecrc = 0;
     }
     if (!d.isplayer || m_run || m_failed.contains(d.PlayerUrl)) return;
+    if (!m_selfUpdate) {
+        // The package manager owns the program's files: no download, and one word per run is enough.
+        if (!m_toldNewer) {
+            m_toldNewer = true;
+            emit newerVersionOffered();
+        }
+        return;
+    }
 
     emit upState(ShowProgress, 0);
     auto *run = new TAutoUpdate(d, m_appDir, m_publicKey, this);

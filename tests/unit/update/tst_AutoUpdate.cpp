@@ -75,6 +75,23 @@ class TestAutoUpdate : public QObject {
         QCOMPARE(env.server.requestsTo("/up.zip").size(), 0);
     }
 
+    // A build whose updates come from the package manager: an offer starts no run and fetches nothing; the
+    // first one is told once, later ones not at all.
+    void withoutSelfUpdateOnlyTellsOnce() {
+        Env env;
+        env.runs.setSelfUpdate(false);
+        QSignalSpy told(&env.runs, &UpdateRuns::newerVersionOffered);
+        QSignalSpy started(&env.runs, &UpdateRuns::runStarted);
+        env.serve("/update.zip", testpkg::bytes(150000));
+        env.runs.WMUpInfo({env.url("update.zip"), QString()});
+        env.runs.WMUpInfo({env.url("update.zip"), QString()});
+        QCOMPARE(told.count(), 1);
+        QCOMPARE(started.count(), 0);
+        QVERIFY(!env.runs.running());
+        QVERIFY(env.codes.isEmpty());
+        QVERIFY(!QFileInfo::exists(env.dir.filePath("update.zip")));
+    }
+
     void updaterOnlyStartsNothing() {
         Env env;
         env.runs.WMUpInfo({QString(), env.url("up.zip")});
