@@ -25,6 +25,16 @@ foreach(link "quorvane:Quorvane" "quorvane-cli:quorvane-cli")
         file(CREATE_LINK \"../${QV_INSTALL_APPDIR}/${target}\" \"\${bindir}/${name}\" SYMBOLIC)")
 endforeach()
 
+# What an installation holds, to build just that (scripts/package.sh) rather than every test.
+add_custom_target(qv_installed)
+add_dependencies(qv_installed Quorvane quorvane-cli Pravik qv_icons)
+if(TARGET qv_webpopup)
+    add_dependencies(qv_installed qv_webpopup)
+endif()
+if(QV_SELF_UPDATE)
+    add_dependencies(qv_installed update)
+endif()
+
 # The Debian package (scripts/package.sh): cpack -G DEB.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvane)
@@ -32,14 +42,15 @@ set(CPACK_PACKAGE_VENDOR "Quorvane")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Quorvane developers <dev@quorvane.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Desktop client for an online SMS verification-code service")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Log in to the account, rent phone numbers for a project, watch each number receive its SMS and copy the
- number, the text or the verification code with one click. Includes quorvane-cli, the same service from the
- command line.")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Desktop client for an online SMS verification-code service
+ Log in to the account, rent phone numbers for a project, watch each number receive its SMS and copy the
+ number, the text or the verification code with one click. Includes quorvane-cli, the same service from
+ the command line.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_STRIP_FILES ON)
 # The libraries come from dpkg-shlibdeps; what is loaded at run time only is named here: the platform
 # plug-ins (xcb, wayland, offscreen) and the Chinese texts of Qt's standard buttons.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
