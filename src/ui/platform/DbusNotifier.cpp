@@ -84,7 +84,7 @@ void DbusNotifier::notify(const Notification &n, std::function<void()> fallback)
     // The summary is plain text by the protocol; the body may be read as markup, so it goes escaped.
     call << appName << replaces << id << n.title.left(kMaxText) << n.body.left(kMaxText).toHtmlEscaped()
          << actions << hints << qint32(ExpireMs);
-    auto *w = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    auto *w = new QDBusPendingCallWatcher(m_bus.asyncCall(call, NotifyTimeoutMs), this);
     Shown shown{n.tag, n.onClick, n.onCopy};
     connect(w, &QDBusPendingCallWatcher::finished, this,
             [this, w, shown = std::move(shown), fallback = std::move(fallback)] {

@@ -19,6 +19,8 @@ class DbusNotifier : public QObject {
     static constexpr const char *Service = "org.freedesktop.Notifications";
     static constexpr const char *Path = "/org/freedesktop/Notifications";
     static constexpr int ExpireMs = 8000;
+    // A service that takes longer than this to take a notification is given up: the tray shows it.
+    static constexpr int NotifyTimeoutMs = 3000;
 
     explicit DbusNotifier(const QDBusConnection &bus, QObject *parent = nullptr);
 
