@@ -56,7 +56,12 @@ void TAutoUpdate::UpdateDownDone(TDownIdHttp *down) {
 }
 
 UpdateRuns::UpdateRuns(const QString &appDir, const QString &publicKey, QObject *parent)
-    : QObject(parent), m_appDir(appDir), m_publicKey(publicKey), m_selfUpdate(qv::install::selfUpdate()) {}
+    : QObject(parent), m_appDir(appDir), m_publicKey(publicKey), m_selfUpdate(qv::install::selfUpdate()) {
+    // An installed program's files are not the user's to replace, whatever the build allows.
+    if (const qv::install::Locations *l = qv::install::settled();
+        l && l->mode == qv::install::Mode::Installed)
+        m_selfUpdate = false;
+}
 
 void UpdateRuns::WMUpInfo(const TGetUpInfo &info) {
     TUpDateInfo d;

@@ -69,7 +69,7 @@ class UpdateRuns : public QObject {
   public:
     UpdateRuns(const QString &appDir, const QString &publicKey, QObject *parent = nullptr);
 
-    // On by default where the build updates itself (QV_SELF_UPDATE).
+    // On by default where the build updates itself (QV_SELF_UPDATE) and runs from a portable folder.
     void setSelfUpdate(bool on) { m_selfUpdate = on; }
     bool selfUpdate() const { return m_selfUpdate; }
     // A version reply's offer (WM_UPINFO): with a client package, notice 1 and a new run.

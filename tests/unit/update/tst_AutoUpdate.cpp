@@ -2,6 +2,7 @@
 #include "TestFiles.h"
 #include "TestSigningKey.h"
 #include "UpdatePackages.h"
+#include "core/platform/Installation.h"
 #include "core/update/AutoUpdate.h"
 #include <QDir>
 #include <QFileInfo>
@@ -90,6 +91,22 @@ class TestAutoUpdate : public QObject {
         QVERIFY(!env.runs.running());
         QVERIFY(env.codes.isEmpty());
         QVERIFY(!QFileInfo::exists(env.dir.filePath("update.zip")));
+    }
+
+    // An installed program leaves its updates to the package manager even in a build that updates itself.
+    void installedProgramDoesNotUpdateItself() {
+        QTemporaryDir home;
+        const auto installed = qv::install::detect(home.filePath("bin"), false, home.path(), home.path());
+        qv::install::setSettled(&installed);
+        UpdateRuns runs(home.path(), testkey::testOnlyPublicKey());
+        qv::install::setSettled(nullptr);
+        QVERIFY(!runs.selfUpdate());
+        testfiles::writeBytes(home.filePath("quorvane.portable"), "");
+        const auto marked = qv::install::detect(home.path(), true, home.path(), home.path());
+        qv::install::setSettled(&marked);
+        UpdateRuns portableRuns(home.path(), testkey::testOnlyPublicKey());
+        qv::install::setSettled(nullptr);
+        QCOMPARE(portableRuns.selfUpdate(), qv::install::selfUpdate());
     }
 
     void updaterOnlyStartsNothing() {
