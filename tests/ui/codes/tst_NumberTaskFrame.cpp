@@ -835,6 +835,13 @@ void TestNumberTaskFrame::codeAlertOncePerSms() {
     QTRY_COMPARE(f->codeLabels().size(), 3);
     QCOMPARE(notifier.bodies(), (QStringList{"验证码：481503", "验证码：902211"}));
     QCOMPARE(notifier.sounds, 2);
+    // Both of this frame's: the later one replaces the earlier on the desktop.
+    QVERIFY(!notifier.entries[0].tag.isEmpty());
+    QCOMPARE(notifier.entries[1].tag, notifier.entries[0].tag);
+    // Their "复制" copies each one's own code, as a secret.
+    notifier.entries[0].copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("481503"));
+    QVERIFY(qv::SecretClipboard::isSecret(QGuiApplication::clipboard()->mimeData()));
     // Nothing of this is copied unless asked for.
     QVERIFY(!prompts->texts().join(' ').contains(QStringLiteral("已复制")));
 }
