@@ -19,7 +19,7 @@ cleanup() {
     [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
     if [ "$installed" = 1 ]; then
         echo "== removing the package"
-        DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y -qq -o DPkg::Lock::Timeout=300 quorvane >/dev/null
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get purge -y -qq -o DPkg::Lock::Timeout=300 quorvane >/dev/null
     fi
     rm -rf "$work"
 }
@@ -101,6 +101,8 @@ logs_in() { # program, client.cfg it must write
     client_pid=""
     grep -q '^codetime=' "$2" || { cat "$work/client.out" >&2; fail "$1 saved no settings in $2"; }
     grep -q '^first=1' "$2" || fail "$1 did not mark its first run in $2"
+    # No sound server here: the sound is set up at the first code only, and quietly.
+    ! grep -qi 'pulseaudio' "$work/client.out" || fail "$1 spoke of audio: $(cat "$work/client.out")"
 }
 
 echo "== the installed client"
