@@ -1,12 +1,16 @@
 #include "ui/platform/DbusNotifier.h"
 #include "core/platform/Installation.h"
+#include "ui/widgets/AppIcon.h"
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
+#include <QDir>
 #include <QPointer>
+#include <QStandardPaths>
+#include <QUrl>
 
 namespace qv {
 
@@ -58,6 +62,19 @@ void DbusNotifier::answered() {
     if (--m_pending == 0) emit ready();
 }
 
+QString DbusNotifier::icon() {
+    static const QString icon = [] {
+        const QString id = install::applicationId();
+        const QString themed = QStringLiteral("icons/hicolor/48x48/apps/") + id + QStringLiteral(".png");
+        if (!QStandardPaths::locate(QStandardPaths::GenericDataLocation, themed).isEmpty()) return id;
+        const QString dir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        const QString file = QDir(dir).filePath(id + QStringLiteral(".png"));
+        if (QDir().mkpath(dir) && appIconImage(64).save(file)) return QUrl::fromLocalFile(file).toString();
+        return id;
+    }();
+    return icon;
+}
+
 void DbusNotifier::setAvailable(bool on) {
     if (on == m_available) return;
     m_available = on;
@@ -82,7 +99,7 @@ void DbusNotifier::notify(const Notification &n, std::function<void()> fallback)
                                 ? QStringLiteral("Quorvane")
                                 : QCoreApplication::applicationName();
     // The summary is plain text by the protocol; the body may be read as markup, so it goes escaped.
-    call << appName << replaces << id << n.title.left(kMaxText) << n.body.left(kMaxText).toHtmlEscaped()
+    call << appName << replaces << icon() << n.title.left(kMaxText) << n.body.left(kMaxText).toHtmlEscaped()
          << actions << hints << qint32(ExpireMs);
     auto *w = new QDBusPendingCallWatcher(m_bus.asyncCall(call, NotifyTimeoutMs), this);
     Shown shown{n.tag, n.onClick, n.onCopy};

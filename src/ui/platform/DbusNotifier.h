@@ -30,6 +30,10 @@ class DbusNotifier : public QObject {
     // The service's id of the notification of tag still shown; 0 when there is none.
     uint currentId(const QString &tag) const { return m_byTag.value(tag, 0); }
 
+    // The notification's icon: the application id where the icon theme has it (an installed program), else
+    // a file URI of the program's icon drawn into the user's cache folder (a portable folder).
+    static QString icon();
+
     // Sends n; fallback runs instead when the service refuses the call or does not answer.
     void notify(const Notification &n, std::function<void()> fallback);
 

@@ -9,6 +9,7 @@
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QPixmap>
 #include <QProcess>
@@ -17,6 +18,7 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <memory>
 
 namespace {
@@ -154,7 +156,10 @@ class TestDesktopNotifier : public QObject {
         const auto &c = m_fake->calls[0];
         QCOMPARE(c.app, QStringLiteral("Quorvane"));
         QCOMPARE(c.replaces, 0u);
-        QCOMPARE(c.icon, qv::install::applicationId());
+        // Not installed here: the program's icon as a file of the user's cache.
+        QCOMPARE(c.icon, qv::DbusNotifier::icon());
+        QVERIFY2(c.icon == qv::install::applicationId() || QFileInfo(QUrl(c.icon).toLocalFile()).size() > 0,
+                 qPrintable(c.icon));
         QCOMPARE(c.summary, QStringLiteral("淘宝  13800000001"));
         QCOMPARE(c.body, QStringLiteral("验证码：481503"));
         QCOMPARE(c.actions, (QStringList{"default", "打开", "copy", "复制"}));
