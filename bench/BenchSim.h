@@ -41,7 +41,8 @@ inline int simPost(quint16 port, const char *path, const QByteArray &json) {
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     int status = 0;
     if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0) {
-        const QByteArray req = QByteArray("POST ") + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+        const QByteArray req = QByteArray("POST ") + path +
+                               " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n" +
                                "Content-Type: application/json\r\nConnection: close\r\nContent-Length: " +
                                QByteArray::number(json.size()) + "\r\n\r\n" + json;
         if (::send(fd, req.constData(), size_t(req.size()), MSG_NOSIGNAL) == req.size()) {

@@ -14,7 +14,11 @@
 // The latency probe and the SMS injection run in the first measured phase only; CPU is measured in a second
 // phase without them, so neither is counted as the client's work.
 //
-//   bench_frames [--frames N] [--seconds S] [--delay MS] [--sms N] [--rounds N] [--sim PATH]
+//   bench_frames [--frames N] [--seconds S] [--delay MS] [--sms N] [--rounds N] [--sim PATH] [--display]
+//                [--seed N]
+// --display runs the page on the display of DISPLAY (bench/on-display.sh gives a virtual one) instead of
+// offscreen, as the user sees it. SMS are injected at random moments (seeded by --seed), so their arrival
+// falls on every phase of the frames' poll cycle.
 // --delay holds every "GetMsg" that long in the simulator (its "delay" fault), as a distant service would.
 // The simulator is looked for beside this program (bin/quorvane-sim) unless --sim or QV_SIM_BIN names it.
 #include "core/codes/CodePageLogic.h"
@@ -31,9 +35,11 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHash>
 #include <QJsonDocument>
 #include <QMap>
@@ -47,8 +53,10 @@
 #include <atomic>
 #include <cstdio>
 #include <deque>
+#include <malloc.h>
 #include <mutex>
 #include <netinet/in.h>
+#include <random>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
@@ -106,6 +114,11 @@ class CountingProxy : public QObject {
     quint16 m_target;
     QTcpServer *m_server = nullptr;
 };
+
+// The heap the program holds in blocks it has not freed (glibc's count), apart from what malloc keeps free.
+long heapInUseKiB() {
+    return long(mallinfo2().uordblks / 1024);
+}
 
 qint64 threadCpuNs() {
     timespec ts{};
@@ -215,14 +228,28 @@ struct SmsLedger {
     }
 };
 
-// Injects `count` SMS, evenly over `ms`, into the rented numbers in turn; a number whose last SMS has not
-// been seen yet is passed over. Runs on a thread of its own.
-void injectSms(quint16 simPort, const QStringList &numbers, int count, int ms, SmsLedger *ledger) {
+// The moments of `count` injections over `ms`: one in each of `count` equal slots, at a random place in it,
+// so that no schedule can line up with the poll cycle.
+std::vector<qint64> injectionTimesUs(int count, int ms, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::vector<qint64> out;
+    const double slot = double(ms) * 1000.0 / std::max(1, count);
+    std::uniform_real_distribution<double> within(0.0, slot);
+    for (int k = 0; k < count; ++k)
+        out.push_back(qint64(k * slot + within(gen)));
+    return out;
+}
+
+// Injects `count` SMS over `ms` at random moments into the rented numbers in turn; a number whose last SMS
+// has not been seen yet is passed over. Runs on a thread of its own.
+void injectSms(quint16 simPort, const QStringList &numbers, int count, int ms, unsigned seed,
+               SmsLedger *ledger) {
     if (numbers.isEmpty()) return;
     const qint64 start = nowUs();
+    const std::vector<qint64> times = injectionTimesUs(count, ms, seed);
     int next = 0;
     for (int k = 0; k < count; ++k) {
-        const qint64 due = start + qint64(k) * ms * 1000 / count;
+        const qint64 due = start + times[size_t(k)];
         while (nowUs() < due)
             std::this_thread::sleep_for(std::chrono::microseconds(std::min<qint64>(2000, due - nowUs())));
         for (int tries = 0; tries < numbers.size(); ++tries) {
@@ -238,6 +265,15 @@ void injectSms(quint16 simPort, const QStringList &numbers, int count, int ms, S
             break;
         }
     }
+}
+
+// Writes a request as the client does: one send() on the socket itself, not through QTcpSocket's buffer and
+// another turn of the event loop; what the kernel does not take at once goes the buffered way.
+void sendRequest(QTcpSocket *socket, const QByteArray &request) {
+    const ssize_t n = ::send(int(socket->socketDescriptor()), request.constData(), size_t(request.size()),
+                             MSG_NOSIGNAL | MSG_DONTWAIT);
+    const qsizetype sent = n < 0 ? 0 : qsizetype(n);
+    if (sent < request.size()) socket->write(request.constData() + sent, request.size() - sent);
 }
 
 // The reference: pseudo-frames that each poll at the same period, one request at a time, over a pool of
@@ -304,7 +340,7 @@ class PlainPollers : public QObject {
             if (!idle) return;
             idle->frame = m_queue.front();
             m_queue.pop_front();
-            idle->socket->write(m_frames[size_t(idle->frame)].request);
+            sendRequest(idle->socket, m_frames[size_t(idle->frame)].request);
         }
     }
     Conn *open() {
@@ -353,8 +389,25 @@ class PlainPollers : public QObject {
 
 } // namespace
 
+// Whether --display was given: the page then goes to the real display, not offscreen. Taken out of the
+// arguments, since Qt's X11 platform would read it as its own -display NAME.
+bool takeDisplayFlag(int &argc, char **argv) {
+    bool found = false;
+    int out = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--display") == 0)
+            found = true;
+        else
+            argv[out++] = argv[i];
+    }
+    argc = out;
+    argv[argc] = nullptr;
+    return found;
+}
+
 int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bool onDisplay = takeDisplayFlag(argc, argv);
+    if (!onDisplay) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     g_clock.start();
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
@@ -364,6 +417,7 @@ int main(int argc, char **argv) {
     int delayMs = 0;
     int smsCount = 60;
     int rounds = 5;
+    unsigned seed = unsigned(QDateTime::currentMSecsSinceEpoch());
     QString sim;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
@@ -379,6 +433,8 @@ int main(int argc, char **argv) {
             rounds = qMax(1, args[++i].toInt());
         else if (args[i] == QLatin1String("--sim"))
             sim = args[++i];
+        else if (args[i] == QLatin1String("--seed"))
+            seed = args[++i].toUInt();
     }
     // The simulator: a free port, no SMS of its own during the run (only the injected ones).
     bench::SimProcess simProc;
@@ -450,8 +506,8 @@ int main(int argc, char **argv) {
     spin(300);
 
     std::printf("bench_frames: %d frames, GetCodeTime 1 s, GetMsg held %d ms by the simulator, 2 x %d s "
-                "measured, quorvane-sim on port %u\n",
-                frames, delayMs, seconds, simPort);
+                "measured, quorvane-sim on port %u, platform %s, SMS seed %u\n",
+                frames, delayMs, seconds, simPort, qPrintable(QGuiApplication::platformName()), seed);
 
     // At rest: the page and the hidden wait window, nothing polled.
     {
@@ -484,6 +540,7 @@ int main(int argc, char **argv) {
     QHash<TMobTask *, QPair<int, qint64>> lastPoll; // poll count and time of each frame's last poll
     int failedPolls = 0; // polls in the measured phases that ended without a reply that reads
     const long rssBefore = rssKiB();
+    const long heapBefore = heapInUseKiB();
     for (int i = 0; i < frames; ++i) {
         const bool receives = i < rented.size();
         const QString number =
@@ -520,7 +577,7 @@ int main(int argc, char **argv) {
     const int connsA0 = proxy.accepted.load();
     std::atomic<bool> injected{false};
     std::thread injector([&] {
-        injectSms(simPort, rented, rented.isEmpty() ? 0 : smsCount, seconds * 1000, &ledger);
+        injectSms(simPort, rented, rented.isEmpty() ? 0 : smsCount, seconds * 1000, seed, &ledger);
         injected = true;
     });
     probe.start();
@@ -568,6 +625,11 @@ int main(int argc, char **argv) {
                 "%d refused; %lld numbers)\n",
                 pct(ledger.delays, 50), pct(ledger.delays, 100), ledger.delays.size(), ledger.injected,
                 qint64(ledger.pending.size()), ledger.failed, qint64(rented.size()));
+        if (!rented.isEmpty() && !intervals.empty())
+            std::printf(
+                "  an SMS arriving at a random phase waits half a poll cycle on average: p50 about %.0f "
+                "ms for the measured cycle of %.0f ms, plus one request\n",
+                pct(intervals, 50) / 2, pct(intervals, 50));
     }
     std::printf("polls %d in %d s (%.1f per s, ideal %.1f per s); failed %d; frames stopped: %d\n",
                 pollsA + polls, 2 * seconds, double(pollsA + polls) / (2 * seconds),
@@ -582,8 +644,9 @@ int main(int argc, char **argv) {
                 "the posters' connections open %d)\n",
                 (pollsA + polls) ? double(connsA + conns) / (pollsA + polls) : 0.0, connsA + conns,
                 proxy.accepted.load(), schedulerConns);
-    std::printf("memory per frame: %.1f KiB (RSS %ld KiB before, %ld KiB after %d frames)\n",
-                double(rssAfter - rssBefore) / frames, rssBefore, rssAfter, frames);
+    std::printf("memory per frame: %.1f KiB (RSS %ld KiB before, %ld KiB after %d frames: %.1f MiB; target "
+                "under 80 MiB with 100 frames)\n",
+                double(rssAfter - rssBefore) / frames, rssBefore, rssAfter, frames, rssAfter / 1024.0);
 
     // CPU per poll against the reference, in rounds that take turns: the client (its first round is the
     // phase above), then the reference, then the client again with fresh frames, and so on. The machine's
@@ -630,6 +693,11 @@ int main(int argc, char **argv) {
     };
     page.ClearFrames();
     spin(500);
+    const long rssRemoved = rssKiB();
+    std::printf("memory after the %d frames were removed: RSS %ld KiB, %+.1f MiB against before they were "
+                "added (target: within 10 MiB); heap in use %+.1f MiB\n",
+                frames, rssRemoved, double(rssRemoved - rssBefore) / 1024.0,
+                double(heapInUseKiB() - heapBefore) / 1024.0);
     std::vector<double> ratios;
     for (int r = 1; r <= rounds; ++r) {
         const Cost client = r == 1 ? Cost{cpuPerPoll, wakesPerPoll} : measureClient();

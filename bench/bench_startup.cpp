@@ -11,9 +11,19 @@
 // started in a "bare" mode that creates a QApplication, shows one QWidget and sends the same probe with a
 // QNetworkAccessManager (the floor for any Qt Widgets program doing what the client does).
 //
-//   bench_startup [--runs N] [--settle-ms M] [--exe PATH]
+// Each platform is measured on its own: offscreen, and the X display of DISPLAY where there is one (run it
+// under bench/on-display.sh for a virtual one), the bare reference on the same platform. On each the client
+// is also run as the user runs it: logged in on its own (client.cfg with the demo account and automatic
+// log-in) against a quorvane-sim of this program, its main window and notice popup up; then its memory,
+// threads and whether an OpenGL driver got mapped into it (libGL*/Mesa/LLVM) are read at rest.
+//
+//   bench_startup [--runs N] [--settle-ms M] [--exe PATH] [--platforms offscreen,xcb] [--sim PATH]
 // The client is looked for beside this program (bin/Quorvane) unless --exe or QV_CLIENT_BIN names it; its
 // folder must hold libPravik.so too. The first start of each program is a warm-up and is not counted.
+#include "BenchSim.h"
+#include "core/codes/ExtractionSettings.h"
+#include "core/service/Records.h"
+#include "core/shell/ClientConfig.h"
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,6 +31,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -38,12 +49,14 @@ namespace {
 
 constexpr int ProbeTimeoutMs = 30000;
 
-// The "bare" reference: a window and the probe, nothing else.
-int bareMain(int argc, char *argv[], const QString &port) {
+// The "bare" reference: a window and the probe, nothing else; with hello, the window also says hello in the
+// login window's Chinese, so that the fonts are loaded as any program with text loads them.
+int bareMain(int argc, char *argv[], const QString &port, bool hello) {
     QApplication app(argc, argv);
     QWidget w;
     w.resize(320, 240);
     w.setWindowTitle(QStringLiteral("bare"));
+    if (hello) (new QLabel(QStringLiteral("hello 你好 用户名 密码 登录"), &w))->move(10, 10);
     w.show();
     QNetworkAccessManager nam;
     QTimer::singleShot(0, &app, [&] {
@@ -58,13 +71,16 @@ struct Memory {
     qint64 rssKb = -1;
     qint64 hwmKb = -1;
     qint64 pssKb = -1;
+    int threads = -1;
+    bool gl = false; // an OpenGL driver is mapped (what a shared GL context at start-up brings in)
 };
 
 qint64 fieldKb(const QByteArray &text, const char *name) {
     for (const QByteArray &line : text.split('\n')) {
         if (line.startsWith(name)) {
             const QByteArray v = line.mid(qstrlen(name)).trimmed();
-            return v.left(v.indexOf(' ')).toLongLong();
+            const qsizetype space = v.indexOf(' ');
+            return (space < 0 ? v : v.left(space)).toLongLong();
         }
     }
     return -1;
@@ -77,6 +93,13 @@ Memory readMemory(qint64 pid) {
         const QByteArray s = status.readAll();
         m.rssKb = fieldKb(s, "VmRSS:");
         m.hwmKb = fieldKb(s, "VmHWM:");
+        m.threads = int(fieldKb(s, "Threads:"));
+    }
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (maps.open(QIODevice::ReadOnly)) {
+        const QByteArray text = maps.readAll();
+        m.gl = text.contains("libLLVM") || text.contains("_dri.so") || text.contains("libGLX_mesa") ||
+               text.contains("libgallium");
     }
     QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
     if (rollup.open(QIODevice::ReadOnly)) m.pssKb = fieldKb(rollup.readAll(), "Pss:");
@@ -209,6 +232,56 @@ RunResult runOnce(ProbeServer &server, const QString &program, const QStringList
     return r;
 }
 
+// One GET to the simulator's control API; the body, empty on failure.
+QByteArray simGet(quint16 port, const char *path) {
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, port);
+    if (!s.waitForConnected(3000)) return {};
+    s.write(QByteArray("GET ") + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    QByteArray reply;
+    while (s.waitForReadyRead(3000))
+        reply += s.readAll();
+    reply += s.readAll();
+    const qsizetype at = reply.indexOf("\r\n\r\n");
+    return at < 0 ? QByteArray() : reply.mid(at + 4);
+}
+
+// The client logged in on its own: start to the notice's request at the service (the main window is up
+// then), memory after settleMs with the notice shown.
+RunResult runLoggedIn(bench::SimProcess &sim, const QString &program, const QProcessEnvironment &env,
+                      const QString &workDir, int settleMs) {
+    RunResult r;
+    sim.post("/_sim/reset", "{}");
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(workDir);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer clock;
+    clock.start();
+    p.start(program, {});
+    if (!p.waitForStarted(10000)) return r;
+    bool shown = false;
+    while (!shown && clock.elapsed() < ProbeTimeoutMs && p.state() == QProcess::Running) {
+        bench::spin(20);
+        shown = simGet(sim.port(), "/_sim/log").contains("/info/client.html");
+    }
+    if (!shown) {
+        std::printf("  !! the client did not log in within %d ms; output:\n%s\n", ProbeTimeoutMs,
+                    p.readAll().right(2000).constData());
+        endChild(p);
+        return r;
+    }
+    r.ms = clock.nsecsElapsed() / 1e6;
+    r.atProbe = readMemory(p.processId());
+    bench::spin(settleMs);
+    if (p.state() == QProcess::Running) {
+        r.atRest = readMemory(p.processId());
+        r.ok = true;
+    }
+    endChild(p);
+    return r;
+}
+
 double timeTrue() {
     QProcess p;
     QElapsedTimer t;
@@ -273,7 +346,8 @@ bool copyFile(const QString &from, const QString &to) {
 
 int main(int argc, char *argv[]) {
     for (int i = 1; i + 1 < argc; ++i)
-        if (qstrcmp(argv[i], "--bare") == 0) return bareMain(argc, argv, QString::fromLatin1(argv[i + 1]));
+        if (qstrcmp(argv[i], "--bare") == 0 || qstrcmp(argv[i], "--hello") == 0)
+            return bareMain(argc, argv, QString::fromLatin1(argv[i + 1]), qstrcmp(argv[i], "--hello") == 0);
 
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
@@ -327,56 +401,132 @@ int main(int argc, char *argv[]) {
         ini.write(QStringLiteral("[program]\nhosts=127.0.0.1:%1\n").arg(server.port()).toUtf8());
     }
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
-    env.remove(QStringLiteral("QV_CLIENT_BIN"));
+    // A second copy that logs itself in to a quorvane-sim of this run, as a user with automatic log-in does.
+    bench::SimProcess sim;
+    const quint16 simPort = sim.start(bench::SimProcess::locate(option("--sim", QString())), {});
+    const QString loginDir = dir.filePath(QStringLiteral("login"));
+    dir.mkpath(QStringLiteral("login"));
+    const QString loginClient = QDir(loginDir).filePath(QStringLiteral("QuorvaneBench"));
+    if (simPort) {
+        if (!copyFile(exeInfo.absoluteFilePath(), loginClient) ||
+            !copyFile(plugin, QDir(loginDir).filePath(QStringLiteral("libPravik.so"))))
+            return 1;
+        QFile ini(QDir(loginDir).filePath(QStringLiteral("quorvane.ini")));
+        if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 1;
+        ini.write(QStringLiteral("[program]\nhosts=127.0.0.1:%1\n").arg(simPort).toUtf8());
+        ini.close();
+        tUserInfo user;
+        user.UserName = QStringLiteral("demo001");
+        user.PassWord = QStringLiteral("demo123456");
+        user.rePwd = true;
+        user.autoLogin = true;
+        TSysInfo sys;
+        if (!qv::config::SavePara(loginDir, user, sys).isEmpty()) {
+            std::printf("bench_startup: cannot write client.cfg into %s\n", qPrintable(loginDir));
+            return 1;
+        }
+    }
 
-    std::printf("bench_startup: %d runs each after one warm-up start, %d ms at rest, client %s\n\n", runs,
-                settleMs, qPrintable(exeInfo.absoluteFilePath()));
+    QStringList platforms = option("--platforms", QString()).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (platforms.isEmpty()) {
+        platforms << QStringLiteral("offscreen");
+        if (!qEnvironmentVariableIsEmpty("DISPLAY")) platforms << QStringLiteral("xcb");
+    }
+
+    std::printf(
+        "bench_startup: %d runs each after one warm-up start, %d ms at rest, client %s, platforms %s\n", runs,
+        settleMs, qPrintable(exeInfo.absoluteFilePath()), qPrintable(platforms.join(QLatin1Char(' '))));
+    if (!platforms.contains(QLatin1String("xcb")))
+        std::printf(
+            "  (no display: run it under bench/on-display.sh to measure on a virtual X display too)\n");
     std::fflush(stdout);
 
-    // Interleaved, so that a change of machine load touches every program alike.
-    std::vector<RunResult> clientRuns, bareRuns;
-    std::vector<double> trueRuns;
-    const QString self = QCoreApplication::applicationFilePath();
-    const QStringList bareArgs{QStringLiteral("--bare"), QString::number(server.port())};
-    for (int i = -1; i < runs; ++i) {
-        const RunResult c = runOnce(server, client, {}, env, binDir, settleMs);
-        const RunResult b = runOnce(server, self, bareArgs, env, binDir, settleMs);
-        const double t = timeTrue();
-        if (i < 0) {
-            if (!c.ok) {
-                std::printf("bench_startup: the client did not reach its login window\n");
-                return 1;
-            }
-            continue;
-        }
-        clientRuns.push_back(c);
-        bareRuns.push_back(b);
-        trueRuns.push_back(t);
-        std::printf("  run %d: client %7.1f ms %7.1f MiB   bare Qt %7.1f ms %7.1f MiB   /bin/true %6.2f ms\n",
-                    i + 1, c.ms, c.atRest.rssKb / 1024.0, b.ms, b.atRest.rssKb / 1024.0, t);
-        std::fflush(stdout);
-    }
+    int failures = 0;
+    for (const QString &platform : std::as_const(platforms)) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+        env.remove(QStringLiteral("QV_CLIENT_BIN"));
+        std::printf("\n== platform %s%s\n", qPrintable(platform),
+                    platform == QLatin1String("xcb")
+                        ? qPrintable(QStringLiteral(" (DISPLAY=%1)").arg(qEnvironmentVariable("DISPLAY")))
+                        : "");
 
-    const Summary cs = summarise(clientRuns);
-    const Summary bs = summarise(bareRuns);
-    std::printf("\n");
-    printSummary("Quorvane (login window)", cs, runs);
-    printSummary("bare QApplication+QWidget", bs, runs);
-    const double trueMed = median(trueRuns);
-    std::printf("  %-26s median %7.2f ms (min %.2f, max %.2f)\n", "/bin/true (process only)", trueMed,
-                *std::min_element(trueRuns.begin(), trueRuns.end()),
-                *std::max_element(trueRuns.begin(), trueRuns.end()));
-    if (cs.ok && bs.ok) {
-        std::printf("\n  ratio client / bare Qt:  start %.2f   VmRSS at rest %.2f   Pss at rest %.2f\n",
-                    cs.medMs / bs.medMs, double(cs.rssRest) / bs.rssRest, double(cs.pssRest) / bs.pssRest);
-        std::printf("  ratio client / /bin/true: start %.1f\n", cs.medMs / trueMed);
+        // Interleaved, so that a change of machine load touches every program alike.
+        std::vector<RunResult> clientRuns, bareRuns, helloRuns, loggedRuns;
+        std::vector<double> trueRuns;
+        const QString self = QCoreApplication::applicationFilePath();
+        const QStringList bareArgs{QStringLiteral("--bare"), QString::number(server.port())};
+        const QStringList helloArgs{QStringLiteral("--hello"), QString::number(server.port())};
+        for (int i = -1; i < runs; ++i) {
+            const RunResult c = runOnce(server, client, {}, env, binDir, settleMs);
+            const RunResult b = runOnce(server, self, bareArgs, env, binDir, settleMs);
+            const RunResult h = runOnce(server, self, helloArgs, env, binDir, settleMs);
+            const RunResult l =
+                simPort ? runLoggedIn(sim, loginClient, env, loginDir, settleMs) : RunResult();
+            const double t = timeTrue();
+            if (i < 0) {
+                if (!c.ok) {
+                    std::printf("bench_startup: the client did not reach its login window\n");
+                    return 1;
+                }
+                continue;
+            }
+            clientRuns.push_back(c);
+            bareRuns.push_back(b);
+            helloRuns.push_back(h);
+            trueRuns.push_back(t);
+            if (l.ok) loggedRuns.push_back(l);
+            std::printf(
+                "  run %d: client %7.1f ms %7.1f MiB   bare Qt %7.1f ms %7.1f MiB   logged in %7.1f ms "
+                "%7.1f MiB   /bin/true %6.2f ms\n",
+                i + 1, c.ms, c.atRest.rssKb / 1024.0, b.ms, b.atRest.rssKb / 1024.0, l.ms,
+                l.atRest.rssKb / 1024.0, t);
+            std::fflush(stdout);
+        }
+
+        const Summary cs = summarise(clientRuns);
+        const Summary bs = summarise(bareRuns);
+        const Summary hs = summarise(helloRuns);
+        const Summary ls = summarise(loggedRuns);
+        std::printf("\n");
+        printSummary("Quorvane (login window)", cs, runs);
+        printSummary("bare QApplication+QWidget", bs, runs);
+        printSummary("the same saying hello", hs, runs);
+        if (simPort) printSummary("Quorvane logged in, notice", ls, runs);
+        const double trueMed = median(trueRuns);
+        std::printf("  %-26s median %7.2f ms (min %.2f, max %.2f)\n", "/bin/true (process only)", trueMed,
+                    *std::min_element(trueRuns.begin(), trueRuns.end()),
+                    *std::max_element(trueRuns.begin(), trueRuns.end()));
+        auto glLine = [](const char *name, const std::vector<RunResult> &v) {
+            if (v.empty()) return;
+            std::printf("  %-26s OpenGL driver mapped: %s   threads at rest: %d\n", name,
+                        v.back().atRest.gl ? "yes" : "no", v.back().atRest.threads);
+        };
+        glLine("Quorvane (login window)", clientRuns);
+        glLine("bare QApplication+QWidget", bareRuns);
+        glLine("Quorvane logged in, notice", loggedRuns);
+        if (cs.ok && bs.ok) {
+            const double ratio = cs.medMs / bs.medMs;
+            std::printf("\n  ratio client / bare Qt:  start %.2f   VmRSS at rest %.2f   Pss at rest %.2f\n",
+                        ratio, double(cs.rssRest) / bs.rssRest, double(cs.pssRest) / bs.pssRest);
+            std::printf("  ratio client / /bin/true: start %.1f\n", cs.medMs / trueMed);
+            std::printf("  target: start to the login window within 1.5x the bare window: %.2f  %s\n", ratio,
+                        ratio <= 1.5 ? "met" : "NOT met");
+            if (hs.ok)
+                std::printf("          and against the window saying hello (its fonts loaded): %.2f  %s\n",
+                            cs.medMs / hs.medMs, cs.medMs / hs.medMs <= 1.5 ? "met" : "NOT met");
+        }
+        if (ls.ok) {
+            const double mib = ls.rssRest / 1024.0;
+            std::printf("  target: logged in (main window and notice) under 60 MiB resident: %.1f MiB  %s\n",
+                        mib, mib < 60 ? "met" : "NOT met");
+        }
+        failures += runs - cs.ok;
     }
-    return cs.ok == runs ? 0 : 1;
+    return failures == 0 ? 0 : 1;
 }

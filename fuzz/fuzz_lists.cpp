@@ -21,8 +21,10 @@ QStringList csvFields(const QString &line) {
     for (qsizetype i = 0; i < line.size(); ++i) {
         const QChar c = line.at(i);
         if (quoted && c == QLatin1Char('"')) {
-            if (i + 1 < line.size() && line.at(i + 1) == QLatin1Char('"')) fields.last() += line.at(++i);
-            else quoted = false;
+            if (i + 1 < line.size() && line.at(i + 1) == QLatin1Char('"'))
+                fields.last() += line.at(++i);
+            else
+                quoted = false;
         } else if (quoted) {
             fields.last() += c;
         } else if (c == QLatin1Char('"')) {
@@ -40,7 +42,17 @@ QStringList csvFields(const QString &line) {
 void exportRow(const QStringList &cells) {
     const QString line = QString::fromUtf8(qv::funds::recordExportCsvLine(cells));
     require(line.endsWith(QLatin1String("\r\n")));
-    if (fuzz::utf8Safe(cells.join(QString()))) require(csvFields(line.chopped(2)) == cells);
+    if (!fuzz::utf8Safe(cells.join(QString()))) return;
+    // Read back as written, but for the apostrophe that keeps a formula-like cell from running.
+    const QStringList back = csvFields(line.chopped(2));
+    require(back.size() == cells.size());
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        const QString &c = cells.at(i);
+        const bool formula = !c.isEmpty() && QStringLiteral("=+-@").contains(c.front());
+        require(back.at(i) == c || (formula && back.at(i) == QLatin1Char('\'') + c));
+        require(back.at(i).isEmpty() || !QStringLiteral("=+-@").contains(back.at(i).front()) ||
+                back.at(i) == c);
+    }
 }
 
 template <class R> void checkFilled(int count, const QJsonValue &d, const QList<R> &list) {
@@ -116,8 +128,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     }
     if (!codejson::innerObject(reply, &inner)) return 0;
-    if (kind == 0) projects(inner);
-    else if (kind <= 3) docking(kind, inner);
-    else history(kind - 4, inner);
+    if (kind == 0)
+        projects(inner);
+    else if (kind <= 3)
+        docking(kind, inner);
+    else
+        history(kind - 4, inner);
     return 0;
 }

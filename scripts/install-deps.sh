@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
-  qt6-base-dev qt6-base-dev-tools qt6-5compat-dev qt6-translations-l10n libqt6svg6 qt6-multimedia-dev qt6-webengine-dev
+  qt6-base-dev qt6-base-dev-tools qt6-5compat-dev qt6-translations-l10n libqt6svg6 qt6-multimedia-dev
   zlib1g-dev libminizip-dev libsodium-dev libssl-dev openssl
   libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev
   xvfb xauth openbox trayer fonts-wqy-microhei imagemagick procps curl perl jq

@@ -59,11 +59,6 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFOR
   echo "  Or attach a VNC server:  x11vnc -display $DISPLAY   (apt-get install x11vnc)"
 fi
 
-# The notice popup's web engine (Chromium) refuses to run as root inside its sandbox: without it, for root only.
-if [ "$(id -u)" -eq 0 ]; then
-  export QTWEBENGINE_DISABLE_SANDBOX=1
-fi
-
 cd "$bin"
 # In the background, so that a signal to this script also ends the client and the helpers above.
 ./Quorvane &

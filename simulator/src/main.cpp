@@ -16,7 +16,7 @@ namespace {
 
 void usage() {
     std::cerr << "usage: quorvane-sim [--port N] [--db FILE] [--seed N] [--sms-delay MIN_MS-MAX_MS]\n"
-                 "                    [--packages DIR] [--signing-key FILE]\n"
+                 "                    [--packages DIR] [--signing-key FILE] [--package-version V]\n"
                  "                    [--sms-encoding percent|percent-u|json]\n";
 }
 
@@ -71,6 +71,9 @@ int main(int argc, char **argv) {
             ss << in.rdbuf();
             if (!in) return usage(), 2;
             opt.signingKey = ss.str();
+        } else if (a == "--package-version") {
+            opt.packageVersion = value();
+            if (opt.packageVersion.empty()) return usage(), 2;
         } else if (a == "--sms-encoding") {
             auto e = sim::parseSmsEncoding(value());
             if (!e) return usage(), 2;

@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -39,7 +40,8 @@ std::string blake2b512(const std::string &data) {
 std::string ed25519(const SigningKey &key, const std::string &message) {
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(
         EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr,
-                                     reinterpret_cast<const unsigned char *>(key.seed.data()), key.seed.size()),
+                                     reinterpret_cast<const unsigned char *>(key.seed.data()),
+                                     key.seed.size()),
         EVP_PKEY_free);
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     if (!pkey || !ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return {};
@@ -80,6 +82,10 @@ void le32(std::string &s, uint32_t v) {
 
 } // namespace
 
+std::optional<std::string> decodeBase64(const std::string &in) {
+    return unbase64(in);
+}
+
 std::optional<SigningKey> parseSigningKey(const std::string &text) {
     std::string line;
     size_t start = 0;
@@ -87,7 +93,8 @@ std::optional<SigningKey> parseSigningKey(const std::string &text) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
         std::string l = text.substr(start, end - start);
-        while (!l.empty() && (l.back() == '\r' || l.back() == ' ')) l.pop_back();
+        while (!l.empty() && (l.back() == '\r' || l.back() == ' '))
+            l.pop_back();
         if (!l.empty() && l.rfind("untrusted comment:", 0) != 0) {
             line = l;
             break;
@@ -99,6 +106,13 @@ std::optional<SigningKey> parseSigningKey(const std::string &text) {
     if (!blob || blob->size() != 6 + 32 + 16 + 8 + 64 + 32) return std::nullopt;
     if (blob->substr(0, 2) != "Ed" || (*blob)[2] != 0 || (*blob)[3] != 0) return std::nullopt;
     return SigningKey{blob->substr(54, 8), blob->substr(62, 32)};
+}
+
+std::string releaseComment(const std::string &file, const std::string &version) {
+    const auto secs =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    return "timestamp:" + std::to_string(secs) + "\tfile:" + file + "\tversion:" + version;
 }
 
 std::string signPackage(const SigningKey &key, const std::string &data, const std::string &trustedComment) {

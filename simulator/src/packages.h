@@ -18,6 +18,10 @@ struct SigningKey {
 // a key without password.
 std::optional<SigningKey> parseSigningKey(const std::string &text);
 
+// The trusted comment a release is signed with, as the client reads it: the file name the client saves
+// the package as and the release's version ("timestamp:SECS\tfile:NAME\tversion:V").
+std::string releaseComment(const std::string &file, const std::string &version);
+
 // The ".minisig" text for data: the prehashed kind ("ED", BLAKE2b-512), with the trusted comment.
 std::string signPackage(const SigningKey &key, const std::string &data, const std::string &trustedComment);
 
@@ -35,5 +39,8 @@ struct Package {
     std::string signature; // empty: none is served
     bool chunked = false;  // served without a size
 };
+
+// Standard base64 (with padding) to bytes; nothing when it is not valid base64.
+std::optional<std::string> decodeBase64(const std::string &in);
 
 } // namespace sim

@@ -1,5 +1,7 @@
 #include "server.h"
 
+#include "control_guard.h"
+
 #include "store.h"
 #include "util.h"
 
@@ -306,6 +308,12 @@ void Simulator::reshapeReply(const Fault &f, Response &res) {
 
 void Simulator::dispatch(const Request &req, Response &res) {
     if (req.path == "/_sim" || req.path.rfind("/_sim/", 0) == 0) {
+        if (const std::string why = controlRefusal(req, req.local_port > 0 ? req.local_port : m_port);
+            !why.empty()) {
+            res.status = 403;
+            res.set_content(jsonText({{"error", why}}), kJsonType);
+            return;
+        }
         control(req, res);
         return;
     }
@@ -342,7 +350,9 @@ void Simulator::serve(const Request &req, Response &res, std::optional<Fault> &r
         std::lock_guard<std::mutex> lk(m_mx);
         res.set_content(m_versionReply, "text/plain; charset=utf-8");
     } else if (key == "info/client.html") {
-        res.set_content(kNoticePage, kHtmlType);
+        std::lock_guard<std::mutex> lk(m_mx);
+        res.set_content(m_noticePage.empty() ? std::string(kNoticePage) : m_noticePage, kHtmlType);
+    } else if (key.rfind("info/", 0) == 0 && serveNoticeFile(key.substr(5), res)) {
     } else if (key == "htm.aspx") {
         if (req.get_param_value("id") == "34") {
             res.set_content(kDownloadPage, kHtmlType);
@@ -363,10 +373,19 @@ void Simulator::serve(const Request &req, Response &res, std::optional<Fault> &r
     }
 }
 
+bool Simulator::serveNoticeFile(const std::string &name, Response &res) {
+    std::lock_guard<std::mutex> lk(m_mx);
+    auto it = m_noticeFiles.find(name);
+    if (it == m_noticeFiles.end()) return false;
+    res.set_content(it->second.data, it->second.type);
+    return true;
+}
+
 bool Simulator::serveFile(const std::string &name, Response &res) {
     if (!safeFileName(name)) return false;
     const std::string sigSuffix = ".minisig";
-    const bool isSig = name.size() > sigSuffix.size() && name.compare(name.size() - sigSuffix.size(), sigSuffix.size(), sigSuffix) == 0;
+    const bool isSig = name.size() > sigSuffix.size() &&
+                       name.compare(name.size() - sigSuffix.size(), sigSuffix.size(), sigSuffix) == 0;
     const std::string base = isSig ? name.substr(0, name.size() - sigSuffix.size()) : name;
     std::string type = "application/octet-stream";
     if (lower(name).size() > 4 && lower(name).substr(name.size() - 4) == ".zip") type = "application/zip";
@@ -411,7 +430,8 @@ bool Simulator::serveFile(const std::string &name, Response &res) {
     // A package of the folder without its own signature is signed with the key the simulator was given.
     auto key = parseSigningKey(m_opt.signingKey);
     if (!isSig || !key || !readFile(base, content)) return false;
-    res.set_content(signPackage(*key, content, "file:" + base), "text/plain; charset=utf-8");
+    res.set_content(signPackage(*key, content, releaseComment(base, m_opt.packageVersion)),
+                    "text/plain; charset=utf-8");
     return true;
 }
 
@@ -457,7 +477,8 @@ void Simulator::makePackage(const json &body, Response &res) {
     if (static_cast<int64_t>(zip.size()) < size) {
         std::mt19937 gen(static_cast<unsigned>(size));
         std::string filler(static_cast<size_t>(size) - zip.size(), '\0');
-        for (char &c : filler) c = static_cast<char>(gen() & 0xff);
+        for (char &c : filler)
+            c = static_cast<char>(gen() & 0xff);
         files.push_back({"payload.bin", filler, 0100644});
         const int64_t over = static_cast<int64_t>(storedZip(files).size()) - size;
         files.back().data.resize(filler.size() - static_cast<size_t>(std::min<int64_t>(over, filler.size())));
@@ -468,8 +489,10 @@ void Simulator::makePackage(const json &body, Response &res) {
     pkg.chunked = v == "chunked";
     if (v != "unsigned") {
         auto key = parseSigningKey(*keyText);
-        if (!key) return bad("no signing key: give secret_key (a minisign secret key without password) or --signing-key");
-        pkg.signature = signPackage(*key, zip, "file:" + *name + " version:" + *version);
+        if (!key)
+            return bad(
+                "no signing key: give secret_key (a minisign secret key without password) or --signing-key");
+        pkg.signature = signPackage(*key, zip, releaseComment(*name, *version));
         if (v == "badsig") pkg.data[pkg.data.size() / 2] ^= 0x01; // the package no longer matches
     }
     const size_t served = pkg.data.size();
@@ -478,9 +501,9 @@ void Simulator::makePackage(const json &body, Response &res) {
         std::lock_guard<std::mutex> lk(m_mx);
         m_packages[*name] = std::move(pkg);
     }
-    res.set_content(jsonText({{"name", *name}, {"size", served}, {"signed", signedPkg},
-                              {"path", "/packages/" + *name}}),
-                    kJsonType);
+    res.set_content(
+        jsonText({{"name", *name}, {"size", served}, {"signed", signedPkg}, {"path", "/packages/" + *name}}),
+        kJsonType);
 }
 
 void Simulator::serviceMethod(const std::string &method, const Request &req, Response &res) {
@@ -543,6 +566,8 @@ void Simulator::resetLocked() {
     m_settings = m_opt.settings;
     m_enc = m_opt.smsEncoding;
     m_versionReply.clear();
+    m_noticePage.clear();
+    m_noticeFiles.clear();
     m_packages.clear();
     m_rng.seed(m_opt.seed);
 }
@@ -666,6 +691,41 @@ void Simulator::control(const Request &req, Response &res) {
         }
         m_faultCv.notify_all();
         reply({{"ok", true}});
+    } else if (what == "notice" && (get || post)) {
+        std::lock_guard<std::mutex> lk(m_mx);
+        if (post) {
+            auto page = str("page");
+            auto files = body.find("files");
+            if (!page || (files != body.end() && !files->is_object())) {
+                bad("expected {\"page\": html, \"files\"?: {name: {\"type\", \"text\" | \"base64\"}}}");
+                return;
+            }
+            std::map<std::string, NoticeFile> served;
+            if (files != body.end()) {
+                for (auto it = files->begin(); it != files->end(); ++it) {
+                    const json &f = it.value();
+                    std::optional<std::string> data;
+                    if (f.is_object() && f.contains("text") && f["text"].is_string())
+                        data = f["text"].get<std::string>();
+                    else if (f.is_object() && f.contains("base64") && f["base64"].is_string())
+                        data = decodeBase64(f["base64"].get<std::string>());
+                    if (!data || !safeFileName(it.key())) {
+                        bad("bad notice file: " + it.key());
+                        return;
+                    }
+                    const std::string type = f.contains("type") && f["type"].is_string()
+                                                 ? f["type"].get<std::string>()
+                                                 : std::string("application/octet-stream");
+                    served[lower(it.key())] = {type, *data};
+                }
+            }
+            m_noticePage = *page;
+            m_noticeFiles = std::move(served);
+        }
+        json names = json::array();
+        for (const auto &f : m_noticeFiles)
+            names.push_back(f.first);
+        reply({{"page", m_noticePage.empty() ? std::string(kNoticePage) : m_noticePage}, {"files", names}});
     } else if (what == "package" && post) {
         makePackage(body, res);
     } else if (what == "version" && (get || post)) {

@@ -29,7 +29,9 @@ struct Options {
     uint64_t seed = 0;
     Settings settings;
     std::string packagesDir;
-    std::string signingKey; // text of a minisign secret key without password; signs packages lacking a .minisig
+    std::string
+        signingKey; // text of a minisign secret key without password; signs packages lacking a .minisig
+    std::string packageVersion = "2.0"; // the release those signatures vouch for
     SmsEncoding smsEncoding = SmsEncoding::Percent;
 };
 
@@ -58,6 +60,7 @@ class Simulator {
     void control(const httplib::Request &req, httplib::Response &res);
     void serviceMethod(const std::string &method, const httplib::Request &req, httplib::Response &res);
     bool serveFile(const std::string &name, httplib::Response &res);
+    bool serveNoticeFile(const std::string &name, httplib::Response &res);
     // Builds a package held in memory (POST /_sim/package).
     void makePackage(const json &body, httplib::Response &res);
     // Everything but the control API: the fault, then the method or page.
@@ -86,6 +89,11 @@ class Simulator {
     std::map<std::string, std::string> m_sessions;
     std::string m_versionReply;
     std::map<std::string, Package> m_packages; // built through the control API, served before --packages
+    struct NoticeFile {
+        std::string type, data;
+    };
+    std::string m_noticePage;                        // empty: the built-in notice
+    std::map<std::string, NoticeFile> m_noticeFiles; // served as /info/NAME beside the notice
 
     std::mutex m_faultMx; // faults and the wake-up of delayed/hung handlers
     std::condition_variable m_faultCv;

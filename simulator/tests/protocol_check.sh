@@ -405,7 +405,7 @@ is_han() { # stdin is valid UTF-8 holding Chinese characters
 }
 has_code() { [[ $1 =~ (^|[^0-9A-Za-z])[0-9A-Za-z]{4,8}([^0-9A-Za-z]|$) ]] && [[ $1 =~ [0-9] ]]; }
 for enc in percent percent-u json; do
-    curl -sS -o /dev/null -X POST -d "{\"sms_encoding\":\"$enc\"}" "$BASE/_sim/config"
+    curl -sS -o /dev/null -X POST -H "Content-Type: application/json" -d "{\"sms_encoding\":\"$enc\"}" "$BASE/_sim/config"
     before_money=$(userinfo Money)
     rent "$(MOB "$RECV_PID" 0 '' 0 0 0 0 1)"
     N=$RET
@@ -429,10 +429,10 @@ rent "$(MOB "$RECV_PID" 1 '' 0 0 0 0 1)"
 N=$RET
 wait_sms "$RECV_PID" "$N" && pass || fail "no first SMS with block"
 for enc in percent percent-u json; do
-    curl -sS -o /dev/null -X POST -d "{\"sms_encoding\":\"$enc\"}" "$BASE/_sim/config"
+    curl -sS -o /dev/null -X POST -H "Content-Type: application/json" -d "{\"sms_encoding\":\"$enc\"}" "$BASE/_sim/config"
     TXT='【测试】验证码 A1b2%41 "引号" \反斜 100%'
     jq -n --arg n "$N" --arg t "$TXT" '{number: $n, text: $t}' >"$T/inj"
-    curl -sS -o /dev/null -X POST --data-binary @"$T/inj" "$BASE/_sim/inject"
+    curl -sS -o /dev/null -X POST -H "Content-Type: application/json" --data-binary @"$T/inj" "$BASE/_sim/inject"
     got=
     for _ in $(seq 1 60); do
         poll "$RECV_PID" "$N" || break

@@ -49,6 +49,34 @@ SIM_TEST(probeNoticeAndDownloadPages) {
     CHECK_EQ(s.get("/htm.aspx?id=35").status, 404);
 }
 
+SIM_TEST(noticePageIsReplaceable) {
+    Sim &s = shared();
+    const std::string page = "<html><body><p>hostile</p><img src=\"logo.png\"></body></html>";
+    json r = s.control("notice", {{"page", page},
+                                  {"files",
+                                   {{"logo.png", {{"type", "image/png"}, {"base64", "iVBORw0K"}}},
+                                    {"style.css", {{"type", "text/css"}, {"text", "p{}"}}}}}});
+    CHECK_EQ(r.value("page", ""), page);
+    auto got = s.get("/info/client.html");
+    CHECK_EQ(got.body, page);
+    auto logo = s.get("/info/logo.png");
+    CHECK_EQ(logo.status, 200);
+    CHECK_EQ(logo.contentType, std::string("image/png"));
+    CHECK_EQ(logo.body, std::string("\x89PNG\r\n", 6));
+    CHECK_EQ(s.get("/info/style.css").body, std::string("p{}"));
+    CHECK_EQ(s.get("/info/other.png").status, 404);
+    CHECK_EQ(s.control("notice", {{"page", "x"}, {"files", {{"a.png", {{"base64", "not base64!"}}}}}})
+                 .value("http_status", 0),
+             400);
+    CHECK_EQ(s.control("notice", {{"page", "x"}, {"files", {{"../a.png", {{"text", "x"}}}}}})
+                 .value("http_status", 0),
+             400);
+    CHECK_EQ(s.get("/info/client.html").body, page); // a refused change leaves the page as it was
+    s.reset();
+    CHECK(s.get("/info/client.html").body.find("系统公告") != std::string::npos);
+    CHECK_EQ(s.get("/info/logo.png").status, 404);
+}
+
 SIM_TEST(versionReplyIsConfigurable) {
     Sim &s = shared();
     CHECK_EQ(s.get("/version.aspx?sign=client,1.0|update,1.0").body, std::string(""));
@@ -219,6 +247,113 @@ SIM_TEST(burstOfConnectionsIsAcceptedWithoutRetries) {
         ::close(fd);
     // The server still answers as before.
     CHECK_EQ(s.get("/check.txt").status, 200);
+}
+
+// The control API drives the simulator (its notice page, version reply, request log with log-in bodies):
+// only the simulator's own local clients may use it, never a web page the user happens to open.
+namespace {
+struct Asked {
+    const char *what;
+    std::string verb, path, host, origin, type, body;
+    int status;
+};
+
+// One request as written, on a connection of its own; the reply's status and body.
+std::pair<int, std::string> rawReply(int port, const std::string &request) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string reply;
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0)
+            reply.append(buf, size_t(n));
+    }
+    ::close(fd);
+    int status = 0;
+    if (reply.rfind("HTTP/1.", 0) == 0 && reply.size() > 12) status = std::atoi(reply.c_str() + 9);
+    const size_t body = reply.find("\r\n\r\n");
+    return {status, body == std::string::npos ? std::string() : reply.substr(body + 4)};
+}
+
+int rawStatus(int port, const std::string &request) {
+    return rawReply(port, request).first;
+}
+
+std::pair<int, std::string> ask(Sim &s, const Asked &a) {
+    std::string req = a.verb + " " + a.path + " HTTP/1.1\r\nConnection: close\r\n";
+    if (!a.host.empty()) req += "Host: " + a.host + "\r\n";
+    if (!a.origin.empty()) req += "Origin: " + a.origin + "\r\n";
+    if (!a.type.empty()) req += "Content-Type: " + a.type + "\r\n";
+    if (a.verb != "GET") req += "Content-Length: " + std::to_string(a.body.size()) + "\r\n";
+    return rawReply(s.port(), req + "\r\n" + a.body);
+}
+} // namespace
+
+SIM_TEST(controlApiAnswersOnlyItsOwnLocalClients) {
+    Sim &s = shared();
+    s.login("demo001"); // the log now holds a log-in body with its password
+    const std::string port = std::to_string(s.port());
+    const std::string own = "127.0.0.1:" + port;
+    const std::string json = "application/json";
+    const std::string setReply = R"({"reply":"client=http://evil.example/update.zip`update="})";
+    const std::vector<Asked> cases = {
+        {"own address", "GET", "/_sim/log", own, "", "", "", 200},
+        {"localhost", "GET", "/_sim/log", "localhost:" + port, "", "", "", 200},
+        {"localhost in capitals", "GET", "/_sim/log", "LocalHost:" + port, "", "", "", 200},
+        {"DNS rebinding", "GET", "/_sim/log", "rebind.attacker.example:" + port, "", "", "", 403},
+        {"rebinding without port", "GET", "/_sim/log", "rebind.attacker.example", "", "", "", 403},
+        {"own address without port", "GET", "/_sim/log", "127.0.0.1", "", "", "", 403},
+        {"another port", "GET", "/_sim/log", "127.0.0.1:1", "", "", "", 403},
+        {"a name ending like ours", "GET", "/_sim/log", "evil127.0.0.1:" + port, "", "", "", 403},
+        {"own origin", "POST", "/_sim/version", own, "http://" + own, json, setReply, 200},
+        {"own origin, localhost", "GET", "/_sim/log", own, "http://localhost:" + port, "", "", 200},
+        {"foreign origin", "POST", "/_sim/version", own, "http://evil.example", json, setReply, 403},
+        {"foreign origin, reading", "GET", "/_sim/log", own, "https://evil.example", "", "", 403},
+        {"null origin", "POST", "/_sim/version", own, "null", json, setReply, 403},
+        {"origin of another port", "GET", "/_sim/log", own, "http://127.0.0.1:1", "", "", 403},
+        {"JSON with charset", "POST", "/_sim/version", own, "", "application/json; charset=utf-8", setReply,
+         200},
+        {"text body", "POST", "/_sim/version", own, "", "text/plain", setReply, 403},
+        {"form body", "POST", "/_sim/version", own, "", "application/x-www-form-urlencoded", setReply, 403},
+        {"body without type", "POST", "/_sim/version", own, "", "", setReply, 403},
+        {"no body, no type", "POST", "/_sim/log/clear", own, "", "", "", 200},
+    };
+    for (const Asked &a : cases) {
+        s.control("version", {{"reply", ""}});
+        s.login("demo001");
+        const auto [status, body] = ask(s, a);
+        if (status != a.status)
+            fail(__FILE__, __LINE__, std::string(a.what) + ": status " + std::to_string(status));
+        if (a.status == 403) {
+            // Refused means nothing read and nothing changed.
+            CHECK(body.find("demo123456") == std::string::npos);
+            CHECK_EQ(s.get("/version.aspx?sign=client,1.0|update,").body, std::string(""));
+        }
+    }
+    // Without any Host (HTTP/1.0): refused.
+    CHECK_EQ(rawStatus(s.port(), "GET /_sim/log HTTP/1.0\r\n\r\n"), 403);
+    CHECK_EQ(rawStatus(s.port(), "GET /_sim/log HTTP/1.0\r\nHost: " + own + "\r\n\r\n"), 200);
+    // Two Host headers: refused.
+    CHECK_EQ(rawStatus(s.port(), "GET /_sim/log HTTP/1.1\r\nHost: " + own +
+                                     "\r\nHost: evil.example\r\n"
+                                     "Connection: close\r\n\r\n"),
+             403);
+}
+
+// The service itself answers its clients as before, whatever their Host and Origin.
+SIM_TEST(serviceAnswersWhateverTheHost) {
+    Sim &s = shared();
+    httplib::Headers h{{"Host", "service.example.com"}, {"Origin", "http://other.example"}};
+    auto page = s.http().Get("/check.txt", h);
+    CHECK(page && page->status == 200);
+    auto login = s.http().Post("/webservice.asmx/CheckLogin", h,
+                               R"({"name":"demo001","pwd":"demo123456","Sign":"0"})", "text/plain");
+    CHECK(login && login->status == 200 && login->body.find("\"d\"") != std::string::npos);
 }
 
 SIM_MAIN

@@ -11,12 +11,12 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QStyleFactory>
+#include <QTimer>
 #include <QTranslator>
+#include <memory>
 
 int main(int argc, char *argv[]) {
-    // The web engine of the notice popup is loaded later, from its own library; it shares OpenGL contexts
-    // with the application, which has to be said before the application object exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Nothing on screen draws with OpenGL: no shared context is asked for, so none is made at start-up.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
     // The program ends by its own rules (the main window decides), not when its last window closes.
@@ -39,9 +39,13 @@ int main(int argc, char *argv[]) {
     // The main window stays hidden; creating it shows the login window.
     TfmMain fmMain;
     // Code notifications through the desktop's notification service, else the main window's tray icon;
-    // the code sound beside them.
-    qv::DesktopNotifier notifier(fmMain.trayIcon());
-    qv::setNotifier(&notifier);
+    // the code sound beside them (its output is opened at the first code). The session bus is asked once
+    // the login window is up, long before the first code can arrive.
+    std::unique_ptr<qv::DesktopNotifier> notifier;
+    QTimer::singleShot(0, &fmMain, [&notifier, &fmMain] {
+        notifier = std::make_unique<qv::DesktopNotifier>(fmMain.trayIcon());
+        qv::setNotifier(notifier.get());
+    });
     // The transfer dialog, one for the whole run, and the password recovery dialog: hidden until asked for.
     new TfmToUser(nullptr);
     auto *frmforget = new Tfrmforget(nullptr);
@@ -52,6 +56,7 @@ int main(int argc, char *argv[]) {
     delete TfmToUser::instance();
     delete TfmGetMoney::instance();
     qv::setNotifier(nullptr);
+    notifier.reset();
     qv::setPrompts(nullptr);
     return rc;
 }

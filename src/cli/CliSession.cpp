@@ -8,12 +8,39 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#if defined(Q_OS_UNIX)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace qv::cli {
 
 namespace {
 constexpr qint64 kMaxFileBytes = 1024 * 1024;
 const auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 const auto kOwnerDir = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+// Why the session file may not be used at path, or empty. The file holds the service's session: a link
+// there would have it written wherever the link points, and in a folder others may write to they could
+// swap the file or put such a link in its place.
+QString placeProblem(const QString &path) {
+#if defined(Q_OS_UNIX)
+    const QByteArray file = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(file.constData(), &st) == 0 && S_ISLNK(st.st_mode))
+        return QStringLiteral("the session file %1 is a symbolic link: remove it and log in again").arg(path);
+    const QString folder = QFileInfo(path).absolutePath();
+    if (::stat(QFile::encodeName(folder).constData(), &st) == 0 &&
+        ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || st.st_uid != ::geteuid()))
+        return QStringLiteral("the session folder %1 can be written by other users: make it yours alone "
+                              "(chmod go-w)")
+            .arg(folder);
+#else
+    if (QFileInfo(path).isSymLink())
+        return QStringLiteral("the session file %1 is a symbolic link: remove it and log in again").arg(path);
+#endif
+    return {};
+}
 } // namespace
 
 QString CliSession::defaultPath() {
@@ -23,6 +50,10 @@ QString CliSession::defaultPath() {
 
 bool CliSession::load(const QString &path, QString *error, bool *missing) {
     if (missing) *missing = false;
+    if (const QString problem = placeProblem(path); !problem.isEmpty()) {
+        if (error) *error = problem;
+        return false;
+    }
     QFile f(path);
     if (!f.exists()) {
         if (missing) *missing = true;
@@ -60,6 +91,10 @@ bool CliSession::save(const QString &path, QString *error) const {
             return false;
         }
         QFile::setPermissions(dir.path(), kOwnerDir);
+    }
+    if (const QString problem = placeProblem(path); !problem.isEmpty()) {
+        if (error) *error = problem;
+        return false;
     }
     QJsonObject nums;
     for (auto it = numbers.begin(); it != numbers.end(); ++it)

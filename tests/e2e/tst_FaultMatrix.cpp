@@ -7,6 +7,7 @@
 #include "SimHarness.h"
 #include "core/codes/CodePageLogic.h"
 #include "core/codes/NumberTask.h"
+#include "core/service/CallPolicy.h"
 #include "ui/codes/CodePage.h"
 #include "ui/codes/NumberTaskFrame.h"
 #include "ui/funds/RechargeWindow.h"
@@ -161,6 +162,7 @@ class TestFaultMatrix : public QObject {
     QString promptsText() const { return env->prompts.texts().join(QLatin1String(" | ")); }
 
     SimHarness sim;
+    bool m_faultCleared = false; // the second half of a fault case runs
     std::unique_ptr<Env> env;
     std::unique_ptr<TfmMain> m;
     QPointer<Tframemob> frame;
@@ -369,29 +371,34 @@ const TestFaultMatrix::Call &TestFaultMatrix::call(const QString &name) {
              true};
 
     auto sendCell = [this](bool state) {
-        return Call{state ? QStringLiteral("GetSendSmsStat") : QStringLiteral("SendSms"),
-                    [this, state] {
-                        start();
-                        frame = rentOne(QStringLiteral("1008"));
-                        QVERIFY(frame);
-                        frame->edtsms->setText(QStringLiteral("你好"));
-                        if (!state) return;
-                        QTest::mouseClick(frame->btnsend, Qt::LeftButton);
-                        QTRY_VERIFY(frame->task()->smsSent() && !frame->task()->busy());
-                    },
-                    [this] { QTest::mouseClick(frame->btnsend, Qt::LeftButton); },
-                    [this] { return !frame->task()->busy() && !frame->task()->sendWaiting(); },
-                    [this] { return frame->edtsms->text(); },
-                    [this, state] {
-                        return state ? frame->task()->statCount() > 0 &&
-                                           !env->prompts.texts().contains(
-                                               QStringLiteral("查询发送状态失败，请点击按钮重试！"))
-                                     : frame->task()->smsSent();
-                    },
-                    {},
-                    state ? QStringLiteral("查询发送状态失败，请点击按钮重试！")
-                          : QStringLiteral("短信提交失败，请稍后重新发送！"),
-                    true};
+        return Call{
+            state ? QStringLiteral("GetSendSmsStat") : QStringLiteral("SendSms"),
+            [this, state] {
+                start();
+                frame = rentOne(QStringLiteral("1008"));
+                QVERIFY(frame);
+                frame->edtsms->setText(QStringLiteral("你好"));
+                if (!state) return;
+                QTest::mouseClick(frame->btnsend, Qt::LeftButton);
+                QTRY_VERIFY(frame->task()->smsSent() && !frame->task()->busy());
+            },
+            [this] { QTest::mouseClick(frame->btnsend, Qt::LeftButton); },
+            [this] { return !frame->task()->busy() && !frame->task()->sendWaiting(); },
+            [this] { return frame->edtsms->text(); },
+            [this, state] {
+                const bool stateRead =
+                    frame->task()->statCount() > 0 &&
+                    !env->prompts.texts().contains(QStringLiteral("查询发送状态失败，请点击按钮重试！"));
+                if (state) return stateRead;
+                // Accepted by the service; or, after a send whose result was unknown, the click
+                // once the fault is gone asks its delivery state (never a second send).
+                return env->prompts.texts().contains(QStringLiteral("短信提交成功,正在检测发送状态！")) ||
+                       (m_faultCleared && stateRead && frame->task()->smsSent());
+            },
+            {},
+            state ? QStringLiteral("查询发送状态失败，请点击按钮重试！")
+                  : QStringLiteral("短信提交失败，请稍后重新发送！"),
+            true};
     };
     m_calls[QStringLiteral("send")] = sendCell(false);
     m_calls[QStringLiteral("send state")] = sendCell(true);
@@ -574,6 +581,7 @@ void TestFaultMatrix::faultThenRecovery() {
                                  ? Outcome::Succeeds
                                  : Outcome::Fails;
 
+    m_faultCleared = false;
     c.prepare();
     if (QTest::currentTestFailed()) return;
     const QString input = c.input();
@@ -595,9 +603,16 @@ void TestFaultMatrix::faultThenRecovery() {
     }
     QCOMPARE(c.input(), input);
     QVERIFY2(!c.worked(), qPrintable(promptsText()));
-    const QString want = callName == QLatin1String("poll")
-                             ? qv::codepage::pollFailedText(frame->task()->pollCount())
-                             : c.failure;
+    QString want = callName == QLatin1String("poll")
+                       ? qv::codepage::pollFailedText(frame->task()->pollCount())
+                       : c.failure;
+    // A send or money move that may have reached the service has an unknown result; only a refused
+    // connection surely sent nothing.
+    if (mode != QLatin1String("refused")) {
+        if (callName == QLatin1String("send")) want = qv::net::unknownOutcomeText(qv::net::CallEffect::Send);
+        if (callName == QLatin1String("funds"))
+            want = qv::net::unknownOutcomeText(qv::net::CallEffect::Money);
+    }
     if (c.shown)
         QCOMPARE(c.shown(), want);
     else
@@ -605,6 +620,7 @@ void TestFaultMatrix::faultThenRecovery() {
 
     // The fault is cleared: the same call works.
     clearFault(mode);
+    m_faultCleared = true;
     env->prompts.clear();
     probe.start();
     c.act();

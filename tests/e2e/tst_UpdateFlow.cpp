@@ -115,16 +115,37 @@ class TestUpdateFlow : public QObject {
         QCOMPARE(QFileInfo(dir->filePath("update.zip")).size(), qint64(200000));
     }
 
+    // Refused: not signed or not as signed, too short, or validly signed as something it may not be used
+    // for (an old release rolling the client back, the running release again, the updater's package).
     void refusedPackages_data() {
         QTest::addColumn<QString>("variant");
-        QTest::newRow("bad signature") << "badsig";
-        QTest::newRow("unsigned") << "unsigned";
-        QTest::newRow("short") << "short";
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("bad signature") << "badsig"
+                                       << "2.0"
+                                       << "update.zip";
+        QTest::newRow("unsigned") << "unsigned"
+                                  << "2.0"
+                                  << "update.zip";
+        QTest::newRow("short") << "short"
+                               << "2.0"
+                               << "update.zip";
+        QTest::newRow("an old release") << "signed"
+                                        << "0.1"
+                                        << "update.zip";
+        QTest::newRow("the running release") << "signed"
+                                             << "1.0"
+                                             << "update.zip";
+        QTest::newRow("signed as the updater package") << "signed"
+                                                       << "2.0"
+                                                       << "up.zip";
     }
     void refusedPackages() {
         QFETCH(QString, variant);
-        makePackage({{"name", "update.zip"}, {"variant", variant}});
-        offer("client=" + sim.rootUrl() + "packages/update.zip`update=");
+        QFETCH(QString, version);
+        QFETCH(QString, name);
+        makePackage({{"name", name}, {"variant", variant}, {"version", version}});
+        offer("client=" + sim.rootUrl() + "packages/" + name + "`update=");
         startClient(200);
         QTRY_COMPARE_WITH_TIMEOUT(prompts->texts().count(kFailed), 1, 20000);
         QCOMPARE(prompts->entries.last().kind, QStringLiteral("top1"));
@@ -137,11 +158,34 @@ class TestUpdateFlow : public QObject {
         QVERIFY(!QFileInfo::exists(dir->filePath("uplog.txt")));
 
         // The next checks offer the same package: it is not tried again.
-        const int packageGets = requestsFor("/packages/update.zip");
+        const int packageGets = requestsFor("/packages/" + name);
         const int checks = requestsFor("/version.aspx");
         QTRY_VERIFY_WITH_TIMEOUT(requestsFor("/version.aspx") >= checks + 3, 20000);
-        QCOMPARE(requestsFor("/packages/update.zip"), packageGets);
+        QCOMPARE(requestsFor("/packages/" + name), packageGets);
         QCOMPARE(prompts->texts().count(kFailed), 1);
+    }
+
+    // Without an update key nothing could be installed: nothing is downloaded, whatever the service offers,
+    // and the user hears it once.
+    void noUpdateKeyDownloadsNothing() {
+        const qv::AppSettings before = qv::AppSettings::instance();
+        qv::AppSettings s = before;
+        s.updateKey.clear();
+        qv::AppSettings::setInstance(s);
+        makePackage({{"name", "update.zip"}});
+        offer("client=" + sim.rootUrl() + "packages/update.zip`update=");
+        startClient(200);
+        QTRY_COMPARE_WITH_TIMEOUT(prompts->texts().count(kFailed), 1, 20000);
+        const int checks = requestsFor("/version.aspx");
+        offer("client=" + sim.rootUrl() + "packages/update.zip?again=1`update=");
+        QTRY_VERIFY_WITH_TIMEOUT(requestsFor("/version.aspx") >= checks + 3, 20000);
+        qv::AppSettings::setInstance(before);
+        QCOMPARE(requestsFor("/packages/update.zip"), 0);
+        QCOMPARE(prompts->texts().count(kFailed), 1);
+        QCOMPARE(platform->opened, QStringList{sim.rootUrl() + "htm.aspx?id=34"});
+        QVERIFY(platform->started.isEmpty());
+        QCOMPARE(quits, 0);
+        QVERIFY(QDir(dir->path()).entryList({"update.zip*"}, QDir::Files).isEmpty());
     }
 
   private:

@@ -9,6 +9,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -76,6 +77,13 @@ ScriptedResponse ScriptedResponse::withStatus(int code, const QByteArray &body,
 ScriptedResponse ScriptedResponse::delayed(int ms, ScriptedResponse r) {
     r.delayMs = ms;
     if (r.behaviour == Normal) r.behaviour = Delay;
+    return r;
+}
+
+ScriptedResponse ScriptedResponse::trickle(const QByteArray &body, int everyMs) {
+    ScriptedResponse r = ok(body);
+    r.behaviour = Trickle;
+    r.delayMs = everyMs;
     return r;
 }
 
@@ -328,6 +336,19 @@ ScriptedResponse ScriptedServer::pick(const QByteArray &path) {
 }
 
 void ScriptedServer::answer(Conn *c, const ScriptedResponse &r, bool clientWantsClose) {
+    if (r.behaviour == ScriptedResponse::Trickle) {
+        c->hung = true; // nothing more on this connection
+        c->sock->write("HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
+                       QByteArray::number(r.body.size()) + "\r\n\r\n");
+        auto *timer = new QTimer(c);
+        auto sent = std::make_shared<qsizetype>(0);
+        QObject::connect(timer, &QTimer::timeout, c, [c, timer, sent, body = r.body] {
+            if (c->dead || *sent >= body.size()) return timer->stop();
+            c->sock->write(body.mid((*sent)++, 1));
+        });
+        timer->start(qMax(1, r.delayMs));
+        return;
+    }
     if (r.delayMs > 0) {
         c->busy = true;
         ScriptedResponse now = r;

@@ -27,6 +27,7 @@ struct ScriptedResponse {
         Truncate, // send the head (Content-Length of the whole body), then truncateAt bytes of the body, then
                   // close
         Raw,      // send body as it is, head and framing included (closeAfter: then close)
+        Trickle,  // send the head (Content-Length of the whole body), then one byte of the body every delayMs
     };
 
     int status = 200;
@@ -34,7 +35,7 @@ struct ScriptedResponse {
     HeaderList headers; // sent as given, e.g. {"Set-Cookie", "sid=1; path=/"}; Content-Length is always added
     QByteArray body;
     Behaviour behaviour = Normal;
-    int delayMs = 0;         // Delay only
+    int delayMs = 0;         // Delay; Trickle: the period of its bytes
     int truncateAt = -1;     // Truncate only; -1: half the body
     bool closeAfter = false; // answer with "Connection: close" and close the connection afterwards
 
@@ -52,6 +53,8 @@ struct ScriptedResponse {
     static ScriptedResponse truncated(const QByteArray &body, int sendBytes = -1);
     // Bytes sent as they are, for replies the other forms cannot make (chunked, framed by the close, broken).
     static ScriptedResponse raw(const QByteArray &bytes, bool closeAfter = false);
+    // The head at once, then the body one byte every everyMs: never silent, never done in time.
+    static ScriptedResponse trickle(const QByteArray &body, int everyMs);
 
     ScriptedResponse &withHeader(const QByteArray &name, const QByteArray &value) {
         headers.append({name, value});

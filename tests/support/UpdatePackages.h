@@ -3,6 +3,7 @@
 #include "TestSigningKey.h"
 #include "ZipWriter.h"
 #include "core/platform/Minisign.h"
+#include "core/update/PackageSignature.h"
 #include <QByteArray>
 #include <QFile>
 #include <QRandomGenerator>
@@ -21,10 +22,17 @@ inline QByteArray bytes(int size, quint32 seed = 1) {
     return b;
 }
 
-// The signature file's text for data, made with the throwaway test key.
-inline QByteArray signature(const QByteArray &data) {
+// The signature file's text for data, made with the throwaway test key, vouching for the package saved as
+// `file` of release `version` (newer than the client's 1.0 unless told otherwise).
+inline QByteArray signature(const QByteArray &data, const QString &file = QStringLiteral("update.zip"),
+                            const QString &version = QStringLiteral("2.0")) {
     const auto sk = qv::minisign::parseSecretKey(testkey::testOnlySecretKey());
-    return qv::minisign::sign(*sk, data, QStringLiteral("test package")).toUtf8();
+    return qv::minisign::sign(*sk, data, qv::update::signedForComment(file, version, 1767225600)).toUtf8();
+}
+// The same with a trusted comment of one's own.
+inline QByteArray signatureWithComment(const QByteArray &data, const QString &comment) {
+    const auto sk = qv::minisign::parseSecretKey(testkey::testOnlySecretKey());
+    return qv::minisign::sign(*sk, data, comment).toUtf8();
 }
 
 // A zip archive of the entries, as bytes.

@@ -1,21 +1,29 @@
 // quorvane-sign: makes the release key pair and signs update packages (minisign's formats).
 //   quorvane-sign keygen SECRET_KEY_FILE PUBLIC_KEY_FILE   a new key pair (existing files are not replaced)
-//   quorvane-sign sign SECRET_KEY_FILE FILE [COMMENT]      writes FILE.minisig
+//   quorvane-sign sign SECRET_KEY_FILE FILE --version V [--file NAME]
+//                                                          writes FILE.minisig for release V of the package
+//                                                          the client saves as NAME (FILE's own name)
+//   quorvane-sign sign SECRET_KEY_FILE FILE --comment TEXT a signature with a trusted comment of one's own
 //   quorvane-sign verify PUBLIC_KEY FILE                   PUBLIC_KEY: a key file or the base64 line
 //   quorvane-sign pubkey SECRET_KEY_FILE                   prints the base64 line for quorvane.ini / CMake
 #include "core/platform/Minisign.h"
+#include "core/update/PackageSignature.h"
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
 
+#if defined(Q_OS_UNIX)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace {
 int usage() {
-    std::fputs(
-        "usage: quorvane-sign keygen SECRET PUBLIC | sign SECRET FILE [COMMENT] | verify PUBLIC FILE | "
-        "pubkey SECRET\n",
-        stderr);
+    std::fputs("usage: quorvane-sign keygen SECRET PUBLIC | sign SECRET FILE --version V [--file NAME] | "
+               "sign SECRET FILE --comment TEXT | verify PUBLIC FILE | pubkey SECRET\n",
+               stderr);
     return 2;
 }
 
@@ -25,11 +33,22 @@ QString readText(const QString &path, bool *ok) {
     return *ok ? QString::fromUtf8(f.read(64 * 1024)) : QString();
 }
 
+// A new file (never an existing one); a secret one is its owner's alone from the moment it exists.
 bool writeNew(const QString &path, const QString &text, bool secret) {
     QFile f(path);
+#if defined(Q_OS_UNIX)
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                          secret ? 0600 : 0644);
+    if (fd < 0 || !f.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+#else
     if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
     if (secret) f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    return f.write(text.toUtf8()) == text.toUtf8().size();
+#endif
+    const QByteArray bytes = text.toUtf8();
+    return f.write(bytes) == bytes.size() && f.flush();
 }
 
 std::optional<qv::minisign::SecretKey> loadSecret(const QString &path) {
@@ -60,13 +79,37 @@ int main(int argc, char **argv) {
         std::printf("%s\n", qPrintable(qv::minisign::publicKeyLine(qv::minisign::publicKeyOf(sk))));
         return 0;
     }
-    if (cmd == QLatin1String("sign") && (a.size() == 3 || a.size() == 4)) {
+    if (cmd == QLatin1String("sign") && a.size() >= 3) {
+        QString version, fileName = QFileInfo(a[2]).fileName(), comment;
+        bool fileGiven = false;
+        for (qsizetype i = 3; i < a.size(); i += 2) {
+            if (i + 1 >= a.size()) return usage();
+            if (a[i] == QLatin1String("--version"))
+                version = a[i + 1];
+            else if (a[i] == QLatin1String("--file")) {
+                fileName = a[i + 1];
+                fileGiven = true;
+            } else if (a[i] == QLatin1String("--comment"))
+                comment = a[i + 1];
+            else
+                return usage();
+        }
+        if (version.isEmpty() == comment.isEmpty() || (fileGiven && version.isEmpty())) return usage();
+        if (!version.isEmpty()) {
+            // The client takes a package only when its signature names the file it saved and a newer version.
+            if (!qv::update::compareVersions(version, version)) {
+                std::fprintf(stderr, "%s is no version (numbers with dots, like 2.0)\n", qPrintable(version));
+                return 2;
+            }
+            if (fileName.isEmpty() || fileName.contains(QLatin1Char(' ')) ||
+                fileName.contains(QLatin1Char('\t'))) {
+                std::fprintf(stderr, "%s is no file name to sign for\n", qPrintable(fileName));
+                return 2;
+            }
+            comment = qv::update::signedForComment(fileName, version, QDateTime::currentSecsSinceEpoch());
+        }
         const auto sk = loadSecret(a[1]);
         if (!sk) return 1;
-        const QString comment = a.size() == 4 ? a[3]
-                                              : QStringLiteral("timestamp:%1\tfile:%2")
-                                                    .arg(QDateTime::currentSecsSinceEpoch())
-                                                    .arg(QFileInfo(a[2]).fileName());
         const QString sig = qv::minisign::signFile(*sk, a[2], comment);
         QFile out(a[2] + QStringLiteral(".minisig"));
         if (sig.isEmpty() || !out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
@@ -83,7 +126,16 @@ int main(int argc, char **argv) {
         const QString sig = readText(a[2] + QStringLiteral(".minisig"), &ok);
         const auto v = qv::minisign::verifyFile(key, sig, a[2]);
         std::printf("%s\n", qPrintable(qv::minisign::verdictText(v)));
-        return v == qv::minisign::Verdict::Valid ? 0 : 1;
+        if (v != qv::minisign::Verdict::Valid) return 1;
+        // What the client will make of it: the release it is signed as.
+        const auto signedFor =
+            qv::update::readSignedFor(qv::minisign::trustedComment(sig).value_or(QString()));
+        if (signedFor)
+            std::printf("signed as %s of release %s\n", qPrintable(signedFor->file),
+                        qPrintable(signedFor->version));
+        else
+            std::printf("names no file and version: no client takes it as an update\n");
+        return 0;
     }
     if (cmd == QLatin1String("pubkey") && a.size() == 2) {
         const auto sk = loadSecret(a[1]);

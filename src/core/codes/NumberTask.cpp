@@ -5,6 +5,7 @@
 #include "core/platform/Clock.h"
 #include "core/platform/Prompts.h"
 #include "core/platform/TaskTimer.h"
+#include "core/service/CallPolicy.h"
 #include "core/service/Poster.h"
 #include "core/service/Records.h"
 #include "core/shell/AppGlobals.h"
@@ -22,10 +23,21 @@ constexpr int kRecordSlackSecs = 60; // the records are asked for from a little 
 const QString kEndRule = QStringLiteral("--------------------------");
 constexpr int kSendNoticeTime = 1500;
 int g_requestTimeoutMs = 0;
+int g_requestDeadlineMs = 0;
 } // namespace
+
+void TMobTask::setRequestDeadlineMs(int ms) {
+    g_requestDeadlineMs = qMax(0, ms);
+}
 
 void TMobTask::setRequestTimeoutMs(int ms) {
     g_requestTimeoutMs = qMax(0, ms);
+}
+
+int TMobTask::requestLimitMs() {
+    // The whole life a poll may have at the client; the service may still hand out its SMS until then.
+    const int deadline = qv::net::callPolicy(kGetMsg).totalTimeoutMs;
+    return g_requestDeadlineMs > 0 ? qMin(g_requestDeadlineMs, deadline) : deadline;
 }
 
 int TMobTask::codeTimeMs() {
@@ -87,6 +99,7 @@ bool TMobTask::PostCmd(const QString &cmd, const QString &body) {
     info.mHost = qv::app().rootUrl;
     info.cookies = qv::app().sessionCookie;
     if (!m_objhttp) m_objhttp = TGetHttp::kept(this, [this](TGetHttp *h) { RequestDone(h); });
+    m_objhttp->setTotalTimeoutMs(g_requestDeadlineMs);
     return m_objhttp->post(cmd, body, info, g_requestTimeoutMs);
 }
 
@@ -97,14 +110,20 @@ void TMobTask::RequestDone(TGetHttp *http) {
     if (cmd == kGetMsg)
         DoMsgReply(reply);
     else if (cmd == kSendSms)
-        DoSendReply(reply);
+        DoSendReply(reply, http->requestWritten());
     else if (cmd == kSendStat)
         DoStatReply(reply);
     else if (cmd == kRecords)
         DoRecordReply(reply);
 
-    // After a poll, an SMS that a failed poll may have lost is looked for in the SMS records.
-    if (cmd == kGetMsg && m_needRecords && !busy() && Tag != 1) askRecords();
+    // After a poll, an SMS that a failed poll may have lost is looked for in the SMS records; and once more
+    // when the task has ended, whatever it was doing then.
+    if ((cmd == kGetMsg && m_needRecords) || m_endLookDue) {
+        if (!busy() && Tag != 1) {
+            m_endLookDue = false;
+            askRecords();
+        }
+    }
 
     // A send click that met a poll in flight goes out now, in place of being dropped.
     if (!m_pendingSend.isEmpty() && !busy() && Tag != 1) {
@@ -145,6 +164,13 @@ void TMobTask::trmgetTimer() {
         appendMemoLine(kEndRule);
         appendMemoLine(QStringLiteral("任务已结束"));
         appendMemoLine(kEndRule);
+        // An SMS charged for a poll that failed during the task is on screen by its end at the latest.
+        if (m_anyPollFailed && Tag != 1) {
+            if (busy())
+                m_endLookDue = true;
+            else
+                askRecords();
+        }
         return;
     }
     AskMsg();
@@ -161,7 +187,7 @@ void TMobTask::AskMsg() {
         m_msgBodyNumber = number;
         m_msgBody = getMsgBody(sPid, number);
     }
-    PostCmd(kGetMsg, m_msgBody);
+    if (PostCmd(kGetMsg, m_msgBody)) m_pollStartTick = qv::clock().tickCount();
 }
 
 void TMobTask::DoMsgReply(const QString &reply) {
@@ -173,6 +199,9 @@ void TMobTask::DoMsgReply(const QString &reply) {
         // poll may have been handed out and charged; the records tell (RequestDone).
         m_pollFailed = true;
         m_needRecords = true;
+        m_anyPollFailed = true;
+        // The service may answer (and charge) until the poll's own deadline, later than the client saw.
+        m_recordsUntil = qMax(m_recordsUntil, m_pollStartTick + requestLimitMs());
         if (!m_ended) setPoll(pollFailedText(m_pollCount), true);
         if (Tag != 1 && !m_ended) trmget->start(RetryMs);
         return;
@@ -219,7 +248,7 @@ void TMobTask::askRecords() {
     p.size = QStringLiteral("30");
     p.Time = m_startTime.addSecs(-kRecordSlackSecs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     p.keywords = number;
-    PostCmd(kRecords, p.toJson());
+    if (PostCmd(kRecords, p.toJson())) m_recordsStartTick = qv::clock().tickCount();
 }
 
 void TMobTask::DoRecordReply(const QString &reply) {
@@ -228,7 +257,8 @@ void TMobTask::DoRecordReply(const QString &reply) {
     const QJsonValue inner =
         codejson::parse(codejson::textReading(outer.toObject().value(QLatin1String("d"))));
     if (!inner.isObject()) return;
-    m_needRecords = false;
+    // Settled only by a look that began once no failed poll could still be answered.
+    if (m_recordsStartTick >= m_recordsUntil) m_needRecords = false;
     TMoneyList list;
     fillMoneyList(inner, list);
     // Newest first in the reply; shown in the order they came. Texts already shown are not shown twice.
@@ -281,16 +311,27 @@ void TMobTask::AskSendStat() {
     PostCmd(kSendStat, sendStatBody(sPid, number));
 }
 
-void TMobTask::DoSendReply(const QString &reply) {
+void TMobTask::DoSendReply(const QString &reply, bool written) {
     const InnerReply r = readInnerReply(reply);
-    if (!r.readable) {
-        // Nothing is known about the SMS: let the user send it again.
+    if (!r.readable && !written) {
+        // It never reached the service (no connection): nothing was sent, the user may send it again.
         tmrsend->stop();
         m_sendTag = 0;
         m_statCount = 0;
         setSend(QStringLiteral("发送短信"), true);
         qv::prompts().showInfo(QStringLiteral("短信提交失败，请稍后重新发送！"), true, kSendNoticeTime);
         emit sendReplied(false, 0);
+        return;
+    }
+    if (!r.readable) {
+        // The service may have sent and charged the SMS: its delivery state tells, and a click asks it again
+        // rather than sending a second SMS.
+        qv::prompts().showInfo(qv::net::unknownOutcomeText(qv::net::CallEffect::Send), true, kSendNoticeTime);
+        emit sendReplied(false, 0);
+        tmrsend->stop();
+        tmrsend->setInterval(codeTimeMs());
+        tmrsend->start();
+        if (Tag != 1) AskSendStat();
         return;
     }
     qv::prompts().showInfo(sendReplyNotice(r.code), true, kSendNoticeTime);

@@ -19,6 +19,9 @@ class TMobTask : public QObject {
     explicit TMobTask(QObject *parent = nullptr);
     ~TMobTask() override;
 
+    // The look in the SMS records after failed polls is still owed (see m_needRecords).
+    bool recordsOwed() const { return m_needRecords || m_endLookDue; }
+
     // Set by the page right after creation.
     QString sPid;
     QString number;
@@ -40,6 +43,8 @@ class TMobTask : public QObject {
     bool PostCmd(const QString &cmd, const QString &body);
     // The inactivity limit of every task's requests from now on; 0 keeps the poster's own. Tests shorten it.
     static void setRequestTimeoutMs(int ms);
+    // The whole-exchange deadline of every task's requests from now on; 0 keeps the call's own. Tests.
+    static void setRequestDeadlineMs(int ms);
     bool busy() const;
 
     // Steps and handlers.
@@ -88,7 +93,7 @@ class TMobTask : public QObject {
   private:
     void RequestDone(TGetHttp *http);
     void DoMsgReply(const QString &reply);
-    void DoSendReply(const QString &reply);
+    void DoSendReply(const QString &reply, bool written);
     void DoStatReply(const QString &reply);
     void DoRecordReply(const QString &reply);
     void showSms(const QString &text);
@@ -107,8 +112,17 @@ class TMobTask : public QObject {
     int m_memoTag = 0;
     bool m_ended = false;
     bool m_pollFailed = false;
-    bool m_needRecords = false; // a poll failed: its SMS may have been handed out and charged all the same
-    QDateTime m_startTime;      // creation, in the service's clock time (UTC)
+    // A poll failed: its SMS may have been handed out and charged all the same, even after the client gave
+    // up on it. The records are looked at after each poll until a look started after the failed poll's own
+    // deadline has been answered, and once more at the task's end.
+    bool m_needRecords = false;
+    bool m_anyPollFailed = false;
+    bool m_endLookDue = false;     // the task has ended after a failed poll: one more look
+    qint64 m_pollStartTick = 0;    // the poll in flight was sent then
+    qint64 m_recordsUntil = 0;     // a look started at or after this tick settles the failed polls
+    qint64 m_recordsStartTick = 0; // the records look in flight was sent then
+    static int requestLimitMs();
+    QDateTime m_startTime; // creation, in the service's clock time (UTC)
     int m_lastSmsLine = 0;
     QStringList m_smsTexts;
     QString m_pendingSend; // a send body refused while a poll was in flight; goes out when that poll ends

@@ -2,13 +2,25 @@
 #include "core/funds/RecordListPager.h"
 #include "core/service/ServiceClient.h"
 #include "core/service/WaitStep.h"
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
 
 namespace qv::funds {
 
-QString recordExportCsvField(const QString &field) {
+namespace {
+// A spreadsheet runs a cell that starts with one of these as a formula; a plain number ("-12.50") is none.
+bool formulaLike(const QString &field) {
+    static const QString starts = QStringLiteral("=+-@");
+    if (field.isEmpty() || !starts.contains(field.front())) return false;
+    static const QRegularExpression number(QStringLiteral("^[+-]?[0-9]+(\\.[0-9]+)?$"));
+    return !number.match(field).hasMatch();
+}
+} // namespace
+
+QString recordExportCsvField(const QString &text) {
     static const QString special = QStringLiteral(",\"\r\n");
+    const QString field = formulaLike(text) ? QLatin1Char('\'') + text : text;
     bool quote = false;
     for (const QChar c : field) {
         if (special.contains(c)) {

@@ -12,7 +12,8 @@ class TCode;
 namespace qv::funds {
 
 // One CSV field as RFC 4180 has it: quoted (with inner quotes doubled) when it holds a comma, a quote, a
-// carriage return or a line feed; as it is otherwise.
+// carriage return or a line feed; as it is otherwise. A text that starts with "=", "+", "-" or "@" (and is
+// not a plain number) gets an apostrophe before it, so that a spreadsheet shows it instead of running it.
 QString recordExportCsvField(const QString &field);
 // One CSV record: the fields joined by commas, ended by CR LF, in UTF-8.
 QByteArray recordExportCsvLine(const QStringList &fields);

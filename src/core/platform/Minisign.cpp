@@ -53,9 +53,16 @@ QByteArray blake2b(const QByteArray &data, size_t outLen) {
 }
 
 // BLAKE2b-512 of a file, read in pieces; nothing when it cannot be read.
+std::optional<QByteArray> deviceHash(QIODevice &f);
+
 std::optional<QByteArray> fileHash(const QString &path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    return deviceHash(f);
+}
+
+std::optional<QByteArray> deviceHash(QIODevice &f) {
+    if (!f.isReadable() || (!f.isSequential() && !f.seek(0))) return std::nullopt;
     crypto_generichash_state st;
     crypto_generichash_init(&st, nullptr, 0, crypto_generichash_BYTES_MAX);
     QByteArray buf(1 << 16, '\0');
@@ -245,6 +252,26 @@ Verdict verifyFile(const PublicKey &pk, const QString &signatureText, const QStr
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return Verdict::Unreadable;
     return check(pk, *p, f.readAll());
+}
+
+Verdict verifyDevice(const PublicKey &pk, const QString &signatureText, QIODevice &data) {
+    if (!ready()) return Verdict::Malformed;
+    const auto p = parseSignature(signatureText);
+    if (!p) return Verdict::Malformed;
+    if (p->keyNum != pk.keyNum) return Verdict::WrongKey;
+    if (p->alg == AlgHashed) {
+        const auto hash = deviceHash(data);
+        if (!hash) return Verdict::Unreadable;
+        return check(pk, *p, *hash);
+    }
+    if (!data.isReadable() || (!data.isSequential() && !data.seek(0))) return Verdict::Unreadable;
+    return check(pk, *p, data.readAll());
+}
+
+std::optional<QString> trustedComment(const QString &signatureText) {
+    const auto p = parseSignature(signatureText);
+    if (!p) return std::nullopt;
+    return QString::fromUtf8(p->trustedComment);
 }
 
 Verdict verifyFile(const QString &publicKeyText, const QString &signatureText, const QString &path) {

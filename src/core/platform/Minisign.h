@@ -1,6 +1,7 @@
 #pragma once
 // Minisign: detached Ed25519 signatures in minisign's file format (keys, signing, checking).
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <optional>
 
@@ -50,6 +51,12 @@ QString verdictText(Verdict v);
 // must hold as well.
 Verdict verify(const PublicKey &pk, const QString &signatureText, const QByteArray &data);
 Verdict verifyFile(const PublicKey &pk, const QString &signatureText, const QString &path);
+// The same for an open device, read from its start: what is checked is exactly what the caller goes on to
+// read from that device (no second open by name in between).
+Verdict verifyDevice(const PublicKey &pk, const QString &signatureText, QIODevice &data);
+// The trusted comment of a signature text, or nothing when the text is no signature. Whether it is the
+// signer's is known only once verify*() said Valid for that very text.
+std::optional<QString> trustedComment(const QString &signatureText);
 // With the key as a setting's text: a missing or unreadable key verifies nothing.
 Verdict verifyFile(const QString &publicKeyText, const QString &signatureText, const QString &path);
 

@@ -32,11 +32,17 @@
 namespace qv {
 namespace {
 
+// Paths compare as the file system does: another case is another file on Linux, the same one on Windows.
+#if defined(Q_OS_WIN)
+constexpr Qt::CaseSensitivity FsCase = Qt::CaseInsensitive;
+#else
+constexpr Qt::CaseSensitivity FsCase = Qt::CaseSensitive;
+#endif
+
 [[maybe_unused]] bool sameExe(const QString &path, const QString &exeName) {
     if (path.isEmpty()) return false;
-    return QFileInfo(path).fileName().compare(exeName, Qt::CaseInsensitive) == 0 ||
-           QDir::toNativeSeparators(path).compare(QDir::toNativeSeparators(exeName), Qt::CaseInsensitive) ==
-               0;
+    return QFileInfo(path).fileName().compare(exeName, FsCase) == 0 ||
+           QDir::toNativeSeparators(path).compare(QDir::toNativeSeparators(exeName), FsCase) == 0;
 }
 
 #if defined(Q_OS_LINUX)
@@ -70,8 +76,7 @@ bool runningInstance(const QString &exePath) {
         const pid_t pid = pid_t(it.fileName().toLongLong(&isPid));
         if (!isPid || pid <= 0 || pid == self) continue;
         const QString exe = procExe(it.fileName());
-        if (!exe.isEmpty() && exe.compare(exePath, Qt::CaseInsensitive) == 0 && ownedByUs(it.fileName()))
-            return true;
+        if (!exe.isEmpty() && exe.compare(exePath, FsCase) == 0 && ownedByUs(it.fileName())) return true;
     }
     return false;
 }
@@ -125,8 +130,7 @@ bool runningInstance(const QString &exePath) {
     PROCESSENTRY32W pe;
     pe.dwSize = sizeof(pe);
     for (BOOL more = Process32FirstW(snap, &pe); more && !found; more = Process32NextW(snap, &pe))
-        found = pe.th32ProcessID != self &&
-                imagePath(pe.th32ProcessID).compare(wanted, Qt::CaseInsensitive) == 0;
+        found = pe.th32ProcessID != self && imagePath(pe.th32ProcessID).compare(wanted, FsCase) == 0;
     CloseHandle(snap);
     return found;
 }
@@ -141,8 +145,7 @@ bool killInstances(const QString &exeName) {
     pe.dwSize = sizeof(pe);
     for (BOOL more = Process32FirstW(snap, &pe); more; more = Process32NextW(snap, &pe)) {
         const QString file = QString::fromWCharArray(pe.szExeFile);
-        if (file.compare(exeName, Qt::CaseInsensitive) != 0 && !sameExe(imagePath(pe.th32ProcessID), exeName))
-            continue;
+        if (file.compare(exeName, FsCase) != 0 && !sameExe(imagePath(pe.th32ProcessID), exeName)) continue;
         if (pe.th32ProcessID == self) {
             killSelf = true;
             continue;

@@ -48,12 +48,58 @@ QString safeEntryName(const QString &name) {
     return name;
 }
 
-Result extract(const QString &archivePath, const QString &destDir, const Limits &limits) {
-    const QString root = QFileInfo(destDir).canonicalFilePath();
-    if (root.isEmpty() || !QFileInfo(root).isDir()) return refuse(QStringLiteral("no destination folder"));
+namespace {
+// minizip reading through an open device that stays the caller's (closing the archive leaves it open).
+voidpf ZCALLBACK devOpen(voidpf opaque, const void *, int) {
+    return opaque;
+}
+uLong ZCALLBACK devRead(voidpf, voidpf stream, void *buf, uLong size) {
+    const qint64 n = static_cast<QIODevice *>(stream)->read(static_cast<char *>(buf), qint64(size));
+    return n < 0 ? 0 : uLong(n);
+}
+uLong ZCALLBACK devWrite(voidpf, voidpf, const void *, uLong) {
+    return 0;
+}
+ZPOS64_T ZCALLBACK devTell(voidpf, voidpf stream) {
+    return ZPOS64_T(static_cast<QIODevice *>(stream)->pos());
+}
+long ZCALLBACK devSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+    auto *d = static_cast<QIODevice *>(stream);
+    qint64 to = qint64(offset);
+    if (origin == ZLIB_FILEFUNC_SEEK_CUR)
+        to += d->pos();
+    else if (origin == ZLIB_FILEFUNC_SEEK_END)
+        to += d->size();
+    return to >= 0 && d->seek(to) ? 0 : -1;
+}
+int ZCALLBACK devClose(voidpf, voidpf) {
+    return 0;
+}
+int ZCALLBACK devError(voidpf, voidpf) {
+    return 0;
+}
 
+Result extractOpened(Unz &z, const QString &destDir, const Limits &limits);
+} // namespace
+
+Result extract(const QString &archivePath, const QString &destDir, const Limits &limits) {
     Unz z;
     z.f = unzOpen64(QFile::encodeName(archivePath).constData());
+    return extractOpened(z, destDir, limits);
+}
+
+Result extract(QIODevice &archive, const QString &destDir, const Limits &limits) {
+    if (!archive.isReadable() || archive.isSequential()) return refuse(QStringLiteral("not a zip archive"));
+    zlib_filefunc64_def funcs{devOpen, devRead, devWrite, devTell, devSeek, devClose, devError, &archive};
+    Unz z;
+    z.f = unzOpen2_64("", &funcs);
+    return extractOpened(z, destDir, limits);
+}
+
+namespace {
+Result extractOpened(Unz &z, const QString &destDir, const Limits &limits) {
+    const QString root = QFileInfo(destDir).canonicalFilePath();
+    if (root.isEmpty() || !QFileInfo(root).isDir()) return refuse(QStringLiteral("no destination folder"));
     if (!z.f) return refuse(QStringLiteral("not a zip archive"));
     unz_global_info64 gi;
     if (unzGetGlobalInfo64(z.f, &gi) != UNZ_OK) return refuse(QStringLiteral("damaged archive"));
@@ -148,5 +194,7 @@ Result extract(const QString &archivePath, const QString &destDir, const Limits 
     result.ok = true;
     return result;
 }
+
+} // namespace
 
 } // namespace qv::zip

@@ -1,5 +1,6 @@
 #pragma once
 // ZipArchive: unpacking a zip archive into a folder without letting any entry escape it.
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 
@@ -28,5 +29,7 @@ QString safeEntryName(const QString &name);
 // archive claims), damaged data (CRC). On refusal what was written stays in destDir for the caller to
 // remove with the staging folder.
 Result extract(const QString &archivePath, const QString &destDir, const Limits &limits = {});
+// The same from an open, seekable device (a file already checked): the archive is read from it alone.
+Result extract(QIODevice &archive, const QString &destDir, const Limits &limits = {});
 
 } // namespace qv::zip

@@ -171,13 +171,19 @@ void ConnectionScheduler::onFinished(HttpConnection *c, const HttpReply &reply) 
         pump();
         return;
     }
-    if (reply.error == HttpReply::NoError && isRedirect(reply.status) &&
+    if (reply.error == HttpReply::NoError && isRedirect(reply.status) && x->m_request.maxRedirects > 0 &&
         !reply.header("Location").isEmpty()) {
         const QUrl next = x->m_request.url.resolved(QUrl::fromEncoded(reply.header("Location")));
         const bool downgrade =
             x->m_request.url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
             next.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0;
-        if (++x->m_redirects > MaxRedirects) {
+        if (x->m_request.sameOriginRedirectsOnly &&
+            (!next.isValid() || qv::net::originOf(next) != x->m_origin)) {
+            // The cookie and the body are for the service alone, and another host's answer is not its.
+            HttpReply failed;
+            failed.error = HttpReply::OffOrigin;
+            finish(x, failed);
+        } else if (++x->m_redirects > qMin(MaxRedirects, x->m_request.maxRedirects)) {
             HttpReply failed;
             failed.error = HttpReply::TooManyRedirects;
             finish(x, failed);

@@ -46,8 +46,10 @@ class HttpExchange : public QObject {
 //
 // A request that meets a kept-alive connection the server has just dropped (closed before any byte of the
 // answer) is sent once more on a new connection, unless it is at most once: those are never sent twice.
-// Redirects are followed (at most MaxRedirects; never from https to http); 307 and 308 keep the method and
-// body, the others become a GET. Replies are framed by Content-Length, chunks or the connection's end.
+// Redirects are followed up to the request's own limit (at most MaxRedirects; never from https to http;
+// never off the request's origin unless it allows it, and then a redirect off it ends as no reply); 307 and
+// 308 keep the method and body, the others become a GET. Replies are framed by Content-Length, chunks or the
+// connection's end.
 class ConnectionScheduler : public QObject {
     Q_OBJECT
   public:

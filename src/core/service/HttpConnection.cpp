@@ -167,28 +167,20 @@ void HttpConnection::start(const HttpRequest &req) {
     m_remaining = -1;
     m_trailers = false;
     m_droppedBeforeReply = false;
+    m_written = false;
     m_reply = HttpReply();
 
     m_starting = true;
     m_connectDue = m_clock.elapsed() + req.connectTimeoutMs;
+    m_totalDue = m_clock.elapsed() + qMax(1, req.totalTimeoutMs);
     if (m_state == State::Idle) {
         writeRequest();
         // Written at once, as usual on a kept-alive connection: the read limit runs already.
-        if (m_state == State::Sending) armBy(m_connectDue);
+        if (m_state == State::Sending) armBy(qMin(m_connectDue, m_totalDue));
     } else {
         m_state = State::Connecting;
-        armBy(m_connectDue);
-#if QT_CONFIG(ssl)
-        if (m_tls) {
-            auto *tls = new QSslSocket(this);
-            m_socket = tls;
-            connect(tls, &QSslSocket::encrypted, this, &HttpConnection::writeRequest);
-        }
-#endif
-        if (!m_socket) {
-            m_socket = new QTcpSocket(this);
-            if (!m_tls) connect(m_socket, &QTcpSocket::connected, this, &HttpConnection::writeRequest);
-        }
+        armBy(qMin(m_connectDue, m_totalDue));
+        m_socket = makeSocket();
         connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::onReadable);
         connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
             if (m_state == State::Sending && m_socket->bytesToWrite() == 0) sent();
@@ -208,10 +200,24 @@ void HttpConnection::start(const HttpRequest &req) {
     m_starting = false;
 }
 
+QTcpSocket *HttpConnection::makeSocket() {
+#if QT_CONFIG(ssl)
+    if (m_tls) {
+        auto *tls = new QSslSocket(this);
+        connect(tls, &QSslSocket::encrypted, this, &HttpConnection::writeRequest);
+        return tls;
+    }
+#endif
+    auto *plain = new QTcpSocket(this);
+    if (!m_tls) connect(plain, &QTcpSocket::connected, this, &HttpConnection::writeRequest);
+    return plain;
+}
+
 void HttpConnection::writeRequest() {
     if (m_state != State::Connecting && m_state != State::Idle) return;
     if (m_state == State::Connecting) m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_state = State::Sending;
+    m_written = true;
     const qint64 direct =
         m_tls || m_socket->bytesToWrite() > 0 ? 0 : sendDirect(m_socket->socketDescriptor(), m_out);
     if (direct < m_out.size()) {
@@ -225,7 +231,7 @@ void HttpConnection::sent() {
     m_out.clear();
     m_state = State::Awaiting;
     m_lastActivity = m_clock.elapsed();
-    armBy(m_lastActivity + m_readTimeoutMs);
+    armBy(qMin(m_lastActivity + m_readTimeoutMs, m_totalDue));
 }
 
 void HttpConnection::armBy(qint64 due) {
@@ -289,12 +295,16 @@ void HttpConnection::onTimer() {
     switch (m_state) {
     case State::Connecting:
     case State::Sending:
-        if (now < m_connectDue) return armBy(m_connectDue);
+        if (now >= m_totalDue) return complete(HttpReply::Deadline);
+        if (now < m_connectDue) return armBy(qMin(m_connectDue, m_totalDue));
         complete(HttpReply::ConnectTimeout);
         return;
     case State::Awaiting:
+        // A byte now and then restarts the inactivity limit, never the whole exchange's.
+        if (now >= m_totalDue) return complete(HttpReply::Deadline);
         // Data restarts the limit; the timer is only moved on when it fires, not on every read.
-        if (now < m_lastActivity + m_readTimeoutMs) return armBy(m_lastActivity + m_readTimeoutMs);
+        if (now < m_lastActivity + m_readTimeoutMs)
+            return armBy(qMin(m_lastActivity + m_readTimeoutMs, m_totalDue));
         complete(HttpReply::ReadTimeout);
         return;
     default:
@@ -302,13 +312,38 @@ void HttpConnection::onTimer() {
     }
 }
 
+HttpConnection::ParseRun HttpConnection::parsePieces(const QList<QByteArray> &pieces, qint64 maxBody,
+                                                     bool closed) {
+    ParseRun run;
+    HttpConnection c(QUrl(QStringLiteral("http://parser.invalid/")));
+    QObject::connect(&c, &HttpConnection::finished, [&run](const HttpReply &r) {
+        ++run.completions;
+        run.reply = r;
+    });
+    c.m_state = State::Awaiting;
+    c.m_maxBody = maxBody;
+    c.m_remaining = -1;
+    for (const QByteArray &piece : pieces) {
+        if (c.m_state != State::Awaiting) break;
+        if (piece.isEmpty()) continue;
+        c.m_anyReplyByte = true;
+        c.m_in += piece;
+        c.parse();
+    }
+    if (closed && c.m_state == State::Awaiting)
+        c.complete(c.m_headDone && c.m_bodyKind == Body::UntilClose ? HttpReply::NoError : HttpReply::Closed);
+    return run;
+}
+
 void HttpConnection::parse() {
     while (!m_headDone) {
         const qsizetype end = find(m_in, "\r\n\r\n");
-        if (end < 0) {
-            if (m_in.size() > MaxHeadBytes) complete(HttpReply::Malformed);
+        // Too long a head is refused however it arrives: whole or a byte at a time.
+        if (end > MaxHeadBytes || (end < 0 && m_in.size() > MaxHeadBytes + 3)) {
+            complete(HttpReply::Malformed);
             return;
         }
+        if (end < 0) return;
         if (!parseHead(end)) {
             complete(HttpReply::Malformed);
             return;
@@ -425,10 +460,11 @@ void HttpConnection::parseChunks() {
     for (;;) {
         if (m_trailers || m_remaining < 0) { // a trailer line, or a chunk's size line
             const qsizetype nl = find(m_in, "\r\n");
-            if (nl < 0) {
-                if (m_in.size() > MaxHeadBytes) complete(HttpReply::Malformed);
+            if (nl > MaxHeadBytes || (nl < 0 && m_in.size() > MaxHeadBytes + 1)) {
+                complete(HttpReply::Malformed);
                 return;
             }
+            if (nl < 0) return;
             const QByteArray line = m_in.left(nl);
             m_in.remove(0, nl + 2);
             if (m_trailers) {
@@ -452,7 +488,8 @@ void HttpConnection::parseChunks() {
                 m_trailers = true;
                 continue;
             }
-            if (m_reply.body.size() + size > m_maxBody) {
+            // Against the room left, never by adding: a size near the type's end would wrap around.
+            if (size > m_maxBody - m_reply.body.size()) {
                 complete(HttpReply::TooLong);
                 return;
             }
@@ -494,6 +531,7 @@ void HttpConnection::complete(HttpReply::Error error) {
     m_in.clear();
     m_out.clear();
     HttpReply reply = std::move(m_reply);
+    reply.requestWritten = m_written;
     m_reply = HttpReply();
     if (m_starting) {
         // Never inside start(): the caller connects to finished() after it.

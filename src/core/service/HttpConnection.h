@@ -23,7 +23,14 @@ struct HttpRequest {
     bool atMostOnce = false; // never sent a second time, even when a kept-alive connection turns out dropped
     int connectTimeoutMs = 5000; // from the moment the request is on a connection until it is written
     int readTimeoutMs = 30000;   // the longest silence while the answer is awaited
-    qint64 maxBodyBytes = 1024 * 1024;
+    int totalTimeoutMs =
+        30000; // the whole exchange from the moment it is on a connection, however it trickles
+    qint64 maxBodyBytes = 1024 * 1024; // the body never takes more, whatever its framing says
+    // Redirects to follow: 0 takes a redirect as the reply itself.
+    int maxRedirects = 50;
+    // A redirect off the request's scheme, host and port ends the request as no reply, so that neither the
+    // cookie nor the body leaves the origin.
+    bool sameOriginRedirectsOnly = true;
 };
 
 struct HttpReply {
@@ -32,12 +39,17 @@ struct HttpReply {
         ConnectFailed,  // refused, unknown host, TLS refused, unsupported address
         ConnectTimeout, // not connected and written within the connect limit
         ReadTimeout,
+        Deadline,  // the whole exchange took longer than its limit (an endless trickle)
         Closed,    // the connection ended before the reply was complete
         TooLong,   // the body goes past the cap
         Malformed, // not an HTTP/1.x reply
         TooManyRedirects,
+        OffOrigin, // redirected to another scheme, host or port
     };
     Error error = NoError;
+    // Some of the request went out: the server may have acted on it, whatever the reply. False only when the
+    // connection never came up (refused, not made in time), so the call surely never reached the service.
+    bool requestWritten = false;
     int status = 0;
     QByteArray head; // the header lines as they came, after the status line
     QByteArray body;
@@ -70,6 +82,15 @@ class HttpConnection : public QObject {
     // that had served an earlier request: a dropped keep-alive connection. Valid in finished().
     bool droppedBeforeReply() const { return m_droppedBeforeReply; }
 
+    // The reply parser alone, for its fuzz target: the pieces arrive one read at a time on a connection that
+    // has sent its request; `closed` ends the connection after them. Gives how many times the reply was
+    // completed (at most once) and the last reply.
+    struct ParseRun {
+        int completions = 0;
+        HttpReply reply;
+    };
+    static ParseRun parsePieces(const QList<QByteArray> &pieces, qint64 maxBody, bool closed);
+
   signals:
     void finished(const qv::net::HttpReply &reply);
     void closed(); // while idle; the connection is done
@@ -94,17 +115,21 @@ class HttpConnection : public QObject {
     QString m_host;
     quint16 m_port = 80;
     bool m_tls = false;
+    // The one place a socket is made: plain or TLS by the origin's scheme.
+    QTcpSocket *makeSocket();
     QTcpSocket *m_socket = nullptr;
     QTimer m_timer;
     QElapsedTimer m_clock;     // times below are its milliseconds
     qint64 m_timerDue = 0;     // when m_timer fires
     qint64 m_connectDue = 0;   // the current request's connect limit
     qint64 m_lastActivity = 0; // the last byte of the current request's reply, or its sending
+    qint64 m_totalDue = 0;     // the current request's whole-exchange deadline
     State m_state = State::Fresh;
     bool m_served = false;
     bool m_droppedBeforeReply = false;
     bool m_keepAlive = true;
     bool m_starting = false;
+    bool m_written = false; // some of the current request has gone to the socket
 
     QByteArray m_out;
     QUrl m_targetUrl; // the last request's URL, and its request target and Host header

@@ -1,5 +1,5 @@
 #include "core/service/Poster.h"
-#include "core/service/AtMostOnce.h"
+#include "core/service/CallPolicy.h"
 #include "core/service/ConnectionScheduler.h"
 #include "core/service/ReplyText.h"
 #include "core/service/ServiceClient.h"
@@ -91,6 +91,7 @@ bool TGetHttp::post(const QString &cmd, const QString &body, const TPostInfo &in
     Post = 1;
     sRtn.clear();
     Cookies.clear();
+    m_written = false;
     m_readTimeoutMs = readTimeoutMs > 0 ? readTimeoutMs : ReadTimeoutMs;
     // Without a scheduler (the program is ending) it would end inside this call: the next turn tells.
     if (m_scheduler) {
@@ -112,6 +113,12 @@ void TGetHttp::release() {
 }
 
 void TGetHttp::timerEvent(QTimerEvent *event) {
+    if (event->timerId() == m_replyTimer) {
+        killTimer(m_replyTimer);
+        m_replyTimer = 0;
+        takeReply();
+        return;
+    }
     if (event->timerId() != m_startTimer) return QObject::timerEvent(event);
     killTimer(m_startTimer);
     m_startTimer = 0;
@@ -175,11 +182,18 @@ void TGetHttp::send(const QString &url, const QByteArray *body, const QString &c
         req.body = *body;
     }
     req.headers = headersFor(body != nullptr, cookieHeader);
-    // The log-in of mode 2 only reads; the command decides whether a resend could do harm.
-    req.atMostOnce = m_stage == Stage::Command && qv::net::isAtMostOnce(APICMD);
-    req.connectTimeoutMs = ConnectTimeoutMs;
+    // Only a pure query may go out twice; a poll hands out and charges its SMS. A GET (mode 0) fetches a page
+    // of the service's site, which changes nothing.
+    const qv::net::CallPolicy &policy =
+        qv::net::callPolicy(m_stage == Stage::Login ? QStringLiteral("CheckLogin") : APICMD);
+    req.atMostOnce = body && !policy.mayResend();
+    req.connectTimeoutMs = m_connectTimeoutMs;
     req.readTimeoutMs = m_readTimeoutMs;
-    req.maxBodyBytes = MaxReplyBytes;
+    req.totalTimeoutMs =
+        m_totalTimeoutMs > 0 ? qMin(m_totalTimeoutMs, policy.totalTimeoutMs) : policy.totalTimeoutMs;
+    req.maxBodyBytes = body ? qMin(MaxReplyBytes, policy.maxReplyBytes) : MaxReplyBytes;
+    // The service's answer comes from the service: a redirect elsewhere is no reply.
+    req.sameOriginRedirectsOnly = true;
     if (!m_scheduler) { // the program is ending
         finish();
         return;
@@ -194,8 +208,15 @@ void TGetHttp::send(const QString &url, const QByteArray *body, const QString &c
 }
 
 void TGetHttp::onReplyFinished() {
-    if (!m_exchange || m_stage == Stage::Done) return;
+    // Inside the connection's signal: the reply is taken, and the handler run, once it has returned.
+    if (!m_exchange || m_stage == Stage::Done || m_replyTimer) return;
+    m_replyTimer = startTimer(0);
+}
+
+void TGetHttp::takeReply() {
+    if (!m_exchange || m_stage == Stage::Done || !m_exchange->isFinished()) return;
     const qv::net::HttpReply &reply = m_exchange->reply();
+    m_written = m_written || reply.requestWritten;
 
     // Only a complete answer with a success status counts; anything else leaves the text as it was.
     if (!reply.succeeded()) {
@@ -236,7 +257,8 @@ void TGetHttp::finish() {
         Handler handler = std::move(m_handler);
         m_handler = nullptr;
         if (handler && !ownerGone) handler(this);
-        if (m_inHandler) return; // released inside its last handler, which is still running: that one frees it
+        if (m_inHandler)
+            return; // released inside its last handler, which is still running: that one frees it
     }
     dispose();
 }

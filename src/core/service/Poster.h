@@ -26,6 +26,9 @@ struct TPostInfo {
 // poster sends exactly the cookie text it was given (or, in mode 2, the cookie of its own log-in) and
 // nothing leaks from one poster to another.
 //
+// The handler always runs from the event loop, never inside the socket's signal that ended the transfer: it
+// may open a modal box, free the poster's owner or end the program's scheduler.
+//
 // Life: the constructor arms the transfer for the next turn of the event loop (or after `isleep` ms), so a
 // handler attached right after construction is always in time. When the request has ended — reply, HTTP
 // error, time-out, refused connection — the handler runs once, then the poster deletes itself. Never delete a
@@ -38,12 +41,13 @@ class TGetHttp : public QObject {
     using Handler = std::function<void(TGetHttp *)>;
 
     // From the moment the request is on a connection until it is sent; the wait for a connection is not
-    // counted.
+    // counted. The default of setConnectTimeoutMs().
     static constexpr int ConnectTimeoutMs = 5000;
     // Inactivity limit of a transfer. Connections are counted; a server that accepts a request and never
     // answers would otherwise hold one of them for good and in the end starve every other poller.
     static constexpr int ReadTimeoutMs = 30000;
-    // No answer of the service comes near this; a longer reply counts as none.
+    // No answer of the service comes near this; a longer reply counts as none. A call's own cap (CallPolicy)
+    // may be smaller.
     static constexpr qint64 MaxReplyBytes = 1024 * 1024;
 
     // cmd: the service method ("GetMsg"). surl: in mode 0 the URL to GET, otherwise the JSON body.
@@ -64,7 +68,7 @@ class TGetHttp : public QObject {
     // release() in place of deleting it.
     static TGetHttp *kept(QObject *owner, Handler handler);
     // Starts a POST of body to cmd, as mode 1 does; false while the last one runs. readTimeoutMs 0 keeps
-    // ReadTimeoutMs.
+    // ReadTimeoutMs as the inactivity limit.
     bool post(const QString &cmd, const QString &body, const TPostInfo &info, int readTimeoutMs = 0);
     // A request is on its way; false again once its handler is called.
     bool running() const { return m_stage != Stage::Idle && m_stage != Stage::Done; }
@@ -79,12 +83,21 @@ class TGetHttp : public QObject {
     void setScheduler(ConnectionScheduler *scheduler);
     // The inactivity limit of this poster's transfers; ReadTimeoutMs unless set before the transfer starts
     // (tests).
+    // (tests).
     void setReadTimeoutMs(int ms) { m_readTimeoutMs = ms; }
+    // The whole exchange's deadline, however the answer trickles in: the call's own (CallPolicy) unless set
+    // shorter (tests).
+    void setTotalTimeoutMs(int ms) { m_totalTimeoutMs = ms; }
+    // The connect limit of this poster's transfers (ConnectTimeoutMs unless set; tests shorten it).
+    void setConnectTimeoutMs(int ms) { m_connectTimeoutMs = qMax(1, ms); }
 
     // Read by the handler.
     QString APICMD;  // the command
     QString sRtn;    // reply text, decoded by its declared charset; empty when none arrived
     QString Cookies; // mode 2: the "Set-Cookie" value of the log-in reply
+    // The last request went out (some of it at least): without a reply, the service may have acted on it.
+    // False when the connection was never made, so the request surely never arrived.
+    bool requestWritten() const { return m_written; }
     // As given to the constructor.
     QString _surl;
     int _isleep = 0;
@@ -103,16 +116,22 @@ class TGetHttp : public QObject {
     // Queues the request at the scheduler; body null: GET.
     void send(const QString &url, const QByteArray *body, const QString &cookieHeader);
     void onReplyFinished();
+    void takeReply();
     void finish();
 
     Stage m_stage = Stage::Idle;
     QPointer<ConnectionScheduler> m_scheduler;
     HttpExchange *m_exchange = nullptr; // a child: withdrawn when the poster goes
     int m_readTimeoutMs = ReadTimeoutMs;
+    int m_connectTimeoutMs = ConnectTimeoutMs;
+    int m_totalTimeoutMs = 0; // 0: the call's own
     int m_startTimer = 0;
+    int m_replyTimer =
+        0; // the reply is taken on the next turn of the event loop, never inside the socket's signal
     QPointer<QObject> m_owner;
     bool m_hasOwner = false;
     bool m_kept = false;      // stays after its request, for the next one
     bool m_inHandler = false; // its handler is running
+    bool m_written = false;
     Handler m_handler;
 };

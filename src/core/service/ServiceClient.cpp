@@ -1,16 +1,12 @@
 // TCode: the request step, the wait step and the reading of the reply envelope.
 #include "core/service/ServiceClient.h"
-#include "core/service/AtMostOnce.h"
-#include "core/service/ConnectTimeout.h"
+#include "core/service/CallPolicy.h"
+#include "core/service/ConnectionScheduler.h"
 #include "core/service/ReplyText.h"
 #include "core/service/WaitStep.h"
 
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QNetworkCookie>
-#include <QNetworkCookieJar>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
@@ -39,10 +35,9 @@ QString TCode::defaultErrText() {
 }
 
 TCode::TCode(QObject *parent) : QObject(parent), m_headless(std::make_unique<HeadlessWait>()) {
-    Myhttp = new QNetworkAccessManager(this);
-    Myhttp->setCookieJar(new QNetworkCookieJar(Myhttp));
-    Myhttp->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    Myhttp->setTransferTimeout(0); // no read time-out: a silent host waits for "[取消]"
+    // Connections of its own: the posters' polls may hold every connection of theirs. A blocking call, the
+    // background account refresh and a late rent's releases at once.
+    Myhttp = new ConnectionScheduler(4, this);
 }
 
 TCode::~TCode() {
@@ -51,7 +46,7 @@ TCode::~TCode() {
 
 QString TCode::sessionCookies() const {
     QStringList pairs;
-    for (const QNetworkCookie &c : Myhttp->cookieJar()->cookiesForUrl(QUrl(fHost)))
+    for (const QNetworkCookie &c : m_cookies.cookiesFor(QUrl(fHost)))
         pairs << QString::fromUtf8(c.toRawForm(QNetworkCookie::NameAndValueOnly));
     return pairs.join(QLatin1String("; "));
 }
@@ -65,7 +60,7 @@ void TCode::setSessionCookies(const QString &cookieHeader) {
         cookies << QNetworkCookie(pair.left(eq).toUtf8(), pair.mid(eq + 1).toUtf8());
     }
     // Taken as if the host had set them: they go back to that host only.
-    Myhttp->cookieJar()->setCookiesFromUrl(cookies, QUrl(fHost));
+    m_cookies.put(cookies, QUrl(fHost));
 }
 
 void TCode::setWaitStep(WaitStep *step) {
@@ -76,7 +71,15 @@ WaitStep *TCode::waitStep() const {
     return m_wait ? m_wait : m_headless.get();
 }
 
+bool TCode::lastOutcomeUnknown() const {
+    return m_lastEnd != CallEnd::Answered &&
+           qv::net::callPolicy(CodeCmdName(m_activeCmd)).outcomeUnknownWithoutReply() && m_lastStarted;
+}
+
 QString TCode::failureText() const {
+    const qv::net::CallPolicy &policy = qv::net::callPolicy(CodeCmdName(m_activeCmd));
+    if (lastOutcomeUnknown() && policy.tellsUnknownOutcome())
+        return qv::net::unknownOutcomeText(policy.effect);
     switch (m_lastEnd) {
     case CallEnd::Cancelled:
         return QString();
@@ -96,27 +99,50 @@ void TCode::noSession(const QString &text) {
 
 void TCode::dropActive() {
     if (!m_active) return;
-    QNetworkReply *r = m_active;
+    HttpExchange *x = m_active;
     m_active = nullptr;
     // A cancelled rent runs on: its late numbers are released when it ends (onFinished).
     if (m_lateRents.contains(m_activeSeq)) return;
-    r->disconnect(this);
-    r->abort();
-    r->deleteLater();
+    delete x; // withdrawn: from the queue, or with its connection
 }
 
-namespace {
-// A reply that says it is longer than max ends as soon as its head is in, before its body fills the window's
-// queue; one without a length ends once it grows too long.
-void capReply(QNetworkReply *r, qint64 max) {
-    QObject::connect(r, &QNetworkReply::metaDataChanged, r, [r, max] {
-        if (r->header(QNetworkRequest::ContentLengthHeader).toLongLong() > max) r->abort();
-    });
-    QObject::connect(r, &QNetworkReply::downloadProgress, r, [r, max](qint64 received, qint64 total) {
-        if (received > max || total > max) r->abort();
-    });
+HttpExchange *TCode::post(CodeCmdType cmd, const QByteArray &body, std::function<void(HttpExchange *)> done) {
+    const QString method = CodeCmdName(cmd);
+    const qv::net::CallPolicy &policy = qv::net::callPolicy(method);
+    qv::net::HttpRequest req;
+    req.method = QByteArrayLiteral("POST");
+    req.url = QUrl(fHost + QLatin1String("webservice.asmx/") + method);
+    req.headers.emplaceBack(QByteArrayLiteral("Content-Type"),
+                            QByteArrayLiteral("application/json;charset=utf-8"));
+    if (policy.cookies == qv::net::CookieScope::SessionOrigin) {
+        const QByteArray cookie = m_cookies.headerFor(req.url);
+        if (!cookie.isEmpty()) req.headers.emplaceBack(QByteArrayLiteral("Cookie"), cookie);
+    }
+    req.body = body;
+    req.atMostOnce = !policy.mayResend();
+    req.connectTimeoutMs = m_connectTimeoutMs;
+    // No silence limit of its own beyond the call's: a call without its whole reply ends, counted from the
+    // start, however the answer trickles in.
+    req.readTimeoutMs = m_replyTimeoutMs;
+    req.totalTimeoutMs = m_replyTimeoutMs;
+    req.maxBodyBytes = qMin(MaxReplyBytes, policy.maxReplyBytes);
+    req.maxRedirects = 0; // a redirect is the reply itself, and no reply of the service
+    HttpExchange *x = Myhttp->send(req, this);
+    QPointer<HttpExchange> guard = x;
+    // Queued: the completion may open a box or end the client's connection; never inside the socket's signal.
+    connect(
+        x, &HttpExchange::finished, this,
+        [this, guard, done = std::move(done)] {
+            if (!guard) return;
+            HttpExchange *ended = guard;
+            const qv::net::HttpReply &reply = ended->reply();
+            m_cookies.take(reply.header("Set-Cookie"), ended->request().url);
+            done(ended);
+            ended->deleteLater();
+        },
+        Qt::QueuedConnection);
+    return x;
 }
-} // namespace
 
 void TCode::startRequest(CodeCmdType cmd, const QString &body) {
     // A cancelled transfer may still run: it ends here, so two never share the client.
@@ -125,48 +151,30 @@ void TCode::startRequest(CodeCmdType cmd, const QString &body) {
     m_lastSetCookie.clear();
     PostUrl = fHost + QLatin1String("webservice.asmx/") + CodeCmdName(cmd);
 
-    QNetworkRequest req{QUrl(PostUrl)};
-    req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json;charset=utf-8"));
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-
     const quint64 seq = ++m_seq;
     m_current = seq;
     waitStep()->arm(); // a completion from now on ends the coming wait, even before it has started
 
-    const QString method = CodeCmdName(cmd);
-    QNetworkReply *r = qv::net::post(Myhttp, req, body.toUtf8(), qv::net::isAtMostOnce(method));
-    m_active = r;
     m_activeSeq = seq;
     m_activeCmd = cmd;
-    capReply(r, MaxReplyBytes);
-    connect(r, &QNetworkReply::finished, this, [this, r, seq] { onFinished(r, seq); });
-    // A call without its whole reply ends, counted from the start: a hung host, or one that sends a byte now
-    // and then, would otherwise keep the wait up until the user gives up.
-    auto *deadline = new QTimer(r);
-    deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, r, [r] {
-        if (r->isRunning()) r->abort();
-    });
-    deadline->start(m_replyTimeoutMs);
-    // Not on its way in time: aborted, the call ends through finished() with no reply.
-    qv::net::watchConnect(r, ConnectTimeoutMs);
+    m_lastStarted = true;
+    m_active = post(cmd, body.toUtf8(), [this, seq](HttpExchange *x) { onFinished(x, seq); });
     emit requestStarted(PostUrl);
 }
 
-void TCode::onFinished(QNetworkReply *r, quint64 seq) {
-    r->deleteLater();
-    if (m_active == r) m_active = nullptr;
+void TCode::onFinished(HttpExchange *x, quint64 seq) {
+    if (m_active == x) m_active = nullptr;
     if (seq != m_current) {
         // The late end of a cancelled call: neither its reply nor its end count, except for a rent.
-        if (m_lateRents.remove(seq)) onLateRent(r);
+        if (m_lateRents.remove(seq)) onLateRent(x);
         return;
     }
-    if (qv::replySucceeded(r)) {
-        const QByteArray body = r->readAll();
-        if (body.size() <= MaxReplyBytes) {
-            recvBuf = qv::decodeReplyText(body, r->header(QNetworkRequest::ContentTypeHeader).toByteArray());
-            m_lastSetCookie = r->rawHeader("Set-Cookie");
-        }
+    const qv::net::HttpReply &reply = x->reply();
+    // A request that never went out (refused, no connection in time) surely did nothing at the service.
+    if (!reply.requestWritten && reply.error != qv::net::HttpReply::NoError) m_lastStarted = false;
+    if (reply.succeeded()) {
+        recvBuf = qv::decodeReplyText(reply.body, reply.header("Content-Type"));
+        m_lastSetCookie = reply.header("Set-Cookie");
     }
     waitStep()->complete();
 }
@@ -177,6 +185,8 @@ bool TCode::Get(CodeCmdType pGetCmd, const QString &pSendData) {
     // during the host probe): refuse, never two transfers at once.
     m_lastEnd = CallEnd::NoReply;
     m_sessionGone = false;
+    m_lastStarted = false;
+    m_activeCmd = pGetCmd;
     if (m_inCall || w->busy()) return false;
     recvBuf.clear();
     m_lastSetCookie.clear();
@@ -198,28 +208,24 @@ bool TCode::Get(CodeCmdType pGetCmd, const QString &pSendData) {
 }
 
 bool TCode::call(CodeCmdType cmd, const QString &body, QJsonObject *reply) {
-    if (!Get(cmd, body) || !codejson::parseObject(recvBuf, reply)) return false;
+    if (!Get(cmd, body) || !codejson::parseObject(recvBuf, reply)) {
+        // Sent, and no verdict came back: it may have been done, and "try again" would do it twice.
+        if (lastOutcomeUnknown()) {
+            const qv::net::CallPolicy &policy = qv::net::callPolicy(CodeCmdName(cmd));
+            if (policy.tellsUnknownOutcome()) CodeErrMsg = qv::net::unknownOutcomeText(policy.effect);
+        }
+        return false;
+    }
     m_lastEnd = CallEnd::Answered;
     return true;
 }
 
 namespace {
-// The request of a background call on the client's own HTTP client (its cookie goes with it).
-QNetworkRequest backgroundRequest(const QString &url, int timeoutMs) {
-    QNetworkRequest req{QUrl(url)};
-    req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json;charset=utf-8"));
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    req.setTransferTimeout(timeoutMs);
-    return req;
-}
-
 // The inner object of a finished background reply; false when there is none.
-bool backgroundInner(QNetworkReply *r, QJsonObject *inner, QString *dText = nullptr) {
-    if (!qv::replySucceeded(r)) return false;
-    const QByteArray body = r->read(TCode::BackgroundReplyBytes + 1);
-    if (body.size() > TCode::BackgroundReplyBytes) return false;
-    const QJsonValue outer = codejson::parse(
-        qv::decodeReplyText(body, r->header(QNetworkRequest::ContentTypeHeader).toByteArray()));
+bool backgroundInner(HttpExchange *x, QJsonObject *inner, QString *dText = nullptr) {
+    const qv::net::HttpReply &reply = x->reply();
+    if (!reply.succeeded() || reply.body.size() > TCode::BackgroundReplyBytes) return false;
+    const QJsonValue outer = codejson::parse(qv::decodeReplyText(reply.body, reply.header("Content-Type")));
     if (!outer.isObject()) return false;
     const QString d = codejson::textReading(outer.toObject().value(QLatin1String("d")));
     if (dText) *dText = d;
@@ -227,9 +233,9 @@ bool backgroundInner(QNetworkReply *r, QJsonObject *inner, QString *dText = null
 }
 } // namespace
 
-void TCode::onLateRent(QNetworkReply *r) {
+void TCode::onLateRent(HttpExchange *x) {
     QJsonObject d;
-    if (!backgroundInner(r, &d)) {
+    if (!backgroundInner(x, &d)) {
         emit rentOutcomeUnknown();
         return;
     }
@@ -252,32 +258,26 @@ void TCode::releaseLateNumbers(const QStringList &numbers) {
     auto state = std::make_shared<State>();
     state->pending = int(numbers.size());
     for (const QString &n : numbers) {
-        const QNetworkRequest req = backgroundRequest(fHost + QLatin1String("webservice.asmx/") +
-                                                          CodeCmdName(CodeCmdType::DisposeNum),
-                                                      m_replyTimeoutMs);
-        QNetworkReply *r =
-            qv::net::post(Myhttp, req, codejson::object({{"mobile", n}}).toUtf8(), /*atMostOnce=*/true);
-        capReply(r, BackgroundReplyBytes);
-        connect(r, &QNetworkReply::finished, this, [this, r, n, numbers, state] {
-            r->deleteLater();
-            QJsonObject d;
-            if (!backgroundInner(r, &d)) {
-                state->lost = true;
-            } else if (codejson::intReading(d.value(QLatin1String("code"))) == 0) {
-                state->released << n;
-                state->money = codejson::textReading(d.value(QLatin1String("money")));
-                state->lockMoney = codejson::textReading(d.value(QLatin1String("lockmoney")));
-            }
-            if (--state->pending > 0) return;
-            // In the order the service rented them, whichever release answered first.
-            QStringList inOrder;
-            for (const QString &m : numbers)
-                if (state->released.contains(m)) inOrder << m;
-            state->released = inOrder;
-            if (!state->released.isEmpty())
-                emit lateRentReleased(state->released, state->money, state->lockMoney);
-            if (state->lost) emit rentOutcomeUnknown();
-        });
+        post(CodeCmdType::DisposeNum, codejson::object({{"mobile", n}}).toUtf8(),
+             [this, n, numbers, state](HttpExchange *x) {
+                 QJsonObject d;
+                 if (!backgroundInner(x, &d)) {
+                     state->lost = true;
+                 } else if (codejson::intReading(d.value(QLatin1String("code"))) == 0) {
+                     state->released << n;
+                     state->money = codejson::textReading(d.value(QLatin1String("money")));
+                     state->lockMoney = codejson::textReading(d.value(QLatin1String("lockmoney")));
+                 }
+                 if (--state->pending > 0) return;
+                 // In the order the service rented them, whichever release answered first.
+                 QStringList inOrder;
+                 for (const QString &m : numbers)
+                     if (state->released.contains(m)) inOrder << m;
+                 state->released = inOrder;
+                 if (!state->released.isEmpty())
+                     emit lateRentReleased(state->released, state->money, state->lockMoney);
+                 if (state->lost) emit rentOutcomeUnknown();
+             });
     }
 }
 
@@ -289,16 +289,11 @@ void TCode::refreshUserInfo() {
     if (fHost.isEmpty()) return;
     m_userInfoBusy = true;
     m_userInfoAgain = false;
-    const QNetworkRequest req = backgroundRequest(
-        fHost + QLatin1String("webservice.asmx/") + CodeCmdName(CodeCmdType::GetUserInfo), m_replyTimeoutMs);
-    QNetworkReply *r = qv::net::post(Myhttp, req, QByteArray(), false);
-    capReply(r, BackgroundReplyBytes);
-    connect(r, &QNetworkReply::finished, this, [this, r] {
-        r->deleteLater();
+    post(CodeCmdType::GetUserInfo, QByteArray(), [this](HttpExchange *x) {
         m_userInfoBusy = false;
         QJsonObject d;
         QString dText;
-        const bool ok = backgroundInner(r, &d, &dText) && !d.isEmpty();
+        const bool ok = backgroundInner(x, &d, &dText) && !d.isEmpty();
         if (!ok && dText == QLatin1String("0")) emit sessionLost();
         emit userInfoArrived(ok ? readUserInfo(d) : tUserInfo(), ok);
         if (m_userInfoAgain) refreshUserInfo();

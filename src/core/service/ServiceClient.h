@@ -1,5 +1,6 @@
 #pragma once
 // TCode, the service client: the one object through which windows call the service, and its command table.
+#include "core/service/CookieStore.h"
 #include "core/service/Records.h"
 #include <QObject>
 #include <QPointer>
@@ -7,10 +8,11 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 
 class QJsonObject;
-class QNetworkAccessManager;
-class QNetworkReply;
+class ConnectionScheduler;
+class HttpExchange;
 class QTimer;
 class WaitStep;
 class HeadlessWait;
@@ -93,32 +95,41 @@ QString CodeCmdName(CodeCmdType c);
 // starts, except a cancelled rent, whose numbers must not get lost: it runs to its end and the numbers of a
 // late reply are released in the background); a call while another wait is in progress, or while the wait
 // window is shown without modality, fails at once with its default text and sends nothing; a reply of a
-// cancelled call never reaches a later call; a call without a reply ends after ReplyTimeoutMs; a call that
-// rents, sends or moves money reaches the service at most once (nothing resends it).
+// cancelled call never reaches a later call; a call without a reply ends after ReplyTimeoutMs; only a pure
+// query may be sent twice (CallPolicy), every other call reaches the service at most once.
+//
+// The calls run on the program's own HTTP/1.1 client (ConnectionScheduler), on connections of the client's
+// own, with the caps and deadlines of CallPolicy; the completion is taken from the event loop, never inside
+// the socket's signal.
 class TCode : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString mHost READ mHost WRITE setmHost)
   public:
-    static constexpr int ConnectTimeoutMs = 5000;
-    static constexpr qint64 MaxReplyBytes = 16 * 1024 * 1024; // a longer reply counts as no reply
+    static constexpr int ConnectTimeoutMs = 5000; // the default of setConnectTimeoutMs()
+    // No call's reply may be longer; each call's own cap (CallPolicy) is far smaller.
+    static constexpr qint64 MaxReplyBytes = 16 * 1024 * 1024;
     // The cap of the background calls (user information, releases of a cancelled rent's numbers): their
     // replies are small, and one is read and parsed while the user works in the window.
     static constexpr qint64 BackgroundReplyBytes = 1024 * 1024;
-    static constexpr int ReplyTimeoutMs = 30000;              // a call without a reply this long fails
-    static QString defaultErrText(); // "网络连接超时或服务器忙，请重新再试！"
+    static constexpr int ReplyTimeoutMs = 30000; // a call without a reply this long fails
+    static QString defaultErrText();             // "网络连接超时或服务器忙，请重新再试！"
 
     // How the last call ended: with a readable reply (the service's verdict), without one (network, status,
     // time-out, not JSON), or by the user's cancel.
     enum class CallEnd { Answered, NoReply, Cancelled };
     CallEnd lastEnd() const { return m_lastEnd; }
-    // The text a window shows for the last failed call: empty after the user's own cancel (nothing to say),
-    // the network text when no reply came, else CodeErrMsg.
+    // The text a window shows for the last failed call: empty after the user's own cancel of a query (nothing
+    // to say), the network text when no reply to a query came, else CodeErrMsg. A call that is not a pure
+    // query and got no reply (or was cancelled) says that its result is unknown and where to look.
     QString failureText() const;
+    // The last call was not a pure query and ended without a reply (or by a cancel): it may have been done.
+    bool lastOutcomeUnknown() const;
     // A reply said that the session is gone ("0" in place of the result).
     bool sessionGone() const { return m_sessionGone; }
 
     // Tests shorten the reply limit.
     void setReplyTimeoutMs(int ms) { m_replyTimeoutMs = ms; }
+    void setConnectTimeoutMs(int ms) { m_connectTimeoutMs = qMax(1, ms); }
 
     explicit TCode(QObject *parent = nullptr);
     ~TCode() override;
@@ -186,11 +197,11 @@ class TCode : public QObject {
     // short date + long time of the user's locale; the time is left out at exactly midnight.
     static QString payTimeText(qint64 secs);
 
-    QNetworkAccessManager *Myhttp = nullptr; // the client's own HTTP client and cookie jar
-    QString PostUrl;                         // full URL of the current request
-    QString CodeErrMsg;                      // result text of the last typed call
-    QString recvBuf;                         // text of the last reply; empty when none arrived
-    QString aCookie;                         // first "Set-Cookie" header of the last successful log-in
+    ConnectionScheduler *Myhttp = nullptr; // the client's own connections
+    QString PostUrl;                       // full URL of the current request
+    QString CodeErrMsg;                    // result text of the last typed call
+    QString recvBuf;                       // text of the last reply; empty when none arrived
+    QString aCookie;                       // first "Set-Cookie" header of the last successful log-in
 
     // Result lists, created by the first call that fills them.
     tProListPtr publist;
@@ -217,9 +228,12 @@ class TCode : public QObject {
     // object of recvBuf.
     bool call(CodeCmdType cmd, const QString &body, QJsonObject *reply);
     void startRequest(CodeCmdType cmd, const QString &body);
-    void onFinished(QNetworkReply *reply, quint64 seq);
+    // A request of the client: its caps and deadlines from CallPolicy, its cookie from the store. The
+    // exchange is the client's child; `done` runs from the event loop once it has ended.
+    HttpExchange *post(CodeCmdType cmd, const QByteArray &body, std::function<void(HttpExchange *)> done);
+    void onFinished(HttpExchange *x, quint64 seq);
     void dropActive();
-    void onLateRent(QNetworkReply *reply);
+    void onLateRent(HttpExchange *x);
     void releaseLateNumbers(const QStringList &numbers);
     void noSession(const QString &text);
     // A list reply: the object in "d"; "用户没有登陆！" when "d" is "0".
@@ -236,10 +250,12 @@ class TCode : public QObject {
     QString fHost;
     std::unique_ptr<HeadlessWait> m_headless;
     WaitStep *m_wait = nullptr;
-    QPointer<QNetworkReply> m_active; // the transfer in flight (current or cancelled)
+    qv::net::CookieStore m_cookies;
+    QPointer<HttpExchange> m_active; // the transfer in flight (current or cancelled)
     quint64 m_seq = 0;     // number of the last request started; a reply carries the number it was sent with
     quint64 m_current = 0; // number of the request whose reply is still wanted; 0 after a cancel
     bool m_inCall = false; // a wait of this client is in progress
+    bool m_lastStarted = false; // the last call's request went out (it may have reached the service)
     QByteArray m_lastSetCookie;
     CodeCmdType m_activeCmd = CodeCmdType::AddPubAdj;
     QSet<quint64> m_lateRents; // cancelled rents still on their way
@@ -248,6 +264,7 @@ class TCode : public QObject {
     bool m_sessionGone = false;
     bool m_notHeld = false;
     int m_replyTimeoutMs = ReplyTimeoutMs;
+    int m_connectTimeoutMs = ConnectTimeoutMs;
     bool m_userInfoBusy = false;
     bool m_userInfoAgain = false;
 };

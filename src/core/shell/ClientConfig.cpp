@@ -8,7 +8,12 @@
 #include "core/service/ServiceClient.h"
 #include "core/shell/PasswordCipher.h"
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#if defined(Q_OS_UNIX)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace qv::config {
 
@@ -37,6 +42,26 @@ const Switch kSwitches[] = {
 };
 
 using Values = QList<std::pair<QString, QString>>;
+
+// The file holds the enciphered password, with a key anyone can read out of the program: it is the owner's
+// alone. A new file is made owner-only before anything is written into it, and an existing one is narrowed
+// before it is rewritten (the rewrite takes over the file's mode).
+void keepPrivate(const QString &path) {
+    const QFileInfo info(path);
+    if (info.isSymLink()) return; // not ours to change what a link points at
+    if (info.exists()) {
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        return;
+    }
+#if defined(Q_OS_UNIX)
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+#else
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+#endif
+}
 
 QString flag(bool on) {
     return on ? QStringLiteral("1") : QStringLiteral("0");
@@ -125,6 +150,7 @@ LoadResult LoadPara(const QString &dir, tUserInfo &user, TSysInfo &sys,
     if (!ini.readBool(kSection, QStringLiteral("first"), false)) {
         result.firstRun = true;
         if (makeDesktopLink) makeDesktopLink();
+        keepPrivate(filePath(dir));
         if (!ini.writeBool(kSection, QStringLiteral("first"), true)) result.error = ini.errorString();
     }
     return result;
@@ -143,6 +169,7 @@ QString SavePara(const QString &dir, const tUserInfo &user, const TSysInfo &sys)
              {QStringLiteral("pwd"), user.rePwd ? encipherPassword(user.PassWord) : QString()},
              {QStringLiteral("autologin"), flag(user.autoLogin)}};
     addSettings(v, ini, sys);
+    keepPrivate(filePath(dir));
     return ini.writeStrings(kSection, v) ? QString() : ini.errorString();
 }
 
@@ -150,6 +177,7 @@ QString SaveSysInfo(const QString &dir, const TSysInfo &sys) {
     IniFile ini(filePath(dir));
     Values v;
     addSettings(v, ini, sys);
+    keepPrivate(filePath(dir));
     return ini.writeStrings(kSection, v) ? QString() : ini.errorString();
 }
 

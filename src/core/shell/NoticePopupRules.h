@@ -9,10 +9,19 @@
 namespace qv::notice {
 
 // The popup's top-left corner when it sits in the bottom-right corner of the screen's available area (above
-// the task bar or panel). frame is the window's outer size, title bar and border included.
-inline QPoint cornerPosition(const QRect &available, const QSize &frame) {
-    return {available.x() + available.width() - frame.width(),
-            available.y() + available.height() - frame.height()};
+// the task bar or panel). frame is the window's outer size, title bar and border included. trayIcons, where
+// known, is the area of the tray's icons: a panel that reserves no room leaves them inside the available
+// area, and the popup then goes just above them (below them when the panel is at the top).
+inline QPoint cornerPosition(const QRect &available, const QSize &frame, const QRect &trayIcons = {}) {
+    QPoint p(available.x() + available.width() - frame.width(),
+             available.y() + available.height() - frame.height());
+    if (trayIcons.isValid() && trayIcons.intersects(QRect(p, frame))) {
+        if (trayIcons.center().y() >= available.center().y())
+            p.setY(trayIcons.top() - frame.height());
+        else
+            p.setY(trayIcons.bottom() + 1);
+    }
+    return p;
 }
 
 // Only web addresses go to the user's browser: a page must not start other programs through file:, mailto:,

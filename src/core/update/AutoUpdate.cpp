@@ -1,6 +1,8 @@
 #include "core/update/AutoUpdate.h"
 #include "core/platform/Installation.h"
+#include "core/platform/Minisign.h"
 #include "core/shell/ShellHelpers.h"
+#include "core/update/PackageSignature.h"
 #include <QDir>
 #include <QFileInfo>
 
@@ -21,6 +23,7 @@ TDownIdHttp *TAutoUpdate::download(const QString &url, const QString &file, quin
 void TAutoUpdate::StartWork() {
     if (!upInfo.isplayer) return;
     TDownIdHttp *down = download(upInfo.PlayerUrl, QStringLiteral("update.zip"), upInfo.Playercrc, 1);
+    down->setNewerThan(m_runningVersion);
     connect(down, &TDownIdHttp::finished, this, [this, down] { PlayerDownDone(down); });
 }
 
@@ -39,6 +42,8 @@ void TAutoUpdate::PlayerDownDone(TDownIdHttp *down) {
     }
     if (upInfo.isupdate) {
         TDownIdHttp *up = download(upInfo.UpdateUrl, QStringLiteral("up.zip"), upInfo.Updatecrc, 2);
+        // Newer than the updater in place; with none there, any signed version.
+        up->setNewerThan(qv::update::GetUpdaterVer(m_appDir));
         connect(up, &TDownIdHttp::finished, this, [this, up] { UpdateDownDone(up); });
         return;
     }
@@ -82,6 +87,14 @@ void UpdateRuns::WMUpInfo(const TGetUpInfo &info) {
             m_toldNewer = true;
             emit newerVersionOffered();
         }
+        return;
+    }
+    if (!qv::minisign::parsePublicKey(m_publicKey)) {
+        // Nothing could ever pass the check: fetch nothing, and tell it once (the failure notice sends the
+        // user to the download page).
+        if (m_toldOff) return;
+        m_toldOff = true;
+        emit upState(Failed, 0);
         return;
     }
 

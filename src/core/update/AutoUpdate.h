@@ -1,6 +1,7 @@
 #pragma once
 // TAutoUpdate: one update run (client package, optional updater package), and UpdateRuns, which starts runs.
 #include "core/update/PackageDownload.h"
+#include "core/update/PackageSignature.h"
 #include "core/update/UpdateCheck.h"
 #include <QObject>
 #include <QPointer>
@@ -43,6 +44,8 @@ class TAutoUpdate : public QObject {
 
     void StartWork();
     void setUnpackLimits(const qv::zip::Limits &l) { m_limits = l; }
+    // The running client's version: the client package must be signed as newer.
+    void setRunningVersion(const QString &v) { m_runningVersion = v; }
     QString error() const { return m_error; } // why the run failed (English, for the log)
 
   signals:
@@ -55,6 +58,7 @@ class TAutoUpdate : public QObject {
 
     QString m_appDir;
     QString m_publicKey;
+    QString m_runningVersion = qv::update::ClientVersion;
     qv::zip::Limits m_limits;
     QString m_error;
 };
@@ -63,7 +67,8 @@ class TAutoUpdate : public QObject {
 // One run at a time: an offer while a run is under way starts nothing. A client package whose run failed
 // is not tried again while the program runs (a newer one is). Where the build leaves updates to a package
 // manager (selfUpdate off) nothing is downloaded or replaced: the first offer only says, once, that a newer
-// version exists (newerVersionOffered).
+// version exists (newerVersionOffered). Without a usable update key nothing is fetched: the first offer
+// gives the failure notice (4) once, later ones nothing.
 class UpdateRuns : public QObject {
     Q_OBJECT
   public:
@@ -93,4 +98,5 @@ class UpdateRuns : public QObject {
     QSet<QString> m_failed;
     bool m_selfUpdate;
     bool m_toldNewer = false;
+    bool m_toldOff = false;
 };

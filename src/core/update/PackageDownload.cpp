@@ -3,6 +3,7 @@
 #include "core/service/ReplyText.h"
 #include "core/update/Crc32.h"
 #include "core/update/PackageInstaller.h"
+#include "core/update/PackageSignature.h"
 #include "core/update/UpdateCheck.h"
 #include <QDir>
 #include <QFile>
@@ -28,7 +29,8 @@ QNetworkRequest packageRequest(const QString &url) {
 
 TDownIdHttp::TDownIdHttp(const QString &url, const QString &SaveDir, quint32 crc, int unzip,
                          const QString &publicKey, QObject *parent)
-    : QObject(parent), strurl(url), SavePath(SaveDir), bUnZip(unzip), CrcCode(crc), m_publicKey(publicKey) {
+    : QObject(parent), strurl(url), SavePath(SaveDir), bUnZip(unzip), CrcCode(crc), m_publicKey(publicKey),
+      m_newerThan(qv::update::ClientVersion) {
     QTimer::singleShot(0, this, &TDownIdHttp::start);
 }
 
@@ -104,7 +106,7 @@ void TDownIdHttp::onPackageFinished() {
         return;
     }
     // The signature comes from the package's own address.
-    QNetworkReply *sig = httpclient->get(packageRequest(strurl + QStringLiteral(".minisig")));
+    QNetworkReply *sig = httpclient->get(packageRequest(qv::update::signatureUrl(strurl)));
     m_reply = sig;
     connect(sig, &QNetworkReply::readyRead, this, [this, sig] {
         if (sig != m_reply) return;
@@ -129,9 +131,17 @@ void TDownIdHttp::onSignatureFinished() {
         return;
     }
     const QString sigText = QString::fromUtf8(m_signature);
-    const auto verdict = qv::minisign::verifyFile(m_publicKey, sigText, SavePath);
-    if (verdict != qv::minisign::Verdict::Valid) {
-        refuse(QStringLiteral("signature refused: ") + qv::minisign::verdictText(verdict));
+    // Checked and unpacked from one open file: what was checked is what is used.
+    QFile package(SavePath);
+    if (!package.open(QIODevice::ReadOnly)) {
+        fail(QStringLiteral("cannot read ") + SavePath);
+        return;
+    }
+    const QString why =
+        qv::update::checkPackage(m_publicKey, sigText, package, QFileInfo(SavePath).fileName(), m_newerThan);
+    if (!why.isEmpty()) {
+        package.close();
+        refuse(why);
         return;
     }
     QFile sigFile(SavePath + QStringLiteral(".minisig"));
@@ -145,14 +155,14 @@ void TDownIdHttp::onSignatureFinished() {
     if (mode == 0) mode = QFileInfo(SavePath).suffix().toLower() == QLatin1String("zip") ? 2 : 1;
     bUnZip = mode;
     if (mode == 2) {
-        unpack();
+        unpack(package);
         return;
     }
     iStat = 2;
     finish();
 }
 
-void TDownIdHttp::unpack() {
+void TDownIdHttp::unpack(QFile &package) {
     // Unpacked beside the folder first and moved in only when the whole archive is sound.
     const QString dir = QFileInfo(SavePath).absolutePath();
     QTemporaryDir staging(dir + QStringLiteral("/.unpack-XXXXXX"));
@@ -161,7 +171,8 @@ void TDownIdHttp::unpack() {
         fail(QStringLiteral("cannot unpack in ") + dir);
         return;
     }
-    const qv::zip::Result r = qv::zip::extract(SavePath, staging.path(), m_limits);
+    const qv::zip::Result r = qv::zip::extract(package, staging.path(), m_limits);
+    package.close();
     if (!r.ok) {
         refuse(QStringLiteral("archive refused: ") + r.error);
         return;

@@ -7,13 +7,16 @@
 #include <QString>
 #include <memory>
 
+class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
 
 // Fetches one package into SavePath (redirects followed; the old file replaced only once the new one is
-// whole), checks its CRC-32 when one is expected, fetches its detached signature from the address +
-// ".minisig" and checks it against the update key, keeps the signature beside the file as
-// SavePath + ".minisig", and with unpack mode 2 unpacks the archive safely into its folder and deletes it.
+// whole), checks its CRC-32 when one is expected, fetches its detached signature from the address with
+// ".minisig" added to its path and checks it against the update key, together with what the signature's
+// trusted comment vouches for: the file name of SavePath and a version newer than newerThan() (the client's
+// own by default). It keeps the signature beside the file as SavePath + ".minisig", and with unpack mode 2
+// unpacks the archive safely into its folder, from the very file it checked, and deletes it.
 //
 // iStat: 0 not completed (address refused, network or file error), 2 completed, 255 refused (CRC or
 // signature wrong or missing, unsafe archive). A refused package is deleted. Starts on the next turn of the
@@ -40,6 +43,9 @@ class TDownIdHttp : public QObject {
     QString error; // why it did not complete (English, for the log)
 
     void setUnpackLimits(const qv::zip::Limits &l) { m_limits = l; }
+    // The version the package must be signed as newer than ("" for any well-formed one).
+    void setNewerThan(const QString &version) { m_newerThan = version; }
+    QString newerThan() const { return m_newerThan; }
     bool isFinished() const { return m_done; }
 
   signals:
@@ -50,12 +56,13 @@ class TDownIdHttp : public QObject {
     void start();
     void onPackageFinished();
     void onSignatureFinished();
-    void unpack();
+    void unpack(QFile &package);
     void refuse(const QString &why);
     void fail(const QString &why);
     void finish();
 
     QString m_publicKey;
+    QString m_newerThan;
     qv::zip::Limits m_limits;
     QNetworkAccessManager *httpclient = nullptr;
     QPointer<QNetworkReply> m_reply;

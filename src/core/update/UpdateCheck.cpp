@@ -81,6 +81,13 @@ QString GetUpdaterVer(const QString &appDir) {
     return ReadFileVer(path);
 }
 
+QString signatureUrl(const QString &packageUrl) {
+    QUrl u(packageUrl);
+    if (!u.isValid()) return packageUrl + QStringLiteral(".minisig");
+    u.setPath(u.path(QUrl::FullyEncoded) + QStringLiteral(".minisig"), QUrl::TolerantMode);
+    return u.toString(QUrl::FullyEncoded);
+}
+
 bool isFetchableUrl(const QString &url) {
     const QString l = url.toLower();
     return l.startsWith(QLatin1String("http://")) || l.startsWith(QLatin1String("https://"));

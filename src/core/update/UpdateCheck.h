@@ -32,6 +32,8 @@ QString versionQueryAddress(const QString &rootUrl, const QString &stype, const 
 QString GetUpdaterVer(const QString &appDir);
 // The updater program's file name: "update.exe" on Windows, "update" elsewhere.
 QString updaterFileName();
+// Where a package's signature is: the address with ".minisig" added to its path (a query stays the query).
+QString signatureUrl(const QString &packageUrl);
 // Whether the address may be fetched: "http://" or "https://" (any case).
 bool isFetchableUrl(const QString &url);
 

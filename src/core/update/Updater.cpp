@@ -64,12 +64,20 @@ UpdaterOutcome runUpdater(const UpdaterOptions &o, QStringList *log) {
     QFile sigFile(package + QStringLiteral(".minisig"));
     QString sigText;
     if (sigFile.open(QIODevice::ReadOnly)) sigText = QString::fromUtf8(sigFile.read(16 * 1024));
-    const auto verdict = qv::minisign::verifyFile(o.publicKey, sigText, package);
-    if (verdict != qv::minisign::Verdict::Valid) {
-        note(QStringLiteral("update.zip refused: ") + qv::minisign::verdictText(verdict));
+    // One open file is checked and unpacked: nothing can swap it in between.
+    QFile packageFile(package);
+    if (!packageFile.open(QIODevice::ReadOnly)) {
+        note(QStringLiteral("update.zip refused: file cannot be read"));
+        return startOld(UpdaterOutcome::Refused);
+    }
+    const QString why =
+        checkPackage(o.publicKey, sigText, packageFile, QStringLiteral("update.zip"), o.clientVersion);
+    if (!why.isEmpty()) {
+        note(QStringLiteral("update.zip refused: ") + why);
         return startOld(UpdaterOutcome::Refused);
     }
     note(QStringLiteral("update.zip: signature valid"));
+    if (o.checked) o.checked();
 
     const QString staging = dir.filePath(QStringLiteral(".update-staging"));
     const QString backup = dir.filePath(QStringLiteral(".update-backup"));
@@ -79,7 +87,8 @@ UpdaterOutcome runUpdater(const UpdaterOptions &o, QStringList *log) {
         note(QStringLiteral("cannot create ") + staging);
         return startOld(UpdaterOutcome::RolledBack);
     }
-    const qv::zip::Result unpacked = qv::zip::extract(package, staging, o.limits);
+    const qv::zip::Result unpacked = qv::zip::extract(packageFile, staging, o.limits);
+    packageFile.close();
     if (!unpacked.ok) {
         QDir(staging).removeRecursively();
         note(QStringLiteral("update.zip refused: ") + unpacked.error);

@@ -1,17 +1,21 @@
 #pragma once
 // Updater: the work of the updater program (install update.zip beside it, start the client again).
 #include "core/platform/ZipArchive.h"
+#include "core/update/PackageSignature.h"
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace qv::update {
 
 struct UpdaterOptions {
-    QString dir;        // the program folder: uplog.txt, update.zip, update.zip.minisig and the client
-    QString publicKey;  // the update key; without a valid one nothing is installed
-    int waitMs = 30000; // how long the client may take to end
+    QString dir;       // the program folder: uplog.txt, update.zip, update.zip.minisig and the client
+    QString publicKey; // the update key; without a valid one nothing is installed
+    QString clientVersion = ClientVersion; // the package must be signed as newer than this
+    int waitMs = 30000;                    // how long the client may take to end
     int pollMs = 200;
     qv::zip::Limits limits;
+    std::function<void()> checked; // called once the package passed its check, before it is unpacked (tests)
 };
 
 enum class UpdaterOutcome {
@@ -23,7 +27,8 @@ enum class UpdaterOutcome {
 };
 
 // Reads uplog.txt (one line: the client's file name, GBK), waits (bounded) until no process of this user
-// runs that client, checks update.zip against its signature, unpacks it into a staging folder beside the
+// runs that client, checks update.zip against its signature (signed for "update.zip" and a version newer
+// than clientVersion) and unpacks that same open file into a staging folder beside the
 // program, moves the files into place keeping the replaced ones, starts the client through the platform,
 // and keeps the new files only once it has started; any failure puts the old files back. Every step is
 // written to log. Programs are started and asked about through qv::platform().

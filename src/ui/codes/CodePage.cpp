@@ -1,9 +1,11 @@
 #include "ui/codes/CodePage.h"
+#include "ui/widgets/ServiceText.h"
 
 #include "core/codes/CodePageLogic.h"
 #include "core/codes/ExtractionSettings.h"
 #include "core/codes/NumberTask.h"
 #include "core/platform/Clock.h"
+#include "core/platform/Memory.h"
 #include "core/platform/Platform.h"
 #include "core/platform/Prompts.h"
 #include "core/platform/TextUtil.h"
@@ -315,7 +317,7 @@ void tfrmcode::GetFavProlist(int itype, const QString &keystr) {
     cbopro->clear();
     if (pubData.Count > 0) {
         for (const tProRecord &pr : std::as_const(proList))
-            cbopro->addItem(pr.PName);
+            cbopro->addItem(qv::boundedText(pr.PName, qv::ServiceEntryChars));
         cbopro->insertItem(0, QStringLiteral("共有%1个项目").arg(pubData.Count));
     } else {
         cbopro->addItem(QStringLiteral("暂无记录"));
@@ -351,11 +353,14 @@ void tfrmcode::cboproChange() {
     }
     cuProinfo.Clear();
     cuProinfo = proList.at(i);
-    lblinfo->setText(
-        qv::codepage::projectInfoText(cuProinfo.PID, cuProinfo.PName, cuProinfo.Cost, cuProinfo.Info));
+    qv::setServiceText(
+        lblinfo,
+        qv::codepage::projectInfoText(qv::boundedText(cuProinfo.PID), qv::boundedText(cuProinfo.PName),
+                                      qv::boundedText(cuProinfo.Cost), qv::boundedText(cuProinfo.Info)),
+        qv::ServiceTipChars);
     linklbl->show();
     imglink->show();
-    linklbl->setToolTip(cuProinfo.PUrl);
+    qv::setServiceToolTip(linklbl, cuProinfo.PUrl);
 }
 
 void tfrmcode::linklblClick() {
@@ -394,7 +399,7 @@ void tfrmcode::GetArea(int apno, int atype) {
     }
     box->clear();
     for (const TAreaRecord &a : std::as_const(list))
-        box->addItem(a.InfoName);
+        box->addItem(qv::boundedText(a.InfoName, qv::ServiceEntryChars));
     box->insertItem(0, kAny);
     box->setCurrentIndex(0);
 }
@@ -547,6 +552,7 @@ void tfrmcode::removeFrame(Tframemob *f) {
     f->hide();
     // Freed once the current event handling has returned: the frame's own click may be what removes it.
     f->deleteLater();
+    qv::releaseFreedMemory();
 }
 
 void tfrmcode::DelFrame(const QString &fname) {

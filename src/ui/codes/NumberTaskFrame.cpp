@@ -1,4 +1,5 @@
 #include "ui/codes/NumberTaskFrame.h"
+#include "ui/widgets/ServiceText.h"
 
 #include "core/codes/CodePageLogic.h"
 #include "core/codes/ExtractionSettings.h"
@@ -284,7 +285,7 @@ void Tframemob::HideSend(quint8 itype) {
 void Tframemob::SetRecvMob(const QString &sMob) {
     const QStringList items = qv::codepage::recvMobItems(sMob);
     if (items.isEmpty()) return;
-    cborecv->addItems(items);
+    cborecv->addItems(qv::boundedTexts(items, qv::ServiceEntryChars));
     cborecv->setCurrentIndex(0);
 }
 
@@ -308,7 +309,7 @@ void Tframemob::setBlock(bool b) {
     m_task->block = b;
 }
 void Tframemob::setProjectName(const QString &name) {
-    gb->setTitle(name);
+    gb->setTitle(qv::boundedText(name, qv::ServiceEntryChars));
 }
 int Tframemob::Tag() const {
     return m_task->Tag;
@@ -350,14 +351,15 @@ void Tframemob::applyPoll() {
 
 void Tframemob::showMemo() {
     const QString text = m_task->memoText();
-    Memo1->setPlainText(text);
-    Memo1->setToolTip(text.isEmpty() ? QStringLiteral("点击复制") : text);
+    Memo1->setPlainText(qv::boundedText(text, qv::ServiceBoxChars));
+    Memo1->setToolTip(text.isEmpty() ? QStringLiteral("点击复制") : qv::plainToolTip(text));
     // The newest SMS shows from its start, where the code usually stands: scroll to the end, then back up
     // to the SMS's first line.
     QScrollBar *bar = Memo1->verticalScrollBar();
     bar->setValue(bar->maximum());
-    QTextCursor c(
-        Memo1->document()->findBlockByNumber(m_task->smsTexts().isEmpty() ? 0 : m_task->lastSmsLine()));
+    const QTextBlock line =
+        Memo1->document()->findBlockByNumber(m_task->smsTexts().isEmpty() ? 0 : m_task->lastSmsLine());
+    QTextCursor c(line.isValid() ? line : Memo1->document()->lastBlock()); // a bounded memo may end before it
     Memo1->setTextCursor(c);
     Memo1->ensureCursorVisible();
 }
@@ -369,7 +371,8 @@ void Tframemob::showSend() {
 
 void Tframemob::AddCode(const QString &code) {
     if (!lbltip->isHidden()) lbltip->hide();
-    auto *l = new QLabel(code + QStringLiteral("  "), pnlcode);
+    auto *l = new QLabel(pnlcode);
+    qv::setServiceText(l, code + QStringLiteral("  "));
     l->setObjectName(QStringLiteral("lblcode%1").arg(m_codeLabels.size() + 1));
     l->setToolTip(QStringLiteral("点击复制"));
     l->setCursor(Qt::PointingHandCursor);
@@ -453,7 +456,7 @@ void Tframemob::edtmobClick() {
 }
 
 void Tframemob::Memo1Click() {
-    const QString text = Memo1->toPlainText();
+    const QString text = m_task->memoText(); // the whole text, not the start the box shows
     if (text.trimmed().isEmpty()) {
         qv::prompts().showInfo(QStringLiteral("还没有短信内容，无法复制"), true, kResultTime);
         return;

@@ -4,6 +4,7 @@
 #include "core/platform/Prompts.h"
 #include "core/service/ServiceClient.h"
 #include "core/shell/AppGlobals.h"
+#include "ui/widgets/ServiceText.h"
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
@@ -228,7 +229,7 @@ void TFmList::GetRecord(int aPage) {
         QList<QTreeWidgetItem *> items;
         items.reserve(list->size());
         for (const TMoneyRecord &r : *list)
-            items << new QTreeWidgetItem(recordListCells(m_tag, r));
+            items << new QTreeWidgetItem(qv::boundedTexts(recordListCells(m_tag, r)));
         RzListView1->addTopLevelItems(items);
         RzListView1->setUpdatesEnabled(true);
     }
@@ -244,7 +245,7 @@ void TFmList::updatePanes(const QString &failure) {
     NextPan->setEnabled(m_pager.nextEnabled());
     EndPan->setEnabled(m_pager.endEnabled());
     // A failed query says why in the status bar, so that an empty list is not taken for "no records".
-    CountPan->setText(m_pager.known() ? m_pager.countText() : failure);
+    qv::setServiceText(CountPan, m_pager.known() ? m_pager.countText() : failure);
 }
 
 void TFmList::btnExportClick() {

@@ -10,6 +10,7 @@
 #include "ui/shell/DialogPlacement.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/widgets/PasswordEdit.h"
+#include "ui/widgets/ServiceText.h"
 #include <QDoubleSpinBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -258,12 +259,12 @@ void TFmChangePwd::tsUserInfoShow() {
     qv::shell::takeAccountFigures(*user, info);
 
     const qv::funds::AccountLines l = qv::funds::accountLines(*user);
-    lbUserType->setText(l.userType);
-    lbUserMoney->setText(l.money);
-    lblMoney->setText(l.fMoney);
-    lbVipLevel->setText(l.vipLevel);
-    lbVipJifeng->setText(l.vipJifeng);
-    lbVip->setText(l.maxNum);
+    qv::setServiceText(lbUserType, l.userType, qv::ServiceEntryChars);
+    qv::setServiceText(lbUserMoney, l.money, qv::ServiceEntryChars);
+    qv::setServiceText(lblMoney, l.fMoney, qv::ServiceEntryChars);
+    qv::setServiceText(lbVipLevel, l.vipLevel, qv::ServiceEntryChars);
+    qv::setServiceText(lbVipJifeng, l.vipJifeng, qv::ServiceEntryChars);
+    qv::setServiceText(lbVip, l.maxNum, qv::ServiceEntryChars);
 
     rzdtUser->setText(user->UserName);
     rzdtMob->setText(user->MobNum);
@@ -350,7 +351,7 @@ void TFmChangePwd::RzButton2Click() {
     if (!code || !user) return;
     TfmToUser *dlg = TfmToUser::instance();
     if (!dlg) dlg = new TfmToUser(nullptr);
-    dlg->rzlblMoney->setText(qv::funds::balanceText(user->Money));
+    qv::setServiceText(dlg->rzlblMoney, qv::funds::balanceText(user->Money), qv::ServiceEntryChars);
     QPointer<TFmChangePwd> self(this);
     const int result = qv::execCentredOnMain(dlg);
     const QString pwd = dlg->takeSafePwd();

@@ -1,5 +1,6 @@
 #include "ui/platform/DbusNotifier.h"
 #include "core/platform/Installation.h"
+#include "core/shell/ServiceText.h"
 #include "ui/widgets/AppIcon.h"
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
@@ -18,8 +19,6 @@ namespace {
 const QString kInterface = QString::fromLatin1(DbusNotifier::Service);
 const QString kDefault = QStringLiteral("default");
 const QString kCopy = QStringLiteral("copy");
-// Nothing the service sends or a window shows gets longer than this.
-constexpr int kMaxText = 200;
 } // namespace
 
 DbusNotifier::DbusNotifier(const QDBusConnection &bus, QObject *parent) : QObject(parent), m_bus(bus) {
@@ -99,8 +98,8 @@ void DbusNotifier::notify(const Notification &n, std::function<void()> fallback)
                                 ? QStringLiteral("Quorvane")
                                 : QCoreApplication::applicationName();
     // The summary is plain text by the protocol; the body may be read as markup, so it goes escaped.
-    call << appName << replaces << icon() << n.title.left(kMaxText) << n.body.left(kMaxText).toHtmlEscaped()
-         << actions << hints << qint32(ExpireMs);
+    call << appName << replaces << icon() << qv::boundedText(n.title)
+         << qv::boundedText(n.body).toHtmlEscaped() << actions << hints << qint32(ExpireMs);
     auto *w = new QDBusPendingCallWatcher(m_bus.asyncCall(call, NotifyTimeoutMs), this);
     Shown shown{n.tag, n.onClick, n.onCopy};
     connect(w, &QDBusPendingCallWatcher::finished, this,

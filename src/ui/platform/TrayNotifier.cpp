@@ -1,4 +1,5 @@
 #include "ui/platform/TrayNotifier.h"
+#include "core/shell/ServiceText.h"
 #include <QSystemTrayIcon>
 
 namespace qv {
@@ -16,8 +17,9 @@ bool TrayNotifier::canShow() const {
 void TrayNotifier::notify(const QString &title, const QString &body, std::function<void()> onClick) {
     if (!canShow()) return;
     m_lastClick = std::move(onClick);
-    m_icon->showMessage(title, body, m_icon->icon(), MessageMs);
-    emit messageShown(title, body);
+    const QString shownTitle = qv::boundedText(title), shownBody = qv::boundedText(body);
+    m_icon->showMessage(shownTitle, shownBody, m_icon->icon(), MessageMs);
+    emit messageShown(shownTitle, shownBody);
 }
 
 void TrayNotifier::messageClicked() {

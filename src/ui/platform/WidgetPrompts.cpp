@@ -1,6 +1,7 @@
 #include "ui/platform/WidgetPrompts.h"
 #include "core/shell/MainWindowLogic.h"
 #include "core/shell/ShellHelpers.h"
+#include "ui/widgets/ServiceText.h"
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -26,8 +27,9 @@ int WidgetPrompts::topMsgBox(const QString &text, const QString &caption, int ki
         return 0;
     }
     // No owner, and above every other window.
-    QMessageBox box(icon, caption, text,
+    QMessageBox box(icon, caption, boundedText(text, ServiceTipChars),
                     kind == 4 ? (QMessageBox::Ok | QMessageBox::Cancel) : QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText); // the texts are often the service's: never read as markup
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.setDefaultButton(QMessageBox::Ok);
     const int r = box.exec();
@@ -36,13 +38,16 @@ int WidgetPrompts::topMsgBox(const QString &text, const QString &caption, int ki
 }
 
 void WidgetPrompts::plainBox(const QString &text) {
-    QMessageBox box(QMessageBox::NoIcon, shell::applicationTitle(), text, QMessageBox::Ok,
-                    QApplication::activeWindow());
+    QMessageBox box(QMessageBox::NoIcon, shell::applicationTitle(), boundedText(text, ServiceTipChars),
+                    QMessageBox::Ok, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
 bool WidgetPrompts::question(const QString &text, const QString &caption) {
-    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No);
+    QMessageBox box(QMessageBox::Question, caption, boundedText(text, ServiceTipChars),
+                    QMessageBox::Yes | QMessageBox::No);
+    box.setTextFormat(Qt::PlainText);
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;

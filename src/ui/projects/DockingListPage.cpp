@@ -3,6 +3,7 @@
 #include "core/projects/DockingActions.h"
 #include "core/shell/AppGlobals.h"
 #include "ui/projects/DockingEditDialog.h"
+#include "ui/widgets/ServiceText.h"
 #include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -149,7 +150,7 @@ void TFmPubList::load(int kind, int page) {
         QList<QTreeWidgetItem *> items;
         for (const TAdjRecord &r : got.rows) {
             const QStringList cells = adjRowCells(kind, r);
-            auto *item = new AdjItem(cells);
+            auto *item = new AdjItem(qv::boundedTexts(cells));
             item->setData(0, Qt::UserRole, qv::docking::adjIdOf(r));
             if (isJoinedRow(cells))
                 for (int c = 0; c < cells.size(); ++c)

@@ -3,6 +3,7 @@
 #include "core/shell/AppGlobals.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/widgets/LinkLabel.h"
+#include "ui/widgets/ServiceText.h"
 #include "ui/widgets/WidgetHelpers.h"
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -179,7 +180,7 @@ void Tframepro::LoadPage(int page) {
 
     listpro->setUpdatesEnabled(false);
     for (const tProRecord &p : r.rows) {
-        auto *item = new QTreeWidgetItem(qv::projects::rowCells(p));
+        auto *item = new QTreeWidgetItem(qv::boundedTexts(qv::projects::rowCells(p)));
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         const bool on = qv::projects::isCollected(p.IsCollect);
         item->setCheckState(ColPid, on ? Qt::Checked : Qt::Unchecked);

@@ -2,6 +2,7 @@
 #include "core/codes/ExtractionSettings.h"
 #include "core/platform/AppSettings.h"
 #include "core/platform/GbkCodec.h"
+#include "core/platform/Memory.h"
 #include "core/platform/Notifier.h"
 #include "core/platform/Platform.h"
 #include "core/platform/Prompts.h"
@@ -31,6 +32,7 @@
 #include "ui/widgets/AppIcon.h"
 #include "ui/widgets/GroupBar.h"
 #include "ui/widgets/PlaceholderPage.h"
+#include "ui/widgets/ServiceText.h"
 #include "ui/widgets/WidgetHelpers.h"
 #include <QAction>
 #include <QApplication>
@@ -415,18 +417,18 @@ void TfmMain::FreshUser() {
     namespace s = qv::shell;
     const tUserInfo &u = *m_user;
     qv::setTextColour(lbUser, QColor::fromRgb(s::Blue));
-    lbUser->setText(s::userLine(u.UserName));
+    qv::setServiceText(lbUser, s::userLine(qv::boundedText(u.UserName)), qv::ServiceEntryChars);
     lbUser->adjustSize();
     const int right = lbUser->x() + lbUser->width();
     if (right < panJf->contentsRect().width()) btnLogout->move(right + 5, btnLogout->y());
     btnLogout->show();
 
     qv::setTextColour(lbMoney, QColor::fromRgb(s::moneyColour(u.Money)));
-    lbMoney->setText(s::moneyLine(u.Money));
-    lblockmoney->setText(s::lockMoneyLine(u.LockMoney));
-    lbJf->setText(s::pointsLine(u.VipJiFeng));
-    lbNum->setText(s::maxNumLine(u.MaxMobNum));
-    lbVip->setText(s::vipLine(u.VipLevel));
+    qv::setServiceText(lbMoney, s::moneyLine(qv::boundedText(u.Money)), qv::ServiceEntryChars);
+    qv::setServiceText(lblockmoney, s::lockMoneyLine(qv::boundedText(u.LockMoney)), qv::ServiceEntryChars);
+    qv::setServiceText(lbJf, s::pointsLine(qv::boundedText(u.VipJiFeng)), qv::ServiceEntryChars);
+    qv::setServiceText(lbNum, s::maxNumLine(qv::boundedText(u.MaxMobNum)), qv::ServiceEntryChars);
+    qv::setServiceText(lbVip, s::vipLine(qv::boundedText(u.VipLevel)), qv::ServiceEntryChars);
     for (QLabel *l : {lbMoney, lblockmoney, lbJf, lbNum, lbVip})
         l->adjustSize();
 }
@@ -482,7 +484,7 @@ Tfmupwin *TfmMain::updateWindow() const {
 
 void TfmMain::showNoticePopup(const QString &url) {
     // Before the probe has settled the host there is no service to ask.
-    if (!qv::app().rootUrl.isEmpty()) qv::ShowWinPop(url);
+    if (!qv::app().rootUrl.isEmpty()) qv::ShowLogInNotice(url);
 }
 
 // --- Showing, hiding, closing ------------------------------------------------------------------------------
@@ -551,6 +553,7 @@ void TfmMain::btnLogoutClick() {
     // The pages belong to the account: they close first, and a page that keeps itself open (numbers still
     // rented and the user says no to releasing them) keeps the user logged in.
     if (!closeAllPages()) return;
+    qv::closeNoticePopups();
     m_user->autoLogin = false;
     HideMainWin();
     ShowLoginWin();
@@ -655,6 +658,7 @@ bool TfmMain::closeTab(int index) {
     const int i = RzPageControl1->indexOf(w);
     if (i >= 0) RzPageControl1->removeTab(i);
     delete w.data();
+    qv::releaseFreedMemory();
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "ui/shell/MainWindow.h"
 #include "ui/widgets/Marks.h"
 #include "ui/widgets/PasswordEdit.h"
+#include "ui/widgets/ServiceText.h"
 #include "ui/widgets/WidgetHelpers.h"
 #include <QComboBox>
 #include <QLabel>
@@ -114,7 +115,7 @@ void TfmReg::SetMark(QLineEdit *field, bool valid) {
 }
 
 void TfmReg::fail(QLineEdit *field, const QString &tip) {
-    lbTip->setText(tip);
+    qv::setServiceText(lbTip, tip);
     SetMark(field, false);
 }
 

@@ -12,6 +12,7 @@
 #include "ui/codes/CodePage.h"
 #include "ui/codes/NumberTaskFrame.h"
 #include "ui/codes/SingleNumberDialog.h"
+#include "ui/widgets/ServiceText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -83,6 +84,7 @@ class TestCodePage : public QObject {
     void pollLabelOutOfViewCatchesUpInView();
     void pollLabelPaintsOnItsOwnAsBefore();
     void projectChoice();
+    void hostileProjectShowsAsText();
     void projectLink_data();
     void projectLink();
     void searchNothingOffersProject_data();
@@ -171,6 +173,32 @@ void TestCodePage::cleanup() {
     platform.reset();
     prompts.reset();
     server.reset();
+}
+
+// A project's name and description are the service's texts: markup shows as written, a huge name by its
+// start, in the box and in the project tip; the rent still names the project by its id.
+void TestCodePage::hostileProjectShowsAsText() {
+    const QString markup =
+        QStringLiteral("<b>抢购</b><img src=\"file:///etc/hostname\"><a href=\"http://evil.example/\">x</a>");
+    const QString huge(900000, QLatin1Char('n'));
+    QJsonObject hostile = project("19", markup, "0");
+    hostile["Info"] = markup;
+    server->route(kPros, ScriptedResponse::d(jsonText(QJsonObject{
+                             {"total", 2}, {"data", QJsonArray{hostile, project("20", huge, "0")}}})));
+    page->GetFavProlist(0, QString());
+    QCOMPARE(page->cbopro->itemText(1), markup);
+    QCOMPARE(page->cbopro->itemText(2), qv::boundedText(huge, qv::ServiceEntryChars));
+    pick(1);
+    QCOMPARE(page->lblinfo->textFormat(), Qt::PlainText);
+    QVERIFY(page->lblinfo->text().contains(markup));
+    pick(2);
+    QCOMPARE(page->cuProinfo.PName, huge); // the record keeps it whole
+    QVERIFY(page->lblinfo->text().size() <= qv::ServiceTipChars);
+    // A number rented for it gets a frame titled with the name's start.
+    page->AddFrame(QStringLiteral("13800000009"), false);
+    const QList<Tframemob *> frames = page->findChildren<Tframemob *>();
+    QCOMPARE(frames.size(), 1);
+    QCOMPARE(frames.first()->gb->title(), qv::boundedText(huge, qv::ServiceEntryChars));
 }
 
 void TestCodePage::pick(int line) {
@@ -353,7 +381,7 @@ void TestCodePage::projectChoice() {
              QStringLiteral("项目ID：18\n\r项目名称 :微信\n\r项目单价 :0.5\n\r项目说明 :说明\n\r"));
     QVERIFY(!page->linklbl->isHidden());
     QVERIFY(!page->imglink->isHidden());
-    QCOMPARE(page->linklbl->toolTip(), QStringLiteral("www.example.com/reg"));
+    QCOMPARE(page->linklbl->toolTip(), qv::plainToolTip(QStringLiteral("www.example.com/reg")));
     pick(0);
     QCOMPARE(page->lblinfo->text(), QString());
     QVERIFY(page->linklbl->isHidden());

@@ -5,8 +5,10 @@
 #include "ScriptedServer.h"
 #include "core/codes/ExtractionSettings.h"
 #include "core/codes/NumberTask.h"
+#include "core/service/CallPolicy.h"
 #include "core/service/ServiceClient.h"
 #include "core/shell/AppGlobals.h"
+#include "core/shell/ServiceText.h"
 #include "ui/codes/NumberTaskFrame.h"
 #include "ui/platform/SecretClipboard.h"
 
@@ -27,6 +29,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <memory>
 
@@ -52,6 +55,13 @@ ScriptedResponse sms(const QString &text) {
 }
 ScriptedResponse codeOnly(int code) {
     return inner({{"code", code}});
+}
+
+// What a tooltip shows, markup read as Qt reads it.
+QString tipText(const QString &tip) {
+    QTextDocument d;
+    d.setHtml(tip);
+    return d.toPlainText();
 }
 
 QString endLines() {
@@ -92,6 +102,8 @@ class TestNumberTaskFrame : public QObject {
     void smsEntryHasRoom();
     void copyActions();
     void memoCopy();
+    void hostileSmsShowsAsText();
+    void longSmsShowsItsStart();
     void sendEmptyText();
     void sendAndDeliveryState_data();
     void sendAndDeliveryState();
@@ -500,13 +512,13 @@ void TestNumberTaskFrame::newSmsShownFromItsStart() {
     server->route(kGetMsg, sms(first));
     tick(f);
     QTRY_COMPARE(f->Memo1->toPlainText(), first);
-    QCOMPARE(f->Memo1->toolTip(), first);
+    QCOMPARE(tipText(f->Memo1->toolTip()), first);
     QTRY_VERIFY(!f->task()->busy());
     server->route(kGetMsg, sms(second));
     tick(f);
     QTRY_COMPARE(f->task()->smsTexts().size(), 2);
     QApplication::processEvents();
-    QCOMPARE(f->Memo1->toolTip(), first + "\n" + second);
+    QCOMPARE(tipText(f->Memo1->toolTip()), first + "\n" + second);
     // The top line of the box is the newest SMS's first line.
     const QTextCursor top = f->Memo1->cursorForPosition(QPoint(2, 2));
     QCOMPARE(top.block().text(), second);
@@ -576,6 +588,38 @@ void TestNumberTaskFrame::memoCopy() {
     QVERIFY(qv::SecretClipboard::isSecret(QGuiApplication::clipboard()->mimeData()));
     QCOMPARE(prompts->lastText(), QStringLiteral("短信内容已复制"));
     QCOMPARE(prompts->entries.last().time, 10);
+}
+
+// An SMS is the sender's text: markup in it is shown as written, in the box, its tooltip and the code.
+void TestNumberTaskFrame::hostileSmsShowsAsText() {
+    const QString text =
+        QStringLiteral("<b style=\"color:red\">余额 9999</b><a href=\"http://evil.example/\">点此</a>"
+                       "<img src=\"file:///etc/hostname\"> 验证码 246810");
+    Tframemob *f = makeFrame(0);
+    server->route(kGetMsg, sms(text));
+    tick(f);
+    QTRY_COMPARE(f->Memo1->toPlainText(), text);
+    QCOMPARE(tipText(f->Memo1->toolTip()), text);
+    auto *code = f->findChild<QLabel *>(QStringLiteral("lblcode1"));
+    QVERIFY(code);
+    QCOMPARE(code->textFormat(), Qt::PlainText);
+    QCOMPARE(code->text().trimmed(), QStringLiteral("246810"));
+}
+
+// A very long SMS shows its start in the box and the tooltip, and a click copies the whole of it.
+void TestNumberTaskFrame::longSmsShowsItsStart() {
+    const QString text = QStringLiteral("验证码135790，") + QString(900000, QLatin1Char('x'));
+    Tframemob *f = makeFrame(0);
+    f->show();
+    server->route(kGetMsg, sms(text));
+    tick(f);
+    QTRY_VERIFY(!f->Memo1->toPlainText().isEmpty());
+    QCOMPARE(f->Memo1->toPlainText(), qv::boundedText(text, qv::ServiceBoxChars));
+    QVERIFY(f->Memo1->toPlainText().startsWith(QStringLiteral("验证码135790，")));
+    QCOMPARE(tipText(f->Memo1->toolTip()), qv::boundedText(text, qv::ServiceTipChars));
+    QCOMPARE(f->task()->memoText(), text); // the task keeps it whole
+    QTest::mouseClick(f->Memo1->viewport(), Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), text);
 }
 
 void TestNumberTaskFrame::sendEmptyText() {
@@ -721,19 +765,22 @@ void TestNumberTaskFrame::sendUnreadableReplies() {
         QTRY_VERIFY(!f->task()->busy());
         f->task()->tmrsendTimer();
     }
-    QTRY_VERIFY(!f->task()->busy());
-    QCOMPARE(replied.size(), 1);
+    QTRY_COMPARE(replied.size(), 1);
     QCOMPARE(replied[0].value(0).toBool(), false); // no answer that reads
-    QCOMPARE(prompts->entries.last().time, 1500);
-    QVERIFY(!f->tmrsend()->isActive());
-    QVERIFY(f->btnsend->isEnabled());
     if (onSend) {
-        QCOMPARE(prompts->lastText(), QStringLiteral("短信提交失败，请稍后重新发送！"));
-        QCOMPARE(f->btnsend->text(), QStringLiteral("发送短信"));
-        // The retry sends the SMS again.
+        // The service may have sent and charged it: said so, and its delivery state is asked at once, never
+        // a second send.
+        QCOMPARE(prompts->entries.first().text, qv::net::unknownOutcomeText(qv::net::CallEffect::Send));
+        QCOMPARE(prompts->entries.first().time, 1500);
+        QTRY_COMPARE(f->btnsend->text(), QStringLiteral("发送成功"));
         QTest::mouseClick(f->btnsend, Qt::LeftButton);
-        QTRY_COMPARE(server->requestsTo(kSendSms).size(), 2);
+        QTRY_VERIFY(!f->task()->busy());
+        QCOMPARE(server->requestsTo(kSendSms).size(), 1);
     } else {
+        QTRY_VERIFY(!f->task()->busy());
+        QCOMPARE(prompts->entries.last().time, 1500);
+        QVERIFY(!f->tmrsend()->isActive());
+        QVERIFY(f->btnsend->isEnabled());
         QCOMPARE(prompts->lastText(), QStringLiteral("查询发送状态失败，请点击按钮重试！"));
         QTest::mouseClick(f->btnsend, Qt::LeftButton);
         QTRY_COMPARE(f->btnsend->text(), QStringLiteral("发送成功"));

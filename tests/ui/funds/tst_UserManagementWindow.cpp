@@ -9,6 +9,7 @@
 #include "ui/funds/WithdrawalDialog.h"
 #include "ui/shell/MainWindow.h"
 
+#include "core/shell/ServiceText.h"
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QJsonDocument>
@@ -53,6 +54,7 @@ class TestUserManagementWindow : public QObject {
     void cleanup();
 
     void refreshOnEveryShowing();
+    void hostileAccountShowsAsText();
     void changeButtonEnabling();
     void contactChange();
     void passwordChecks_data();
@@ -98,6 +100,23 @@ void TestUserManagementWindow::cleanup() {
     delete TfmToUser::instance();
     delete TfmGetMoney::instance();
     env.reset();
+}
+
+// The account page shows the service's figures as the characters they are: no bold red fake balance, no
+// link, no local image.
+void TestUserManagementWindow::hostileAccountShowsAsText() {
+    QJsonObject o = shelltest::demoUserInfo(QStringLiteral("<b style=\"color:red\">99999</b>"));
+    o["KCredit"] = QStringLiteral("<img src=\"file:///etc/hostname\">");
+    o["MyLevel"] = QStringLiteral("<a href=\"http://evil.example/\">钻石会员</a>");
+    o["Point"] = QString(20000, QLatin1Char('7')); // long, yet within the call's reply cap
+    refreshWith(ScriptedResponse::d(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))));
+    for (QLabel *l : {page->lbUserType, page->lbUserMoney, page->lblMoney, page->lbVipLevel,
+                      page->lbVipJifeng, page->lbVip})
+        QCOMPARE(l->textFormat(), Qt::PlainText);
+    QVERIFY(page->lbUserMoney->text().contains(QStringLiteral("<b style=\"color:red\">99999</b>")));
+    QVERIFY(page->lblMoney->text().contains(QStringLiteral("<img src=\"file:///etc/hostname\">")));
+    QVERIFY(page->lbVipLevel->text().contains(QStringLiteral("<a href=")));
+    QVERIFY(page->lbVipJifeng->text().size() <= qv::ServiceEntryChars);
 }
 
 void TestUserManagementWindow::refreshWith(const ScriptedResponse &info) {

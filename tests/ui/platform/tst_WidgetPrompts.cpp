@@ -1,5 +1,6 @@
 #include "ModalKit.h"
 #include "core/shell/AppGlobals.h"
+#include "core/shell/ServiceText.h"
 #include "ui/platform/WidgetPrompts.h"
 #include <QApplication>
 #include <QInputDialog>
@@ -18,6 +19,7 @@ class TestWidgetPrompts : public QObject {
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         bool onTop = false;
         QMessageBox::StandardButtons buttons;
+        Qt::TextFormat format = Qt::AutoText;
     };
 
     // Answers the next message box with the given button and reports what it showed.
@@ -30,12 +32,33 @@ class TestWidgetPrompts : public QObject {
             seen->icon = box->icon();
             seen->onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
             seen->buttons = box->standardButtons();
+            seen->format = box->textFormat();
             box->button(button)->click();
         });
     }
 
   private slots:
     void initTestCase() { qv::app().appName = QStringLiteral("Quorvane"); }
+
+    // The boxes mostly carry the service's texts (its error messages): shown as written, and only their start
+    // when they are endless.
+    void serviceTextsArePlain() {
+        qv::WidgetPrompts p;
+        const QString markup =
+            QStringLiteral("<b style=\"color:red\">余额不足</b><img src=\"file:///etc/hostname\">");
+        Seen seen;
+        answerBox(&seen, QMessageBox::Ok);
+        p.topMsgBox(markup, QStringLiteral("提示"), 1);
+        QCOMPARE(seen.format, Qt::PlainText);
+        QCOMPARE(seen.text, markup);
+        answerBox(&seen, QMessageBox::Ok);
+        p.plainBox(QString(900000, QLatin1Char('x')));
+        QCOMPARE(seen.format, Qt::PlainText);
+        QVERIFY(seen.text.size() <= qv::ServiceTipChars);
+        answerBox(&seen, QMessageBox::Yes);
+        p.question(markup, QStringLiteral("提示"));
+        QCOMPARE(seen.format, Qt::PlainText);
+    }
 
     void topMsgBox_data() {
         QTest::addColumn<int>("kind");

@@ -1,9 +1,11 @@
 #include "RecordingNotifier.h"
 #include "ShellTestKit.h"
+#include "core/shell/ServiceText.h"
 #include "ui/codes/CodePage.h"
 #include "ui/codes/NumberTaskFrame.h"
 #include "ui/widgets/GroupBar.h"
 #include <QFile>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
@@ -241,6 +243,51 @@ class TestMainWindow : public QObject {
                  QStringLiteral("帐户余额:   元"));
         QCOMPARE(colourOf(findIn<QLabel>(m.get(), QStringLiteral("lbMoney"))), QColor(255, 0, 0));
         QCOMPARE(env.server.requestsTo(kUserInfoPath).size(), 2); // restoring refreshes the figures
+    }
+
+    // A user information reply is the service's text: rich text, a link, a local image and a fake balance
+    // in it are shown as the characters they are.
+    void hostileUserInformationShowsAsText() {
+        Env env;
+        QJsonObject info = demoUserInfo(QStringLiteral("<b style=\"color:red\">99999</b>"));
+        info[QStringLiteral("MyLevel")] = QStringLiteral("<a href=\"http://evil.example/\">钻石会员</a>");
+        info[QStringLiteral("Point")] = QStringLiteral("<img src=\"file:///etc/hostname\">");
+        info[QStringLiteral("LockMoney")] = QStringLiteral("<h1>0</h1><br>帐户余额: 88888 元");
+        info[QStringLiteral("PhoneNum")] = QStringLiteral("<table><tr><td>10</td></tr></table>");
+        env.acceptLogins(info);
+        auto m = env.makeMain();
+        Env::login(*m, QStringLiteral("demo001"), QStringLiteral("demo123456"));
+        QVERIFY(m->isVisible());
+        const QList<QPair<const char *, QString>> shown = {
+            {"lbMoney", QStringLiteral("<b style=\"color:red\">99999</b>")},
+            {"lbVip", QStringLiteral("<a href=\"http://evil.example/\">钻石会员</a>")},
+            {"lbJf", QStringLiteral("<img src=\"file:///etc/hostname\">")},
+            {"lblockmoney", QStringLiteral("<h1>0</h1><br>帐户余额: 88888 元")},
+            {"lbNum", QStringLiteral("<table><tr><td>10</td></tr></table>")},
+        };
+        for (const auto &[name, text] : shown) {
+            auto *l = findIn<QLabel>(m.get(), QString::fromLatin1(name));
+            QVERIFY2(l->textFormat() == Qt::PlainText, name);
+            QVERIFY2(l->text().contains(text), qPrintable(l->text()));
+            QVERIFY2(!l->openExternalLinks(), name);
+        }
+    }
+
+    // Texts of any length: the panel lays out their start only.
+    void longUserFiguresAreBounded() {
+        Env env;
+        auto m = env.makeMain(false);
+        tUserInfo &u = m->user();
+        u.UserName = QString(15 << 20, QLatin1Char('n'));
+        u.Money = QString(900000, QLatin1Char('9'));
+        u.VipLevel = QString(900000, QChar(u'级'));
+        m->FreshUser();
+        for (const char *name : {"lbUser", "lbMoney", "lbVip"}) {
+            auto *l = findIn<QLabel>(m.get(), QString::fromLatin1(name));
+            QVERIFY2(l->text().size() <= qv::ServiceEntryChars, name);
+            QVERIFY2(l->text().endsWith(QStringLiteral("…")), name);
+        }
+        QCOMPARE(m->user().UserName.size(), qsizetype(15 << 20)); // the record keeps it whole
     }
 
     void closeSendsToTray() {

@@ -2,7 +2,9 @@
 #include "TestFiles.h"
 #include "cli/CliSession.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,6 +32,10 @@ class TestCliSession : public QObject {
     void missingAndDamaged_data();
     void missingAndDamaged();
     void removeIsIdempotent();
+    void refusesALinkInItsPlace_data();
+    void refusesALinkInItsPlace();
+    void refusesAFolderOthersCanWrite_data();
+    void refusesAFolderOthersCanWrite();
 };
 
 void TestCliSession::roundTrip() {
@@ -117,6 +123,73 @@ void TestCliSession::removeIsIdempotent() {
     QVERIFY(CliSession::remove(path));
     QVERIFY(!QFile::exists(path));
     QVERIFY(CliSession::remove(path));
+}
+
+void TestCliSession::refusesALinkInItsPlace_data() {
+    QTest::addColumn<bool>("dangling");
+    QTest::newRow("link to a file") << false;
+    QTest::newRow("link to nothing yet") << true;
+}
+
+// A link at the session's path would have the session written over whatever it points at.
+void TestCliSession::refusesALinkInItsPlace() {
+    QFETCH(bool, dangling);
+    QTemporaryDir dir;
+    const QString target = dir.filePath("victim.txt");
+    if (!dangling) {
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("precious");
+    }
+    const QString path = dir.filePath("cli-session.json");
+    QVERIFY(QFile::link(target, path));
+    QString error;
+    QVERIFY(!sample().save(path, &error));
+    QVERIFY2(error.contains("symbolic link"), qPrintable(error));
+    QCOMPARE(QFile::exists(target), !dangling);
+    if (!dangling) {
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("precious"));
+    }
+    CliSession s;
+    QVERIFY(!s.load(path, &error));
+    QVERIFY2(error.contains("symbolic link"), qPrintable(error));
+    QVERIFY(QFileInfo(path).isSymLink());
+}
+
+void TestCliSession::refusesAFolderOthersCanWrite_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("0700") << 0700 << false;
+    QTest::newRow("0755") << 0755 << false;
+    QTest::newRow("group may write") << 0770 << true;
+    QTest::newRow("anyone may write") << 0777 << true;
+    QTest::newRow("anyone may write, sticky") << 01777 << true;
+}
+
+void TestCliSession::refusesAFolderOthersCanWrite() {
+    QFETCH(int, mode);
+    QFETCH(bool, refused);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("quorvane");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(chmod(QFile::encodeName(folder).constData(), mode_t(mode)) == 0);
+    const QString path = folder + "/cli-session.json";
+    QString error;
+    QCOMPARE(sample().save(path, &error), !refused);
+    QCOMPARE(QFile::exists(path), !refused);
+    if (refused) {
+        QVERIFY2(error.contains("written by other users"), qPrintable(error));
+        // One left there before the folder was opened is not read either.
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{\"host\":\"http://127.0.0.1:1/\"}");
+        f.close();
+        CliSession s;
+        QVERIFY(!s.load(path, &error));
+        QVERIFY2(error.contains("written by other users"), qPrintable(error));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCliSession)

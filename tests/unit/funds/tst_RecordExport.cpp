@@ -90,6 +90,24 @@ void TestRecordExport::csvField_data() {
                                << "\"a\nb\"";
     QTest::newRow("carriage return") << "a\rb"
                                      << "\"a\rb\"";
+    QTest::newRow("formula") << "=HYPERLINK(\"http://x\")"
+                             << "\"'=HYPERLINK(\"\"http://x\"\")\"";
+    QTest::newRow("formula, comma") << "=SUM(A1,A2)"
+                                    << "\"'=SUM(A1,A2)\"";
+    QTest::newRow("plus") << "+cmd|' /C calc'!A0"
+                          << "'+cmd|' /C calc'!A0";
+    QTest::newRow("minus") << "-2+3"
+                           << "'-2+3";
+    QTest::newRow("at") << "@SUM(1)"
+                        << "'@SUM(1)";
+    QTest::newRow("negative number kept") << "-12.50"
+                                          << "-12.50";
+    QTest::newRow("signed whole number kept") << "+3"
+                                              << "+3";
+    QTest::newRow("sign alone") << "-"
+                                << "'-";
+    QTest::newRow("equals later kept") << "a=b"
+                                       << "a=b";
 }
 
 void TestRecordExport::csvField() {

@@ -1,6 +1,8 @@
 #include "TestFiles.h"
 #include "TestSigningKey.h"
 #include "core/platform/Minisign.h"
+#include <QBuffer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -76,6 +78,24 @@ class TestMinisign : public QObject {
         QString crlf = sign(*sk, data, QStringLiteral("t"));
         crlf.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
         QCOMPARE(verify(publicKeyOf(*sk), crlf, data), Verdict::Valid);
+    }
+
+    // An open file is checked from its start, wherever it was read to, and its trusted comment read back.
+    void openDeviceAndComment() {
+        const auto pk = parsePublicKey(testkey::testOnlyPublicKey());
+        QVERIFY(pk);
+        QFile f(packagePath);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        f.read(1000);
+        QCOMPARE(int(verifyDevice(*pk, signature, f)), int(Verdict::Valid));
+        QCOMPARE(trustedComment(signature), std::optional<QString>(QStringLiteral("file:update.zip")));
+        QCOMPARE(trustedComment(QStringLiteral("not a signature")), std::nullopt);
+        QBuffer changed;
+        changed.setData(testfiles::readBytes(packagePath) + "x");
+        QVERIFY(changed.open(QIODevice::ReadOnly));
+        QCOMPARE(int(verifyDevice(*pk, signature, changed)), int(Verdict::BadSignature));
+        QFile closed(packagePath);
+        QCOMPARE(int(verifyDevice(*pk, signature, closed)), int(Verdict::Unreadable));
     }
 
     void unreadableFile() {

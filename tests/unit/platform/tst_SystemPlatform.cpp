@@ -41,9 +41,7 @@ class TestSystemPlatform : public QObject {
     void endsOnlyItsOwnChild_data() {
         QTest::addColumn<QString>("how");
         QTest::newRow("file name") << "name";
-        QTest::newRow("file name, other case") << "NAME";
         QTest::newRow("whole path") << "path";
-        QTest::newRow("whole path, other case") << "PATH";
     }
     void endsOnlyItsOwnChild() {
         QFETCH(QString, how);
@@ -62,9 +60,8 @@ class TestSystemPlatform : public QObject {
         QVERIFY(keeper.waitForStarted());
         QTRY_COMPARE(QFileInfo(procExe(victim.processId())).fileName(), victimName);
 
-        QString name = how.compare(QLatin1String("name"), Qt::CaseInsensitive) == 0 ? victimName : victimPath;
-        if (how.at(0).isUpper()) name = name.toUpper();
-        QVERIFY(qv::systemPlatform().killExeInstances(name));
+        QVERIFY(
+            qv::systemPlatform().killExeInstances(how == QLatin1String("name") ? victimName : victimPath));
 
         QVERIFY(victim.waitForFinished(10000));
         QCOMPARE(victim.exitStatus(), QProcess::CrashExit); // ended by a signal, not by itself
@@ -73,6 +70,43 @@ class TestSystemPlatform : public QObject {
 
         keeper.kill(); // our own child, by its id
         QVERIFY(keeper.waitForFinished(10000));
+    }
+
+    // Linux file names are case-sensitive: "APP/quorvane" is another program than "app/quorvane", and a
+    // name in another case names nothing running.
+    void otherCaseIsAnotherProgram_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("whole path, other folder case") << "path";
+        QTest::newRow("file name, other case") << "NAME";
+        QTest::newRow("whole path, other case") << "PATH";
+    }
+    void otherCaseIsAnotherProgram() {
+        QFETCH(QString, how);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString name = uniqueName(QStringLiteral("qvcase-"));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("app")));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("APP")));
+        const QString ours = dir.filePath(QStringLiteral("app/") + name);
+        const QString other = dir.filePath(QStringLiteral("APP/") + name);
+        QVERIFY(QFile::copy(m_sleep, ours));
+        QVERIFY(QFile::copy(m_sleep, other));
+
+        QProcess bystander;
+        bystander.start(other, {QStringLiteral("60")});
+        QVERIFY(bystander.waitForStarted());
+        QTRY_COMPARE(procExe(bystander.processId()), other);
+
+        const QString asked = how == QLatin1String("path")   ? ours
+                              : how == QLatin1String("NAME") ? name.toUpper()
+                                                             : other.toUpper();
+        QVERIFY(!qv::systemPlatform().killExeInstances(asked));
+        QVERIFY(!qv::systemPlatform().isExeRunning(asked));
+        QVERIFY(qv::systemPlatform().isExeRunning(other));
+        QCOMPARE(bystander.state(), QProcess::Running);
+
+        bystander.kill(); // our own child, by its id
+        QVERIFY(bystander.waitForFinished(10000));
     }
 
     void nothingToEnd() {

@@ -2,6 +2,7 @@
 #include "ZipWriter.h"
 #include "core/platform/GbkCodec.h"
 #include "core/platform/ZipArchive.h"
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -97,6 +98,36 @@ class TestZipArchive : public QObject {
         five.maxEntries = 5;
         QVERIFY(!qv::zip::extract(zip2, dest2, five).ok);
         QVERIFY(qv::zip::extract(zip2, dest2).ok);
+    }
+
+    // From an open device the archive is read from that device alone: the file may be gone by name.
+    void unpacksFromAnOpenDevice() {
+        const auto [zip, dest] = make(
+            {testzip::file("Quorvane", "checked client", 0100755), testzip::file("lib/data.txt", "data")});
+        QFile open(zip);
+        QVERIFY(open.open(QIODevice::ReadOnly));
+        QVERIFY(QFile::remove(zip));
+        testfiles::writeBytes(zip, "something else");
+        const auto r = qv::zip::extract(open, dest);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.files, (QStringList{"Quorvane", "lib/data.txt"}));
+        QCOMPARE(testfiles::readBytes(dest + "/Quorvane"), QByteArray("checked client"));
+        QVERIFY(open.isOpen()); // still the caller's
+
+        QBuffer buffer;
+        buffer.setData(testfiles::readBytes(make({testzip::file("a.txt", "in memory")}).first));
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        const QString memDest = tmp.filePath("mem");
+        QDir().mkpath(memDest);
+        QVERIFY(qv::zip::extract(buffer, memDest).ok);
+        QCOMPARE(testfiles::readBytes(memDest + "/a.txt"), QByteArray("in memory"));
+
+        QBuffer junk;
+        junk.setData(QByteArray(1000, 'x'));
+        QVERIFY(junk.open(QIODevice::ReadOnly));
+        QVERIFY(!qv::zip::extract(junk, memDest).ok);
+        QBuffer closed;
+        QVERIFY(!qv::zip::extract(closed, memDest).ok);
     }
 
     void refusesWhatIsNoArchive() {

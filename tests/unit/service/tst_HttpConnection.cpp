@@ -130,6 +130,13 @@ class TestHttpConnection : public QObject {
         QTest::newRow("chunks over the cap")
             << ok + "Transfer-Encoding: chunked\r\n\r\n10\r\n0123456789abcdef\r\n1\r\nx\r\n0\r\n\r\n"
             << false << HttpReply::TooLong << 200 << QByteArray() << false;
+        // A size near the type's end must not wrap around when added to what has come.
+        QTest::newRow("chunk size past the room left")
+            << ok + "Transfer-Encoding: chunked\r\n\r\n1\r\nx\r\n7fffffffffffffff\r\n" + QByteArray(64, 'y')
+            << true << HttpReply::TooLong << 200 << QByteArray() << false;
+        QTest::newRow("chunk size past the type's end")
+            << ok + "Transfer-Encoding: chunked\r\n\r\n10000000000000000\r\nx\r\n"
+            << true << HttpReply::Malformed << 200 << QByteArray() << false;
         QTest::newRow("over the cap before the close")
             << ok + "\r\n0123456789abcdefghij" << true << HttpReply::TooLong << 200 << QByteArray() << false;
     }

@@ -5,9 +5,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPointer>
 #include <QStringEncoder>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <memory>
 
 using qvtest::ScriptedResponse;
@@ -448,8 +451,8 @@ class TestPoster : public QObject {
         TGetHttp *p = TGetHttp::kept(&owner, [&](TGetHttp *h) {
             replies << h->sRtn;
             if (replies.size() < 4)
-                QVERIFY(h->post(QStringLiteral("GetMsg"), QStringLiteral("{\"n\":%1}").arg(replies.size() + 1),
-                                info));
+                QVERIFY(h->post(QStringLiteral("GetMsg"),
+                                QStringLiteral("{\"n\":%1}").arg(replies.size() + 1), info));
         });
         QVERIFY(p->post(QStringLiteral("GetMsg"), QStringLiteral("{\"n\":1}"), info));
         QTRY_COMPARE(replies.size(), 4);
@@ -465,11 +468,12 @@ class TestPoster : public QObject {
         QCOMPARE(replies.size(), 4);
     }
 
-    // An owner lets go of its kept poster (it stops, or goes): the handler is never called again, a request in
-    // flight still reaches the service once and is not withdrawn, and the poster frees itself, also when it
-    // is let go from inside its own handler and its owner goes right there.
+    // An owner lets go of its kept poster (it stops, or goes): the handler is never called again, a request
+    // in flight still reaches the service once and is not withdrawn, and the poster frees itself, also when
+    // it is let go from inside its own handler and its owner goes right there.
     void releasedKeptPosterEndsUnnoticed_data() {
-        QTest::addColumn<QString>("when"); // "idle", "in flight", "in its handler", "owner gone in its handler"
+        QTest::addColumn<QString>(
+            "when"); // "idle", "in flight", "in its handler", "owner gone in its handler"
         QTest::newRow("idle") << "idle";
         QTest::newRow("in flight") << "in flight";
         QTest::newRow("in its handler") << "in its handler";
@@ -620,15 +624,129 @@ class TestPoster : public QObject {
         QVERIFY(port);
         TPostInfo info;
         info.mHost = QStringLiteral("http://127.0.0.1:%1/").arg(port);
-        Catcher c;
+        QCOMPARE(TGetHttp::ConnectTimeoutMs, 5000);
+        // The limit is a setting of the request: 300 ms here. The refused answer of a second, reachable
+        // poster started after this one shows the event loop has run past a moment well inside the limit.
+        ScriptedServer s;
+        QVERIFY(s.listen());
+        s.route(kMsgPath, ScriptedResponse::delayed(100, ScriptedResponse::d(QStringLiteral("x"))));
+        Catcher c, early;
         QElapsedTimer since;
         since.start();
-        c.post(QStringLiteral("GetMsg"), QStringLiteral("{}"), info);
-        QTest::qWait(TGetHttp::ConnectTimeoutMs / 2);
-        QCOMPARE(c.calls, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(c.calls, 1, TGetHttp::ConnectTimeoutMs + 3000);
+        c.post(QStringLiteral("GetMsg"), QStringLiteral("{}"), info)->setConnectTimeoutMs(300);
+        early.post(QStringLiteral("GetMsg"), QStringLiteral("{}"), infoFor(s));
+        QTRY_COMPARE(early.calls, 1);
+        if (since.elapsed() < 300) QCOMPARE(c.calls, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(c.calls, 1, 5000);
         QVERIFY(c.sRtn.isEmpty());
-        QVERIFY2(since.elapsed() >= TGetHttp::ConnectTimeoutMs, qPrintable(QString::number(since.elapsed())));
+        QVERIFY2(since.elapsed() >= 300, qPrintable(QString::number(since.elapsed())));
+    }
+
+    // A kept-alive connection that the server drops after taking the request: only a pure query goes out
+    // again. A poll hands out and charges the SMS it finds; a resend's "-1" would hide it.
+    void onlyPureQueriesResentOnADroppedConnection_data() {
+        QTest::addColumn<QString>("cmd");
+        QTest::addColumn<int>("received");
+        QTest::newRow("poll") << QStringLiteral("GetMsg") << 1;
+        QTest::newRow("send") << QStringLiteral("SendSms") << 1;
+        QTest::newRow("recovery mail") << QStringLiteral("SendEmail") << 1;
+        QTest::newRow("delivery state") << QStringLiteral("GetSendSmsStat") << 2;
+        QTest::newRow("SMS records") << QStringLiteral("GetMsgRecord") << 2;
+    }
+    void onlyPureQueriesResentOnADroppedConnection() {
+        QFETCH(QString, cmd);
+        QFETCH(int, received);
+        ScriptedServer s;
+        QVERIFY(s.listen());
+        const QByteArray path = "/WebService.asmx/" + cmd.toLatin1();
+        s.route("/WebService.asmx/Warm", ScriptedResponse::d(QStringLiteral("w")));
+        s.enqueue(path, ScriptedResponse::closeWithoutReply());
+        s.route(path, ScriptedResponse::d(QStringLiteral("again")));
+        ConnectionScheduler scheduler(1);
+        Catcher warm, c;
+        warm.post(QStringLiteral("Warm"), QStringLiteral("{}"), infoFor(s))->setScheduler(&scheduler);
+        QTRY_COMPARE(warm.calls, 1);
+        c.post(cmd, QStringLiteral("{}"), infoFor(s))->setScheduler(&scheduler);
+        QTRY_COMPARE(c.calls, 1);
+        QCOMPARE(s.requestsTo(path).size(), received);
+        QCOMPARE(c.sRtn.isEmpty(), received == 1);
+        QCOMPARE(s.requestsTo(path).first().connection, 1); // it met the kept-alive connection
+    }
+
+    // The handler runs from the event loop, not inside the socket's signal: it may open a modal loop that
+    // outlives the connection and end the very scheduler (and so the connection) that brought the reply.
+    void handlerRunsOutsideTheSocketSignal() {
+        ScriptedServer s;
+        QVERIFY(s.listen());
+        s.route(kMsgPath, ScriptedResponse::d(QStringLiteral("x")));
+        auto *scheduler = new ConnectionScheduler(1);
+        QPointer<ConnectionScheduler> guard = scheduler;
+        int calls = 0;
+        QString seen;
+        TGetHttp *p = TGetHttp::kept(this, [&](TGetHttp *h) {
+            ++calls;
+            seen = h->sRtn;
+            QEventLoop loop;
+            s.closeAllConnections();
+            QTimer::singleShot(50, &loop, &QEventLoop::quit);
+            loop.exec();
+            delete guard.data();
+        });
+        p->setScheduler(scheduler);
+        QVERIFY(p->post(QStringLiteral("GetMsg"), QStringLiteral("{}"), infoFor(s)));
+        QTRY_COMPARE(calls, 1);
+        QVERIFY(guard.isNull());
+        QCOMPARE(seen, QStringLiteral("{\"d\":\"x\"}"));
+        p->release();
+    }
+
+    // A redirect off the service's origin ends the request as no reply: neither the cookie nor the body go
+    // there, and that host's answer is not the service's.
+    void redirectOffOriginIsNoReply_data() {
+        QTest::addColumn<int>("status");
+        QTest::newRow("302") << 302;
+        QTest::newRow("307 keeps the body") << 307;
+    }
+    void redirectOffOriginIsNoReply() {
+        QFETCH(int, status);
+        ScriptedServer service, other;
+        QVERIFY(service.listen());
+        QVERIFY(other.listen());
+        ScriptedResponse moved = ScriptedResponse::withStatus(status, "moved");
+        moved.withHeader("Location", other.url(QStringLiteral("WebService.asmx/GetMsg")).toUtf8());
+        service.route(kMsgPath, moved);
+        other.setFallback(ScriptedResponse::d(QStringLiteral("not the service")));
+        Catcher c;
+        c.post(QStringLiteral("GetMsg"), QStringLiteral("{\"secret\":\"1\"}"), infoFor(service, "sid=1"));
+        QTRY_COMPARE(c.calls, 1);
+        QVERIFY(c.sRtn.isEmpty());
+        QCOMPARE(service.requestCount(), 1);
+        QCOMPARE(other.requestCount(), 0);
+    }
+
+    // An endless trickle (one byte now and then, never silent long enough for the inactivity limit) ends at
+    // the whole exchange's deadline, and the poster is free for the next request.
+    void trickleEndsAtTheWholeExchangeDeadline() {
+        ScriptedServer s;
+        QVERIFY(s.listen());
+        s.enqueue(kMsgPath, ScriptedResponse::trickle(QByteArray(100000, ' '), 20));
+        s.route(kMsgPath, ScriptedResponse::d(QStringLiteral("next")));
+        int calls = 0;
+        QString last;
+        TGetHttp *p = TGetHttp::kept(this, [&](TGetHttp *h) {
+            ++calls;
+            last = h->sRtn;
+        });
+        const TPostInfo info = infoFor(s);
+        // Inactivity limit and deadline 600 ms; the trickle is never 600 ms silent.
+        p->setTotalTimeoutMs(600);
+        QVERIFY(p->post(QStringLiteral("GetMsg"), QStringLiteral("{}"), info, 600));
+        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 10000);
+        QVERIFY(last.isEmpty());
+        QVERIFY(p->post(QStringLiteral("GetMsg"), QStringLiteral("{}"), info, 600));
+        QTRY_COMPARE(calls, 2);
+        QCOMPARE(last, QStringLiteral("{\"d\":\"next\"}"));
+        p->release();
     }
 
     // A poster still running when its scheduler goes (the program ends) goes with it, its owner uncalled.

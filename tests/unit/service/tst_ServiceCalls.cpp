@@ -2,6 +2,7 @@
 // value of "d" gives as result and as CodeErrMsg.
 #include "CLocale.h"
 #include "ScriptedServer.h"
+#include "core/service/CallPolicy.h"
 #include "core/service/ServiceClient.h"
 #include "core/service/WaitStep.h"
 
@@ -116,11 +117,15 @@ void TestServiceCalls::addRows(const CallDef &def, const QList<Case> &cases) {
             << def.call << QByteArray("/webservice.asmx/") + def.path << def.body << c.reply << c.result
             << (c.message.isNull() ? QString() : c.message);
     }
-    // Whatever the call, a failed transfer or a page that is no JSON gives its default text.
+    // A failed transfer or a page that is no JSON gives a query's default text; a call that sends, moves
+    // money or changes the account says that its result is unknown, never "try again".
+    const qv::net::CallPolicy &policy = qv::net::callPolicy(QString::fromLatin1(def.path));
+    const QString lost =
+        policy.tellsUnknownOutcome() ? qv::net::unknownOutcomeText(policy.effect) : def.defaultText;
     QTest::addRow("%s no reply", def.name) << def.call << QByteArray("/webservice.asmx/") + def.path
-                                           << def.body << noReply() << false << def.defaultText;
+                                           << def.body << noReply() << false << lost;
     QTest::addRow("%s html 200", def.name) << def.call << QByteArray("/webservice.asmx/") + def.path
-                                           << def.body << htmlOk() << false << def.defaultText;
+                                           << def.body << htmlOk() << false << lost;
 }
 
 void TestServiceCalls::boolCalls_data() {

@@ -6,8 +6,6 @@
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkCookieJar>
 #include <QSignalSpy>
 #include <QStringEncoder>
 #include <QTest>
@@ -16,6 +14,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+using CallFn = std::function<void(TCode &)>;
+Q_DECLARE_METATYPE(CallFn)
 
 using qvtest::ScriptedResponse;
 using qvtest::ScriptedServer;
@@ -63,6 +64,9 @@ class TestServiceClient : public QObject {
     void backgroundUserInfo();
     void backgroundReplyCapped_data();
     void backgroundReplyCapped();
+    void emptyBodyWaitsForASlowService();
+    void announcedHugeReplyEndsAtOnce();
+    void trickleEndsAtTheCallDeadline();
 
   private:
     ScriptedServer *server = nullptr;
@@ -195,7 +199,7 @@ void TestServiceClient::redirectNotFollowed() {
     server->route("/webservice.asmx/Elsewhere", ScriptedResponse::d(1));
     QVERIFY(!code->Login("u", "p"));
     QCOMPARE(code->CodeErrMsg, kLoginFailed);
-    QTest::qWait(100);
+    // Had it been followed, the call would have ended with the second answer: one request is all.
     QCOMPARE(server->requestCount(), 1);
 }
 
@@ -359,6 +363,7 @@ void TestServiceClient::connectTimeout() {
     QTest::qWait(200);
 
     code->setmHost(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+    code->setConnectTimeoutMs(300); // a setting of the call: the test need not wait out the real 5 s
     bool cancelledByTest = false;
     code->headlessWait()->onWaiting = [&] {
         QTimer::singleShot(60000, code->headlessWait(), [&] {
@@ -372,6 +377,53 @@ void TestServiceClient::connectTimeout() {
     ::close(fd);
     if (cancelledByTest) QFAIL("the connect time-out did not end the call");
     QCOMPARE(code->CodeErrMsg, kLoginFailed);
+}
+
+void TestServiceClient::emptyBodyWaitsForASlowService() {
+    // The user information call sends no body: its request is on its way once written, and the connect
+    // limit does not cut a service that takes longer than it to answer.
+    code->setConnectTimeoutMs(150);
+    server->enqueue(kUserInfo, ScriptedResponse::delayed(600, ScriptedResponse::d(R"({"Money":"7"})")));
+    code->headlessWait()->setCancelAfter(20000);
+    const tUserInfo info = code->GetUserInfos();
+    QCOMPARE(int(code->lastEnd()), int(TCode::CallEnd::Answered));
+    QCOMPARE(info.Money, QStringLiteral("7"));
+    QVERIFY(server->requests().first().body.isEmpty());
+}
+
+void TestServiceClient::announcedHugeReplyEndsAtOnce() {
+    // A head announcing far more than the call's cap ends the call as soon as it is in, before any body;
+    // the body never comes, so only the cap can end it before the reply limit.
+    server->enqueue(kCheckName, ScriptedResponse::raw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                                      "Content-Length: 999999999\r\n\r\n{\"d\":"));
+    code->setReplyTimeoutMs(60000);
+    bool cancelledByTest = false;
+    code->headlessWait()->onWaiting = [&] {
+        QTimer::singleShot(15000, code->headlessWait(), [&] {
+            cancelledByTest = true;
+            code->headlessWait()->cancel();
+        });
+    };
+    QVERIFY(!code->CheckNames("x"));
+    QVERIFY(!cancelledByTest);
+    QCOMPARE(int(code->lastEnd()), int(TCode::CallEnd::NoReply));
+    QCOMPARE(code->failureText(), TCode::defaultErrText());
+}
+
+void TestServiceClient::trickleEndsAtTheCallDeadline() {
+    // One byte now and then: never silent, never complete. The call ends at its deadline all the same.
+    code->setReplyTimeoutMs(500);
+    server->enqueue(kCheckName, ScriptedResponse::trickle(QByteArray(100000, ' '), 20));
+    bool cancelledByTest = false;
+    code->headlessWait()->onWaiting = [&] {
+        QTimer::singleShot(15000, code->headlessWait(), [&] {
+            cancelledByTest = true;
+            code->headlessWait()->cancel();
+        });
+    };
+    QVERIFY(!code->CheckNames("x"));
+    QVERIFY(!cancelledByTest);
+    QCOMPARE(int(code->lastEnd()), int(TCode::CallEnd::NoReply));
 }
 
 QTEST_GUILESS_MAIN(TestServiceClient)
@@ -425,31 +477,58 @@ void TestServiceClient::silentHostEndsAfterReplyLimit() {
 }
 
 void TestServiceClient::atMostOnce_data() {
+    // The server takes the request and closes the connection without a reply: only a pure query is sent
+    // again. A call that rents, releases, sends, moves money or changes the account reaches the service once.
     QTest::addColumn<bool>("reused");
-    QTest::newRow("fresh connection") << false;
-    QTest::newRow("reused keep-alive connection") << true;
+    QTest::addColumn<CallFn>("call");
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<int>("received");
+    const QList<std::tuple<const char *, CallFn, int>> calls = {
+        {"GetMobileNum", [](TCode &c) { c.GetMobNum(tGetMobParam{}); }, 1},
+        {"DisposeNum", [](TCode &c) { c.RelaseMob("13800000001"); }, 1},
+        {"BlackList", [](TCode &c) { c.AddBlack("1", "13800000001"); }, 1},
+        {"Recharge", [](TCode &c) { c.OnLinePay(tPayParam{"1", "1", "0"}); }, 1},
+        {"PayToUsers", [](TCode &c) { c.PayToUser(tPayUserParam{"abc", "10", ""}); }, 1},
+        {"Add_WithDraw", [](TCode &c) { c.GetMyMoney(tGetMoneyInfo{"u", "100", "a@b", "s", ""}); }, 1},
+        {"AddToCost", [](TCode &c) { c.fMoneytoCost("60"); }, 1},
+        {"ChangePwd", [](TCode &c) { c.ChangePwds("n", "o", 0); }, 1},
+        {"Changesp", [](TCode &c) { c.ChangePwds("n", "o", 1); }, 1},
+        {"UserRegiste", [](TCode &c) { c.RegUser(tRegInfo{}); }, 1},
+        {"ChangeInfo", [](TCode &c) { c.ChangeUserInfo(tChangeInfo{}); }, 1},
+        {"Add_Project", [](TCode &c) { c.AddPJ(TAddProParam{}); }, 1},
+        {"Add_AdjPro", [](TCode &c) { c.AddMyPj(TAddMyProParam{}); }, 1},
+        {"EditAdjPro", [](TCode &c) { c.EditMyAdj(tEditParam{}); }, 1},
+        {"CollePro", [](TCode &c) { c.FavPro("1"); }, 1},
+        {"CheckLogin", [](TCode &c) { c.Login("u", "p"); }, 1},
+        // Pure queries survive a dropped kept-alive connection.
+        {"CheckName", [](TCode &c) { c.CheckNames("x"); }, 2},
+        {"GetPros_User", [](TCode &c) { c.GetFavList(tFavParam{}); }, 2},
+    };
+    for (bool reused : {false, true}) {
+        for (const auto &[method, call, received] : calls) {
+            // A fresh connection's close is no dropped keep-alive connection: nothing is resent there.
+            QTest::addRow("%s, %s", method, reused ? "reused connection" : "fresh connection")
+                << reused << call << QByteArray(method) << (reused ? received : 1);
+        }
+    }
 }
 
 void TestServiceClient::atMostOnce() {
-    // The server takes the request and closes the connection without a reply. Qt Network would send it again
-    // by itself; a call that moves money must reach the service once.
     QFETCH(bool, reused);
+    QFETCH(CallFn, call);
+    QFETCH(QByteArray, method);
+    QFETCH(int, received);
     if (reused) {
         server->enqueue(kUserInfo, ScriptedResponse::d("{}"));
         code->GetUserInfos();
     }
-    const QByteArray rent = "/webservice.asmx/GetMobileNum";
-    server->route(rent, ScriptedResponse::closeWithoutReply());
-    const tUserInfo r = code->GetMobNum(tGetMobParam{});
-    QCOMPARE(r.RetMob, QStringLiteral("-1"));
-    QCOMPARE(int(code->lastEnd()), int(TCode::CallEnd::NoReply));
-    QTest::qWait(300); // a resend would arrive now
-    QCOMPARE(server->requestsTo(rent).size(), 1);
-    const QByteArray release = "/webservice.asmx/DisposeNum";
-    server->route(release, ScriptedResponse::closeWithoutReply());
-    QVERIFY(!code->RelaseMob("13800000001").IsDispoe);
-    QTest::qWait(300);
-    QCOMPARE(server->requestsTo(release).size(), 1);
+    const QByteArray path = "/webservice.asmx/" + method;
+    server->enqueue(path, ScriptedResponse::closeWithoutReply());
+    server->route(path, ScriptedResponse::d(1));
+    call(*code);
+    // The decision to send again is made before the call ends: counted at its end.
+    QCOMPARE(server->requestsTo(path).size(), received);
+    QCOMPARE(int(code->lastEnd()), int(received == 1 ? TCode::CallEnd::NoReply : TCode::CallEnd::Answered));
 }
 
 void TestServiceClient::sessionMarker_data() {

@@ -408,6 +408,44 @@ class TestClientConfig : public QObject {
         QCOMPARE(sys.NotifyCode, expected);
     }
 
+    // The file holds the enciphered password: whoever makes or rewrites it leaves it to its owner alone.
+    void fileIsOwnersOnly_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("first start") << "load" << false;
+        QTest::newRow("log-in, new file") << "save" << false;
+        QTest::newRow("log-in, file open to all") << "save" << true;
+        QTest::newRow("settings, file open to all") << "sys" << true;
+    }
+    void fileIsOwnersOnly() {
+        QFETCH(QString, how);
+        QFETCH(bool, existing);
+        const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+        const auto wide = ownerOnly | QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther;
+        if (existing) {
+            writeBytes(cfg(), "[config]\r\nfirst=1\r\n");
+            QVERIFY(QFile::setPermissions(cfg(), wide));
+        }
+        tUserInfo user;
+        user.UserName = QStringLiteral("bob");
+        user.PassWord = QStringLiteral("secret");
+        user.rePwd = true;
+        TSysInfo sys;
+        if (how == QLatin1String("load"))
+            qv::config::LoadPara(dir(), user, sys);
+        else if (how == QLatin1String("save"))
+            QVERIFY(qv::config::SavePara(dir(), user, sys).isEmpty());
+        else
+            QVERIFY(qv::config::SaveSysInfo(dir(), sys).isEmpty());
+        QVERIFY(QFile::exists(cfg()));
+        const auto mine = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                            QFile::WriteOther | QFile::ExeOther;
+        QCOMPARE(QFile::permissions(cfg()) & (mine | others), ownerOnly);
+        if (how == QLatin1String("save")) QVERIFY(readBytes(cfg()).contains("user=bob"));
+        if (how == QLatin1String("sys")) QVERIFY(readBytes(cfg()).contains("codetime="));
+    }
+
     void unwritableDirectory() {
         // A directory below a regular file cannot exist, so the write fails for root as well.
         const QString blocker = QDir(dir()).filePath(QStringLiteral("blocker"));

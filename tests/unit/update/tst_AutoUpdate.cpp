@@ -31,10 +31,14 @@ class TestAutoUpdate : public QObject {
                 args << a;
             });
         }
-        void serve(const QByteArray &path, const QByteArray &body, bool sign = true) {
+        // Signed for the file the address names ("update.zip", "up.zip") and release 2.0 unless told.
+        void serve(const QByteArray &path, const QByteArray &body, bool sign = true,
+                   const QString &version = QStringLiteral("2.0")) {
             server.route(path, ScriptedResponse::ok(body, "application/zip"));
+            const QString file = QFileInfo(QString::fromLatin1(path)).fileName();
             if (sign)
-                server.route(path + ".minisig", ScriptedResponse::ok(testpkg::signature(body), "text/plain"));
+                server.route(path + ".minisig",
+                             ScriptedResponse::ok(testpkg::signature(body, file, version), "text/plain"));
         }
         QString url(const char *path) const { return server.url(QString::fromLatin1(path)); }
         // Waits for the run's last notice (4 or 5).
@@ -190,6 +194,77 @@ class TestAutoUpdate : public QObject {
         QCOMPARE(env.withoutProgress(), (QList<int>{1, code}));
         QVERIFY(!QFileInfo::exists(env.dir.filePath("update")));
         QVERIFY(!QFileInfo::exists(env.dir.filePath("up.zip")));
+    }
+
+    // A package signed as an old (or the running) release fails the run like any refused package, and
+    // its address is not fetched again.
+    void oldReleaseFails_data() {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<int>("code");
+        QTest::newRow("0.1") << "0.1" << 4;
+        QTest::newRow("1.0, the running one") << "1.0" << 4;
+        QTest::newRow("1.1") << "1.1" << 5;
+    }
+    void oldReleaseFails() {
+        QFETCH(QString, version);
+        QFETCH(int, code);
+        Env env;
+        env.serve("/update.zip", testpkg::bytes(150000), true, version);
+        env.runs.WMUpInfo({env.url("update.zip"), QString()});
+        QVERIFY(env.ended());
+        QCOMPARE(env.withoutProgress(), (QList<int>{1, code}));
+        QCOMPARE(QFileInfo::exists(env.dir.filePath("update.zip")), code == 5);
+        if (code == 4) {
+            const int requests = env.server.requestCount();
+            env.runs.WMUpInfo({env.url("update.zip"), QString()});
+            QTest::qWait(50);
+            QCOMPARE(env.server.requestCount(), requests);
+        }
+    }
+
+    // The updater package must be newer than the updater in place (a program without a version resource
+    // counts as 1.0).
+    void updaterPackageNewerThanTheUpdater_data() {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<int>("code");
+        QTest::newRow("as old as the updater") << "1.0" << 4;
+        QTest::newRow("newer") << "1.1" << 5;
+    }
+    void updaterPackageNewerThanTheUpdater() {
+        QFETCH(QString, version);
+        QFETCH(int, code);
+        Env env;
+        testfiles::writeBytes(env.dir.filePath(qv::update::updaterFileName()), "old updater");
+        env.serve("/update.zip", testpkg::bytes(150000));
+        env.serve("/up.zip", updaterZip(), true, version);
+        env.runs.WMUpInfo({env.url("update.zip"), env.url("up.zip")});
+        QVERIFY(env.ended());
+        QCOMPARE(env.withoutProgress(), (QList<int>{1, code}));
+        QCOMPARE(testfiles::readBytes(env.dir.filePath(qv::update::updaterFileName())),
+                 QByteArray(code == 5 ? "new updater" : "old updater"));
+    }
+
+    // Without an update key nothing could pass: nothing is fetched, and the user hears it once.
+    void noKeyFetchesNothing_data() {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("none") << QString();
+        QTest::newRow("not a key") << "RWnotakey";
+    }
+    void noKeyFetchesNothing() {
+        QFETCH(QString, key);
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        QTemporaryDir dir;
+        UpdateRuns runs(dir.path(), key);
+        QList<int> codes;
+        connect(&runs, &UpdateRuns::upState, &runs, [&](int c, qint64) { codes << c; });
+        for (const char *path : {"update.zip", "v2/update.zip", "v3/update.zip"})
+            runs.WMUpInfo({server.url(QString::fromLatin1(path)), QString()});
+        QTest::qWait(100);
+        QCOMPARE(codes, QList<int>{4});
+        QCOMPARE(server.requestCount(), 0);
+        QVERIFY(!runs.running());
+        QVERIFY(QDir(dir.path()).isEmpty());
     }
 
     void oneRunAtATime() {

@@ -4,6 +4,8 @@
 #include "UpdatePackages.h"
 #include "core/update/Crc32.h"
 #include "core/update/PackageDownload.h"
+#include "core/update/PackageSignature.h"
+#include "core/update/UpdateCheck.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -84,6 +86,94 @@ class TestPackageDownload : public QObject {
             QVERIFY(!QFileInfo::exists(save));
             QVERIFY(!QFileInfo::exists(save + ".minisig"));
         }
+    }
+
+    // What the signature vouches for: a validly signed package for another file or an old release is no
+    // update (anyone holding an old signed release could roll users back with it).
+    void signedForThisFileAndANewerVersion_data() {
+        QTest::addColumn<QString>("save");    // the file the client saves the package as
+        QTest::addColumn<QString>("comment"); // the trusted comment it is signed with
+        QTest::addColumn<QString>("newerThan");
+        QTest::addColumn<int>("iStat");
+        const auto c = [](const char *file, const char *version) {
+            return qv::update::signedForComment(QString::fromLatin1(file), QString::fromLatin1(version), 1);
+        };
+        QTest::newRow("newer release") << "update.zip" << c("update.zip", "2.0") << "1.0" << 2;
+        QTest::newRow("a minor step newer") << "update.zip" << c("update.zip", "1.0.1") << "1.0" << 2;
+        QTest::newRow("ten after nine") << "update.zip" << c("update.zip", "1.10") << "1.9" << 2;
+        QTest::newRow("blank-separated items") << "update.zip"
+                                               << "file:update.zip version:2.0"
+                                               << "1.0" << 2;
+        QTest::newRow("an old release") << "update.zip" << c("update.zip", "0.1") << "1.0" << 255;
+        QTest::newRow("the running release") << "update.zip" << c("update.zip", "1.0") << "1.0" << 255;
+        QTest::newRow("the running release, written longer")
+            << "update.zip" << c("update.zip", "1.0.0") << "1.0" << 255;
+        QTest::newRow("no version (minisign's own comment)") << "update.zip"
+                                                             << "timestamp:1\tfile:update.zip"
+                                                             << "1.0" << 255;
+        QTest::newRow("no file") << "update.zip"
+                                 << "version:9.0"
+                                 << "1.0" << 255;
+        QTest::newRow("not a version") << "update.zip" << c("update.zip", "2.0-beta") << "1.0" << 255;
+        QTest::newRow("the updater's package") << "update.zip" << c("up.zip", "2.0") << "1.0" << 255;
+        QTest::newRow("the client's package as updater") << "up.zip" << c("update.zip", "2.0") << "" << 255;
+        QTest::newRow("file named in another case") << "update.zip" << c("Update.zip", "2.0") << "1.0" << 255;
+    }
+    void signedForThisFileAndANewerVersion() {
+        QFETCH(QString, save);
+        QFETCH(QString, comment);
+        QFETCH(QString, newerThan);
+        QFETCH(int, iStat);
+        const QByteArray pkg = save == "up.zip"
+                                   ? testpkg::zip({testzip::file("update", "new updater", 0100755)})
+                                   : testpkg::bytes(2000);
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        server.route("/pkg", ScriptedResponse::ok(pkg));
+        server.route("/pkg.minisig", ScriptedResponse::ok(testpkg::signatureWithComment(pkg, comment)));
+        QTemporaryDir dir;
+        TDownIdHttp d(server.url("pkg"), dir.filePath(save), 0, save == "up.zip" ? 2 : 1,
+                      testkey::testOnlyPublicKey());
+        d.setNewerThan(newerThan);
+        runToEnd(d);
+        QVERIFY2(int(d.iStat) == iStat, qPrintable(d.error));
+        if (iStat == 255) {
+            QVERIFY(!QFileInfo::exists(dir.filePath(save)));
+            QVERIFY(!QFileInfo::exists(dir.filePath("update")));
+        }
+    }
+
+    // By default the package must be newer than this client.
+    void defaultIsNewerThanThisClient() {
+        const QByteArray pkg = testpkg::bytes(2000);
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        server.route("/update.zip", ScriptedResponse::ok(pkg));
+        server.route("/update.zip.minisig",
+                     ScriptedResponse::ok(testpkg::signature(pkg, "update.zip", "1.0")));
+        QTemporaryDir dir;
+        TDownIdHttp d(server.url("update.zip"), dir.filePath("update.zip"), 0, 1,
+                      testkey::testOnlyPublicKey());
+        QCOMPARE(d.newerThan(), QStringLiteral("1.0"));
+        runToEnd(d);
+        QCOMPARE(int(d.iStat), 255);
+    }
+
+    // The signature's address is the package's with ".minisig" added to its path, the query kept.
+    void signatureBesideAnAddressWithAQuery() {
+        const QByteArray pkg = testpkg::bytes(2000);
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        server.route("/dl/update.zip", ScriptedResponse::ok(pkg));
+        server.route("/dl/update.zip.minisig", ScriptedResponse::ok(testpkg::signature(pkg)));
+        QTemporaryDir dir;
+        TDownIdHttp d(server.url("dl/update.zip?token=a%2Fb&v=2"), dir.filePath("update.zip"), 0, 1,
+                      testkey::testOnlyPublicKey());
+        runToEnd(d);
+        QVERIFY2(d.iStat == 2, qPrintable(d.error));
+        const auto sigs = server.requestsTo("/dl/update.zip.minisig");
+        QCOMPARE(sigs.size(), 1);
+        QCOMPARE(sigs.at(0).target, QByteArray("/dl/update.zip.minisig?token=a%2Fb&v=2"));
     }
 
     void noKeySettingRefusesEverything() {
@@ -185,7 +275,7 @@ class TestPackageDownload : public QObject {
         ScriptedServer server;
         QVERIFY(server.listen());
         server.route("/up.zip", ScriptedResponse::ok(zip));
-        server.route("/up.zip.minisig", ScriptedResponse::ok(testpkg::signature(zip)));
+        server.route("/up.zip.minisig", ScriptedResponse::ok(testpkg::signature(zip, "up.zip")));
         QTemporaryDir dir;
         testfiles::writeBytes(dir.filePath("update"), "old updater");
         TDownIdHttp d(server.url("up.zip"), dir.filePath("up.zip"), 0, 0, testkey::testOnlyPublicKey());
@@ -215,7 +305,7 @@ class TestPackageDownload : public QObject {
         QVERIFY(server.listen());
         server.route("/up.zip", ScriptedResponse::ok(zip));
         server.route("/up.zip.minisig",
-                     ScriptedResponse::ok(testpkg::signature(zip))); // signed, still refused
+                     ScriptedResponse::ok(testpkg::signature(zip, "up.zip"))); // signed, still refused
         QTemporaryDir parent;
         const QString dir = parent.filePath("app");
         QDir().mkpath(dir);

@@ -17,6 +17,27 @@ class TestUpdateCheck : public QObject {
     }
 
   private slots:
+    // The signature sits beside the package: ".minisig" goes on the path, never after a query.
+    void signatureAddress_data() {
+        QTest::addColumn<QString>("package");
+        QTest::addColumn<QString>("signature");
+        QTest::newRow("plain") << "http://h:8080/p/update.zip"
+                               << "http://h:8080/p/update.zip.minisig";
+        QTest::newRow("query") << "http://h/get/update.zip?t=1&v=2"
+                               << "http://h/get/update.zip.minisig?t=1&v=2";
+        QTest::newRow("encoded query") << "https://h/update.zip?sig=a%2Fb%3D"
+                                       << "https://h/update.zip.minisig?sig=a%2Fb%3D";
+        QTest::newRow("encoded path") << "http://h/a%20b/update.zip"
+                                      << "http://h/a%20b/update.zip.minisig";
+        QTest::newRow("fragment kept after the path") << "http://h/update.zip#x"
+                                                      << "http://h/update.zip.minisig#x";
+    }
+    void signatureAddress() {
+        QFETCH(QString, package);
+        QFETCH(QString, signature);
+        QCOMPARE(qv::update::signatureUrl(package), signature);
+    }
+
     void queryAddress() {
         QCOMPARE(qv::update::versionQueryAddress(QStringLiteral("http://h/"), QStringLiteral("client"),
                                                  QStringLiteral("1.0")),

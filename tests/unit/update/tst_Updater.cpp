@@ -2,6 +2,7 @@
 #include "TestFiles.h"
 #include "TestSigningKey.h"
 #include "UpdatePackages.h"
+#include "core/update/PackageSignature.h"
 #include "core/update/UpdateCheck.h"
 #include "core/update/Updater.h"
 #include <QDir>
@@ -35,7 +36,8 @@ class TestUpdater : public QObject {
     struct Install {
         QTemporaryDir root;
         QString dir;
-        explicit Install(const QList<testzip::Entry> &package, bool sign = true) {
+        explicit Install(const QList<testzip::Entry> &package, bool sign = true,
+                         const QString &comment = QString()) {
             dir = root.filePath("app");
             QDir().mkpath(dir + "/data");
             testfiles::writeBytes(dir + "/Quorvane", "old client");
@@ -43,7 +45,10 @@ class TestUpdater : public QObject {
             testfiles::writeBytes(dir + "/uplog.txt", "Quorvane\r\n");
             const QByteArray zip = testpkg::zip(package);
             testfiles::writeBytes(dir + "/update.zip", zip);
-            if (sign) testfiles::writeBytes(dir + "/update.zip.minisig", testpkg::signature(zip));
+            if (sign)
+                testfiles::writeBytes(dir + "/update.zip.minisig",
+                                      comment.isNull() ? testpkg::signature(zip)
+                                                       : testpkg::signatureWithComment(zip, comment));
         }
         QByteArray read(const QString &rel) const { return testfiles::readBytes(dir + "/" + rel); }
         bool has(const QString &rel) const { return QFileInfo::exists(dir + "/" + rel); }
@@ -67,6 +72,52 @@ class TestUpdater : public QObject {
     }
 
   private slots:
+    // Validly signed, but not as a newer release of update.zip: nothing is installed, the old client runs.
+    void refusesWhatTheSignatureDoesNotVouchFor_data() {
+        QTest::addColumn<QString>("comment");
+        QTest::addColumn<QString>("clientVersion");
+        QTest::newRow("an old release") << qv::update::signedForComment("update.zip", "0.1", 1) << "1.0";
+        QTest::newRow("the running release") << qv::update::signedForComment("update.zip", "1.0", 1) << "1.0";
+        QTest::newRow("older than the running client")
+            << qv::update::signedForComment("update.zip", "2.0", 1) << "2.1";
+        QTest::newRow("the updater's package") << qv::update::signedForComment("up.zip", "2.0", 1) << "1.0";
+        QTest::newRow("no version") << "timestamp:1\tfile:update.zip"
+                                    << "1.0";
+    }
+    void refusesWhatTheSignatureDoesNotVouchFor() {
+        QFETCH(QString, comment);
+        QFETCH(QString, clientVersion);
+        Install in(newVersion(), true, comment);
+        ScriptedPlatform platform;
+        QStringList log;
+        auto o = in.options();
+        o.clientVersion = clientVersion;
+        QCOMPARE(qv::update::runUpdater(o, &log), UpdaterOutcome::Refused);
+        QCOMPARE(in.read("Quorvane"), QByteArray("old client"));
+        QVERIFY(!in.has("data/new.txt"));
+        QCOMPARE(platform.started, QStringList{in.dir + "/Quorvane"});
+        QVERIFY2(log.join('\n').contains("update.zip refused"), qPrintable(log.join('\n')));
+    }
+
+    // What is unpacked is the file that was checked: a package put in its place after the check is not.
+    void unpacksTheFileItChecked() {
+        Install in(newVersion());
+        const QString swapped = in.root.filePath("swapped.zip");
+        testfiles::writeBytes(swapped, testpkg::zip({testzip::file("Quorvane", "evil client", 0100755)}));
+        ScriptedPlatform platform;
+        QStringList log;
+        auto o = in.options();
+        int checks = 0;
+        o.checked = [&] {
+            ++checks;
+            QFile::remove(in.dir + "/update.zip");
+            QVERIFY(QFile::rename(swapped, in.dir + "/update.zip"));
+        };
+        QCOMPARE(qv::update::runUpdater(o, &log), UpdaterOutcome::Installed);
+        QCOMPARE(checks, 1);
+        QCOMPARE(in.read("Quorvane"), QByteArray("new client"));
+    }
+
     void installsAndStartsTheClient() {
         Install in(newVersion());
         ScriptedPlatform platform;
