@@ -74,7 +74,7 @@ fresh_home() {
     mkdir -p "$HOME/Desktop" "$XDG_RUNTIME_DIR"
     chmod 700 "$XDG_RUNTIME_DIR"
 }
-export QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu LANG=C.UTF-8 \
+export QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 \
     no_proxy='*' http_proxy='' https_proxy='' HTTP_PROXY='' HTTPS_PROXY=''
 unset DBUS_SESSION_BUS_ADDRESS
 
