@@ -2,12 +2,14 @@
 // request bodies (toJson), the readings of a list reply ("d" text parsed, list filled) and the password
 // cipher. Each figure comes with a reference measured in the same run on the same input:
 //   extraction      vs  QString::indexOf of the first keyword over the same texts
+//   corpus          smart and plain extraction: how many codes they get right, and their cost per text
 //   toJson          vs  the same members written through QJsonObject + QJsonDocument
 //   list reply      vs  QJsonDocument::fromJson of the same reply and of its inner "d" text (no reading)
 //   SMS poll reply  vs  the general reading (QJsonDocument) of the same reply
 //   cipher          vs  SHA-1 (QCryptographicHash) of the same bytes
 //
 //   bench_core [--ms M]      (M: time per measurement in milliseconds, default 300; median of 5 measurements)
+#include "SmsCorpus.h"
 #include "core/codes/CodePageLogic.h"
 #include "core/codes/ExtractionSettings.h"
 #include "core/platform/AppSettings.h"
@@ -161,6 +163,56 @@ void benchExtraction() {
         row(type == 0 ? "GetCodeBySms, digits" : "GetCodeBySms, digits and letters", ns, ref,
             "indexOf(first keyword)");
     }
+}
+
+// Smart and plain extraction over the corpus of tests/data, with the default keywords: exactly right, codes
+// found in texts that hold none, and the cost of each per text.
+void benchCorpus() {
+    const QList<qvtest::SmsSample> corpus =
+        qvtest::loadSmsCorpus(QStringLiteral(QV_TEST_DATA_DIR "/sms_corpus.tsv"));
+    std::printf("\nextraction over the SMS corpus (%lld texts, default keywords)\n",
+                (long long)corpus.size());
+    if (corpus.isEmpty()) {
+        std::printf("  !! the corpus could not be read\n");
+        return;
+    }
+    int none = 0;
+    for (const qvtest::SmsSample &s : corpus)
+        none += s.code.isEmpty() ? 1 : 0;
+    double cost[2] = {0, 0};
+    for (const bool smart : {false, true}) {
+        int right = 0, falseCodes = 0;
+        TSysInfo info;
+        info.setGetKey(TSysInfo::defaultGetKey());
+        info.SmartCode = smart;
+        for (const qvtest::SmsSample &s : corpus) {
+            info.CodeType = qint8(s.codeType);
+            const QString code = info.GetCodeBySms(s.text);
+            right += code == s.code ? 1 : 0;
+            falseCodes += s.code.isEmpty() && !code.isEmpty() ? 1 : 0;
+        }
+        std::printf("  %-6s exactly right %4d of %lld (%5.1f %%), a code in %d of the %d texts without one\n",
+                    smart ? "smart" : "plain", right, (long long)corpus.size(), 100.0 * right / corpus.size(),
+                    falseCodes, none);
+        qsizetype i = 0;
+        info.CodeType = 0;
+        cost[smart ? 1 : 0] = nsPerCall([&] {
+            const QString code = info.GetCodeBySms(corpus[i].text);
+            i = (i + 1) % corpus.size();
+            return quint64(code.size());
+        });
+    }
+    row("GetCodeBySms, smart, corpus", cost[1], cost[0], "GetCodeBySms, plain, corpus");
+
+    // The longest text searched, full of keywords and numbers: what one SMS can cost at most.
+    QString worst;
+    while (worst.size() < qv::codes::kMaxSearched)
+        worst += QStringLiteral("验证码1234，code 5678 ");
+    TSysInfo info;
+    info.setGetKey(TSysInfo::defaultGetKey());
+    info.SmartCode = true;
+    const double worstNs = nsPerCall([&] { return quint64(info.GetCodeBySms(worst).size()); });
+    row("GetCodeBySms, smart, 4 KiB of keywords", worstNs, cost[0], "GetCodeBySms, plain, corpus");
 }
 
 void benchToJson() {
@@ -317,6 +369,7 @@ int main(int argc, char *argv[]) {
 
     std::printf("bench_core: ns per call, median of 5 measurements of %d ms each\n\n", g_targetMs);
     benchExtraction();
+    benchCorpus();
     benchToJson();
     benchReplies();
     benchCipher();

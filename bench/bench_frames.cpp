@@ -15,23 +15,28 @@
 // phase without them, so neither is counted as the client's work.
 //
 //   bench_frames [--frames N] [--seconds S] [--delay MS] [--sms N] [--rounds N] [--sim PATH] [--display]
-//                [--seed N]
+//                [--seed N] [--tls]
 // --display runs the page on the display of DISPLAY (bench/on-display.sh gives a virtual one) instead of
 // offscreen, as the user sees it. SMS are injected at random moments (seeded by --seed), so their arrival
 // falls on every phase of the frames' poll cycle.
+// --tls: the simulator serves TLS with a throwaway certificate of a throwaway CA (the client trusts it
+// through caFile), the reference's sockets do TLS too, and the TLS handshakes per poll are printed.
 // --delay holds every "GetMsg" that long in the simulator (its "delay" fault), as a distant service would.
 // The simulator is looked for beside this program (bin/quorvane-sim) unless --sim or QV_SIM_BIN names it.
 #include "core/codes/CodePageLogic.h"
 #include "core/codes/ExtractionSettings.h"
 #include "core/codes/NumberTask.h"
+#include "core/platform/AppSettings.h"
 #include "core/service/ConnectionScheduler.h"
 #include "core/service/ServiceClient.h"
+#include "core/service/TlsConfig.h"
 #include "core/shell/AppGlobals.h"
 #include "ui/codes/CodePage.h"
 #include "ui/codes/NumberTaskFrame.h"
 #include "ui/service/WaitWindow.h"
 
 #include "BenchSim.h"
+#include "TestCertificates.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -42,8 +47,10 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QProcess>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -74,6 +81,42 @@ QElapsedTimer g_clock; // one time line for every thread of the benchmark
 
 qint64 nowUs() {
     return g_clock.nsecsElapsed() / 1000;
+}
+
+bool g_tls = false;                  // --tls: the simulator, the client and the reference all speak TLS
+std::atomic<int> g_ownHandshakes{0}; // made by the benchmark's own control requests
+
+// One blocking control request over TLS on a connection of its own (any thread); the HTTP status, 0 on
+// failure, the body in *reply.
+int simRequestTls(quint16 port, const QByteArray &verb, const char *path, const QByteArray &json,
+                  QByteArray *reply = nullptr) {
+    QSslSocket sock;
+    sock.setSslConfiguration(qv::net::tlsConfiguration());
+    sock.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+    if (!sock.waitForEncrypted(5000)) return 0;
+    ++g_ownHandshakes;
+    sock.write(verb + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+               "\r\nContent-Type: application/json\r\n" +
+               "Connection: close\r\nContent-Length: " + QByteArray::number(json.size()) + "\r\n\r\n" + json);
+    QByteArray all;
+    while (sock.waitForReadyRead(5000) || sock.bytesAvailable())
+        all += sock.readAll();
+    all += sock.readAll();
+    if (!all.startsWith("HTTP/1.1 ")) return 0;
+    if (reply) *reply = all.mid(all.indexOf("\r\n\r\n") + 4);
+    return all.mid(9, 3).toInt();
+}
+
+// The control POST of the run, plain or over TLS.
+int controlPost(quint16 port, const char *path, const QByteArray &json) {
+    return g_tls ? simRequestTls(port, "POST", path, json) : simPost(port, path, json);
+}
+
+// The TLS handshakes the simulator has made so far; -1 when it cannot tell.
+int simHandshakes(quint16 port) {
+    QByteArray body;
+    if (simRequestTls(port, "GET", "/_sim/connections", {}, &body) != 200) return -1;
+    return QJsonDocument::fromJson(body).object().value(QLatin1String("tls_handshakes")).toInt(-1);
 }
 
 // Forwards loopback connections to the simulator and counts them. Lives on its own thread so that it does not
@@ -256,7 +299,7 @@ void injectSms(quint16 simPort, const QStringList &numbers, int count, int ms, u
             const QString number = numbers.at(next++ % numbers.size());
             if (!ledger->begin(number)) continue;
             const QByteArray body = "{\"number\":\"" + number.toLatin1() + "\"}";
-            if (simPost(simPort, "/_sim/inject", body) == 200) {
+            if (controlPost(simPort, "/_sim/inject", body) == 200) {
                 std::lock_guard<std::mutex> lk(ledger->mx);
                 ++ledger->injected;
             } else {
@@ -270,6 +313,12 @@ void injectSms(quint16 simPort, const QStringList &numbers, int count, int ms, u
 // Writes a request as the client does: one send() on the socket itself, not through QTcpSocket's buffer and
 // another turn of the event loop; what the kernel does not take at once goes the buffered way.
 void sendRequest(QTcpSocket *socket, const QByteArray &request) {
+    if (g_tls) {
+        // Through the TLS layer, written out at once, as the client's own connection does it.
+        socket->write(request);
+        socket->flush();
+        return;
+    }
     const ssize_t n = ::send(int(socket->socketDescriptor()), request.constData(), size_t(request.size()),
                              MSG_NOSIGNAL | MSG_DONTWAIT);
     const qsizetype sent = n < 0 ? 0 : qsizetype(n);
@@ -343,7 +392,28 @@ class PlainPollers : public QObject {
             sendRequest(idle->socket, m_frames[size_t(idle->frame)].request);
         }
     }
+    // The reference over TLS: its own kept-alive QSslSocket per connection, one handshake each.
+    QTcpSocket *openTls() {
+        auto *tls = new QSslSocket(this);
+        tls->setSslConfiguration(qv::net::tlsConfiguration());
+        tls->connectToHostEncrypted(QStringLiteral("127.0.0.1"), m_port);
+        if (!tls->waitForEncrypted(3000)) {
+            delete tls;
+            return nullptr;
+        }
+        tls->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        return tls;
+    }
     Conn *open() {
+        if (g_tls) {
+            QTcpSocket *tls = openTls();
+            if (!tls) return nullptr;
+            auto *c = new Conn;
+            c->socket = tls;
+            connect(c->socket, &QTcpSocket::readyRead, this, [this, c] { onRead(c); });
+            m_conns.push_back(c);
+            return c;
+        }
         auto *c = new Conn;
         c->socket = new QTcpSocket(this);
         c->socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -436,16 +506,33 @@ int main(int argc, char **argv) {
         else if (args[i] == QLatin1String("--seed"))
             seed = args[++i].toUInt();
     }
+    g_tls = args.contains(QLatin1String("--tls"));
+    // Made for this run only; the client trusts their CA as a private CA named by caFile.
+    std::unique_ptr<qvtest::TestCertificates> certs;
+    QStringList tlsArgs;
+    if (g_tls) {
+        certs = std::make_unique<qvtest::TestCertificates>();
+        if (!certs->isValid()) {
+            std::fprintf(stderr, "cannot make the throwaway certificates\n");
+            return 2;
+        }
+        qv::AppSettings settings = qv::AppSettings::instance();
+        settings.caFile = certs->caFile();
+        qv::AppSettings::setInstance(settings);
+        qv::net::installTlsConfiguration();
+        tlsArgs = {QStringLiteral("--tls-cert"), certs->certFile(qvtest::TestCertificates::Good),
+                   QStringLiteral("--tls-key"), certs->keyFile(qvtest::TestCertificates::Good)};
+    }
     // The simulator: a free port, no SMS of its own during the run (only the injected ones).
     bench::SimProcess simProc;
-    const quint16 simPort = simProc.start(bench::SimProcess::locate(sim),
-                                          {QStringLiteral("--sms-delay"), QStringLiteral("3600000-3600000")});
+    const quint16 simPort = simProc.start(
+        bench::SimProcess::locate(sim),
+        QStringList{QStringLiteral("--sms-delay"), QStringLiteral("3600000-3600000")} + tlsArgs);
     if (!simPort) return 2;
     auto endSim = [&simProc] { simProc.stop(); };
-    if (delayMs > 0 &&
-        simPost(simPort, "/_sim/fault",
-                "{\"method\":\"GetMsg\",\"mode\":\"delay\",\"ms\":" + QByteArray::number(delayMs) + "}") !=
-            200) {
+    if (delayMs > 0 && controlPost(simPort, "/_sim/fault",
+                                   "{\"method\":\"GetMsg\",\"mode\":\"delay\",\"ms\":" +
+                                       QByteArray::number(delayMs) + "}") != 200) {
         std::fprintf(stderr, "the simulator refused the GetMsg delay\n");
         endSim();
         return 2;
@@ -458,7 +545,9 @@ int main(int argc, char **argv) {
     quint16 proxyPort = 0;
     QMetaObject::invokeMethod(
         &proxy, [&] { proxyPort = proxy.start(); }, Qt::BlockingQueuedConnection);
-    const QString root = QStringLiteral("http://127.0.0.1:%1/").arg(proxyPort);
+    const QString root = QStringLiteral("%1://127.0.0.1:%2/")
+                             .arg(g_tls ? QStringLiteral("https") : QStringLiteral("http"))
+                             .arg(proxyPort);
     // The proxy's own CPU time is not the client's: it is read on its thread and taken off.
     auto proxyCpu = [&] {
         double c = 0;
@@ -575,6 +664,8 @@ int main(int argc, char **argv) {
     measuring = true;
     const int pollsA0 = totalPolls();
     const int connsA0 = proxy.accepted.load();
+    const int handshakes0 = g_tls ? simHandshakes(simPort) : 0;
+    const int ownHandshakes0 = g_ownHandshakes.load();
     std::atomic<bool> injected{false};
     std::thread injector([&] {
         injectSms(simPort, rented, rented.isEmpty() ? 0 : smsCount, seconds * 1000, seed, &ledger);
@@ -603,6 +694,9 @@ int main(int argc, char **argv) {
     const double uiCpu = cpuSeconds(RUSAGE_THREAD) - uiCpu0;
     const int polls = totalPolls() - polls0;
     const int conns = proxy.accepted.load() - conns0;
+    // Less the handshakes of the benchmark's own control requests (the SMS injections among them).
+    const int handshakes =
+        g_tls ? simHandshakes(simPort) - handshakes0 - (g_ownHandshakes.load() - ownHandshakes0) : 0;
     measuring = false;
     int stopped = 0;
     for (Tframemob *f : page.frames())
@@ -644,6 +738,10 @@ int main(int argc, char **argv) {
                 "the posters' connections open %d)\n",
                 (pollsA + polls) ? double(connsA + conns) / (pollsA + polls) : 0.0, connsA + conns,
                 proxy.accepted.load(), schedulerConns);
+    if (g_tls)
+        std::printf(
+            "TLS handshakes per poll: %.4f (%d new in the measured phases, counted by the simulator)\n",
+            (pollsA + polls) ? double(handshakes) / (pollsA + polls) : 0.0, handshakes);
     std::printf("memory per frame: %.1f KiB (RSS %ld KiB before, %ld KiB after %d frames: %.1f MiB; target "
                 "under 80 MiB with 100 frames)\n",
                 double(rssAfter - rssBefore) / frames, rssBefore, rssAfter, frames, rssAfter / 1024.0);

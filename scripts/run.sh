@@ -2,6 +2,24 @@
 # Installs what is missing, builds, starts quorvane-sim on a free loopback port, points the client at it and
 # runs the client. Without a display it starts a virtual one (Xvfb) and says how to look at it.
 set -euo pipefail
+
+# --tls: the simulator serves TLS with a throwaway certificate made for this run, and the client trusts
+# only its CA (named in the run's quorvane.ini) besides the system's store.
+tls=0
+for arg in "$@"; do
+  case "$arg" in
+    --tls) tls=1 ;;
+    -h | --help)
+      echo "usage: $0 [--tls]"
+      exit 0
+      ;;
+    *)
+      echo "$0: unknown option $arg (usage: $0 [--tls])" >&2
+      exit 2
+      ;;
+  esac
+done
+
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QV_BUILD_DIR:-$root/build}
 "$root/scripts/install-deps.sh"
@@ -20,7 +38,31 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-coproc SIM { exec "$sim" --port 0 --db "$state/sim.db"; }
+sim_args=(--port 0 --db "$state/sim.db")
+scheme=
+ca_line=
+if [ "$tls" -eq 1 ]; then
+  # A CA of this run alone and a server certificate for 127.0.0.1 signed by it; the CA's key is gone
+  # before the simulator starts, and the folder with the rest when the run ends.
+  tlsdir="$state/tls"
+  mkdir -m 700 "$tlsdir"
+  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 7 \
+    -subj "/O=Quorvane run/CN=Quorvane throwaway run CA" \
+    -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" \
+    -keyout "$tlsdir/ca.key" -out "$tlsdir/ca.pem" 2>/dev/null
+  openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/O=Quorvane run/CN=127.0.0.1" \
+    -keyout "$tlsdir/server.key" -out "$tlsdir/server.csr" 2>/dev/null
+  printf 'basicConstraints=critical,CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=serverAuth\nsubjectAltName=IP:127.0.0.1,DNS:localhost\n' \
+    >"$tlsdir/server.ext"
+  openssl x509 -req -in "$tlsdir/server.csr" -CA "$tlsdir/ca.pem" -CAkey "$tlsdir/ca.key" -CAcreateserial \
+    -days 7 -extfile "$tlsdir/server.ext" -out "$tlsdir/server.pem" 2>/dev/null
+  rm -f "$tlsdir/ca.key" "$tlsdir/server.csr" "$tlsdir/ca.srl"
+  sim_args+=(--tls-cert "$tlsdir/server.pem" --tls-key "$tlsdir/server.key")
+  scheme=https://
+  ca_line="caFile=$tlsdir/ca.pem"
+fi
+
+coproc SIM { exec "$sim" "${sim_args[@]}"; }
 sim_pid=$SIM_PID
 pids+=("$sim_pid")
 if ! read -r first <&"${SIM[0]}"; then
@@ -29,7 +71,11 @@ if ! read -r first <&"${SIM[0]}"; then
 fi
 port=${first##*:}
 echo "quorvane-sim: $first, database $state/sim.db (demo account demo001 / demo123456)"
-printf '[program]\r\nhosts=127.0.0.1:%s\r\n' "$port" >"$bin/quorvane.ini"
+printf '[program]\r\nhosts=%s127.0.0.1:%s\r\n' "$scheme" "$port" >"$bin/quorvane.ini"
+if [ -n "$ca_line" ]; then
+  printf '%s\r\n' "$ca_line" >>"$bin/quorvane.ini"
+  echo "TLS: the simulator serves https://127.0.0.1:$port with a throwaway certificate; the client trusts its CA ($tlsdir/ca.pem)."
+fi
 
 # Says so when the simulator goes away while the client runs: every call of the client fails from then on.
 (

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,22 +19,29 @@ namespace {
 // flush(), so that a whole reply goes out in one send().
 class GatheringStream : public httplib::Stream {
   public:
-    GatheringStream(socket_t sock, int readTimeoutMs, int writeTimeoutMs)
-        : m_sock(sock), m_readMs(readTimeoutMs), m_writeMs(writeTimeoutMs) {}
+    // ssl: the connection's TLS session, or null for plain TCP.
+    GatheringStream(socket_t sock, int readTimeoutMs, int writeTimeoutMs, SSL *ssl = nullptr)
+        : m_sock(sock), m_readMs(readTimeoutMs), m_writeMs(writeTimeoutMs), m_ssl(ssl) {}
 
-    bool is_readable() const override { return m_inPos < m_in.size() || waitFor(POLLIN, m_readMs); }
+    bool is_readable() const override {
+        return m_inPos < m_in.size() || (m_ssl && SSL_pending(m_ssl) > 0) || waitFor(POLLIN, m_readMs);
+    }
     bool is_writable() const override { return waitFor(POLLOUT, m_writeMs); }
 
     ssize_t read(char *ptr, size_t size) override {
         if (m_inPos >= m_in.size()) {
             // Anything held back (a "100 Continue") goes out before the client is waited for.
             if (!flush()) return -1;
-            if (!waitFor(POLLIN, m_readMs)) return -1;
-            m_in.resize(4096);
+            if (!(m_ssl && SSL_pending(m_ssl) > 0) && !waitFor(POLLIN, m_readMs)) return -1;
+            m_in.resize(m_ssl ? 16384 : 4096); // a TLS record whole
             ssize_t n;
-            do {
-                n = ::recv(m_sock, m_in.data(), m_in.size(), 0);
-            } while (n < 0 && errno == EINTR);
+            if (m_ssl) {
+                n = SSL_read(m_ssl, m_in.data(), int(m_in.size()));
+            } else {
+                do {
+                    n = ::recv(m_sock, m_in.data(), m_in.size(), 0);
+                } while (n < 0 && errno == EINTR);
+            }
             if (n <= 0) {
                 m_in.clear();
                 m_inPos = 0;
@@ -62,6 +71,12 @@ class GatheringStream : public httplib::Stream {
 
     // Sends what was written since the last flush, in one call unless the socket buffer is full.
     bool flush() {
+        if (m_ssl) {
+            // A blocking socket with a send time-out: SSL_write returns once the whole record went.
+            const bool ok = m_out.empty() || SSL_write(m_ssl, m_out.data(), int(m_out.size())) > 0;
+            m_out.clear();
+            return ok;
+        }
         size_t sent = 0;
         while (sent < m_out.size()) {
             const ssize_t n = ::send(m_sock, m_out.data() + sent, m_out.size() - sent, MSG_NOSIGNAL);
@@ -109,6 +124,7 @@ class GatheringStream : public httplib::Stream {
     socket_t m_sock;
     int m_readMs;
     int m_writeMs;
+    SSL *m_ssl;
     std::string m_in;
     size_t m_inPos = 0;
     std::string m_out;
@@ -127,12 +143,39 @@ HttpServer::HttpServer() {
     set_tcp_nodelay(true);
 }
 
+HttpServer::~HttpServer() {
+    if (m_ctx) SSL_CTX_free(m_ctx);
+}
+
+bool HttpServer::enableTls(const std::string &certFile, const std::string &keyFile, std::string &error) {
+    SSL_CTX *ctx = SSL_CTX_new(TLS_server_method());
+    if (!ctx) {
+        error = "cannot make a TLS context";
+        return false;
+    }
+    SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+    if (SSL_CTX_use_certificate_chain_file(ctx, certFile.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(ctx, keyFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
+        SSL_CTX_check_private_key(ctx) != 1) {
+        char text[256] = {};
+        ERR_error_string_n(ERR_get_error(), text, sizeof text);
+        error = "cannot use " + certFile + " / " + keyFile + ": " + text;
+        SSL_CTX_free(ctx);
+        return false;
+    }
+    if (m_ctx) SSL_CTX_free(m_ctx);
+    m_ctx = ctx;
+    return true;
+}
+
 void HttpServer::widenBacklog() {
     // listen() again on a listening socket only changes its queue.
     if (svr_sock_ != INVALID_SOCKET) ::listen(svr_sock_, SOMAXCONN);
 }
 
-bool HttpServer::waitForNextRequest(socket_t sock) const {
+bool HttpServer::waitForNextRequest(socket_t sock, void *ssl) const {
+    // A request already decrypted and held by the TLS layer does not show on the socket.
+    if (ssl && SSL_pending(static_cast<SSL *>(ssl)) > 0) return true;
     using clock = std::chrono::steady_clock;
     const auto deadline = clock::now() + std::chrono::seconds(keep_alive_timeout_sec_);
     // Wakes now and then only to notice a stopping server: an idle kept-alive connection costs next to
@@ -153,17 +196,41 @@ bool HttpServer::flushReply() {
 }
 
 bool HttpServer::process_and_close_socket(socket_t sock) {
+    ++m_connections;
+    SSL *ssl = nullptr;
+    if (m_ctx) {
+        // The handshake and every TLS read and write are bounded by the read and write limits.
+        const timeval rt{read_timeout_sec_, suseconds_t(read_timeout_usec_)};
+        const timeval wt{write_timeout_sec_, suseconds_t(write_timeout_usec_)};
+        setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &rt, sizeof rt);
+        setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &wt, sizeof wt);
+        ssl = SSL_new(m_ctx);
+        if (!ssl || SSL_set_fd(ssl, sock) != 1 || SSL_accept(ssl) != 1) {
+            // A client that refused the certificate ends here: nothing of its request was read.
+            if (ssl) SSL_free(ssl);
+            ERR_clear_error();
+            ::shutdown(sock, SHUT_RDWR);
+            ::close(sock);
+            return false;
+        }
+        ++m_handshakes;
+    }
     GatheringStream strm(sock, toMs(read_timeout_sec_, read_timeout_usec_),
-                         toMs(write_timeout_sec_, write_timeout_usec_));
+                         toMs(write_timeout_sec_, write_timeout_usec_), ssl);
     t_current = &strm;
     bool ret = false;
-    for (size_t left = keep_alive_max_count_; left > 0 && waitForNextRequest(sock); --left) {
+    for (size_t left = keep_alive_max_count_; left > 0 && waitForNextRequest(sock, ssl); --left) {
         bool closed = false;
         ret = process_request(strm, left == 1, closed, nullptr);
         if (!strm.flush()) ret = false;
         if (!ret || closed) break;
     }
     t_current = nullptr;
+    if (ssl) {
+        SSL_shutdown(ssl);
+        SSL_free(ssl);
+        ERR_clear_error();
+    }
     ::shutdown(sock, SHUT_RDWR);
     ::close(sock);
     return ret;

@@ -2,7 +2,11 @@
 // on a TCP_NODELAY socket.
 #pragma once
 
+#include <atomic>
 #include <httplib.h>
+#include <string>
+
+typedef struct ssl_ctx_st SSL_CTX;
 
 namespace sim {
 
@@ -17,6 +21,17 @@ class HttpServer : public httplib::Server {
     static bool flushReply();
 
     HttpServer();
+    ~HttpServer() override;
+
+    // Serves TLS with the PEM certificate (chain) and key of these files, on every connection from now on.
+    // False, with the reason, when they cannot be used.
+    bool enableTls(const std::string &certFile, const std::string &keyFile, std::string &error);
+    bool tls() const { return m_ctx != nullptr; }
+
+    // Connections accepted, and TLS handshakes completed, since the start: a client that keeps its
+    // connections alive makes one handshake per connection, not one per request.
+    long connectionsAccepted() const { return m_connections; }
+    long tlsHandshakes() const { return m_handshakes; }
 
     // Once bound: room for many connection attempts at once. httplib listens with a queue of 5, so a client
     // that opens a dozen connections together (a burst of polls) has the rest of its attempts dropped and
@@ -26,7 +41,11 @@ class HttpServer : public httplib::Server {
   private:
     bool process_and_close_socket(socket_t sock) override;
     // Waits until the client sends the next request, the keep-alive time runs out or the server stops.
-    bool waitForNextRequest(socket_t sock) const;
+    bool waitForNextRequest(socket_t sock, void *ssl) const;
+
+    SSL_CTX *m_ctx = nullptr;
+    std::atomic<long> m_connections{0};
+    std::atomic<long> m_handshakes{0};
 };
 
 } // namespace sim

@@ -17,7 +17,8 @@ namespace {
 void usage() {
     std::cerr << "usage: quorvane-sim [--port N] [--db FILE] [--seed N] [--sms-delay MIN_MS-MAX_MS]\n"
                  "                    [--packages DIR] [--signing-key FILE] [--package-version V]\n"
-                 "                    [--sms-encoding percent|percent-u|json]\n";
+                 "                    [--sms-encoding percent|percent-u|json]\n"
+                 "                    [--tls-cert FILE --tls-key FILE]\n";
 }
 
 bool parseInt(const std::string &s, long long lo, long long hi, long long &out) {
@@ -78,6 +79,10 @@ int main(int argc, char **argv) {
             auto e = sim::parseSmsEncoding(value());
             if (!e) return usage(), 2;
             opt.smsEncoding = *e;
+        } else if (a == "--tls-cert") {
+            opt.tlsCert = value();
+        } else if (a == "--tls-key") {
+            opt.tlsKey = value();
         } else if (a == "--help" || a == "-h") {
             usage();
             return 0;

@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 #include <sys/socket.h>
 
 namespace sim {
@@ -109,6 +110,12 @@ Simulator::Simulator(const Options &opt)
     createSchema(*m_db);
     if (!hasData(*m_db)) loadDemo(*m_db);
     m_service = std::make_unique<Service>(*m_db, m_rng, m_settings);
+    if (!opt.tlsCert.empty() || !opt.tlsKey.empty()) {
+        std::string error;
+        if (opt.tlsCert.empty() || opt.tlsKey.empty())
+            throw std::runtime_error("TLS needs both a certificate and a key");
+        if (!m_svr.enableTls(opt.tlsCert, opt.tlsKey, error)) throw std::runtime_error(error);
+    }
 
     // Each kept-alive connection holds a thread for as long as it lives: room for a client that spreads its
     // polls over many connections, beside the tests' own.
@@ -237,7 +244,7 @@ bool Simulator::applyFault(const std::string &key, const Request &req, Response 
         }
         return false; // delayed, or released from a hang: answer normally
     }
-    if (f.mode == "truncate" || f.mode == "trickle") {
+    if (f.mode == "truncate" || f.mode == "trickle" || f.mode == "drop") {
         reshape = f;
         return false;
     }
@@ -320,6 +327,15 @@ void Simulator::dispatch(const Request &req, Response &res) {
     logRequest(req);
     std::optional<Fault> reshape;
     serve(req, res, reshape);
+    if (reshape && reshape->mode == "drop") {
+        // The call has been carried out (a rent rented, a transfer moved money); its answer is lost as the
+        // connection ends before any byte of it.
+        closeConnectionOf(req);
+        res = Response();
+        res.status = 500;
+        res.set_header("Connection", "close");
+        return;
+    }
     if (reshape) reshapeReply(*reshape, res);
 }
 
@@ -609,6 +625,10 @@ void Simulator::control(const Request &req, Response &res) {
 
     if (what == "health" && get) {
         reply({{"ok", true}, {"port", m_port}});
+    } else if (what == "connections" && get) {
+        reply({{"connections", m_svr.connectionsAccepted()},
+               {"tls", m_svr.tls()},
+               {"tls_handshakes", m_svr.tlsHandshakes()}});
     } else if (what == "reset" && post) {
         {
             std::lock_guard<std::mutex> lk(m_mx);
@@ -650,8 +670,8 @@ void Simulator::control(const Request &req, Response &res) {
                          {"count", f.remaining}});
         reply(a);
     } else if (what == "fault" && post) {
-        static const std::vector<std::string> modes = {"delay",     "hang", "status",   "html", "close",
-                                                       "malformed", "raw",  "truncate", "huge", "trickle"};
+        static const std::vector<std::string> modes = {"delay", "hang",     "status", "html",    "close", "malformed",
+                                                       "raw",   "truncate", "huge",   "trickle", "drop"};
         auto method = str("method"), mode = str("mode"), fbody = str("body");
         auto ms = integer("ms", 0), status = integer("status", 500), count = integer("count", 0);
         auto size = integer("size", Fault().size);
@@ -660,7 +680,7 @@ void Simulator::control(const Request &req, Response &res) {
             *status < 100 || *status > 599 || !count || *count < 0 || !fbody || !size || *size < 0 ||
             *size > (int64_t(1) << 32)) {
             bad("expected {\"method\": name or \"*\", \"mode\": delay|hang|status|html|close|malformed|raw|"
-                "truncate|huge|trickle, \"ms\"?, \"status\"?, \"d\"?, \"body\"?, \"size\"?, \"count\"?}");
+                "truncate|huge|trickle|drop, \"ms\"?, \"status\"?, \"d\"?, \"body\"?, \"size\"?, \"count\"?}");
             return;
         }
         Fault f;

@@ -33,6 +33,7 @@ struct Options {
         signingKey; // text of a minisign secret key without password; signs packages lacking a .minisig
     std::string packageVersion = "2.0"; // the release those signatures vouch for
     SmsEncoding smsEncoding = SmsEncoding::Percent;
+    std::string tlsCert, tlsKey; // PEM files: both given, every connection is TLS
 };
 
 struct Fault {

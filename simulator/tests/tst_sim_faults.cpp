@@ -144,6 +144,21 @@ SIM_TEST(replyFaultsTable) {
     }
 }
 
+SIM_TEST(dropCarriesTheCallOutAndLosesItsAnswer) {
+    // The call is served, and the connection ends before any byte of the answer: a client that resent it
+    // would have it done twice.
+    Sim &s = shared();
+    std::string c = s.login("demo001");
+    CHECK_EQ(fault(s, {{"method", "GetUserInfo"}, {"mode", "drop"}, {"count", 1}}).value("ok", false), true);
+    RawReply r = rawCall(s.port(), "GetUserInfo", c, 5000);
+    CHECK(r.closed);
+    CHECK(r.head.empty());
+    CHECK(r.body.empty());
+    // Once only: the next call is answered.
+    CHECK(s.call("GetUserInfo", nullptr, c).inner().contains("Money"));
+    CHECK(!s.login("demo002").empty());
+}
+
 SIM_TEST(truncateAnnouncesMoreThanItSendsAndCloses) {
     Sim &s = shared();
     std::string c = s.login("demo001");

@@ -1,5 +1,6 @@
 #include "core/platform/Installation.h"
 #include "core/platform/Prompts.h"
+#include "core/service/TlsConfig.h"
 #include "ui/funds/TransferDialog.h"
 #include "ui/funds/WithdrawalDialog.h"
 #include "ui/platform/DesktopNotifier.h"
@@ -19,6 +20,8 @@ int main(int argc, char *argv[]) {
     // Nothing on screen draws with OpenGL: no shared context is asked for, so none is made at start-up.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
+    // Every TLS connection, Qt Network's included, checks peers against the system store and caFile.
+    qv::net::installTlsConfiguration();
     // The program ends by its own rules (the main window decides), not when its last window closes.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

@@ -25,7 +25,7 @@ struct CommandDef {
 
 const QList<OptionDef> &globalOptions() {
     static const QList<OptionDef> options = {
-        {"host", "HOST[:PORT]",
+        {"host", "[https://]HOST[:PORT]",
          "the service host; default: the session's host, or at log-in the program's host list "
          "(quorvane.ini, where the client reads it) probed like the client does"},
         {"json", nullptr, "one JSON object per result line"},
@@ -278,7 +278,8 @@ QString generalHelp() {
         "\nResults go to standard output, errors to standard error with the service's message.\n"
         "Exit codes: 0 success, 1 usage (or not logged in), 2 refused by the service, 3 time-out, 4 "
         "network,\n"
-        "5 an SMS without a code (wait).\n"
+        "5 an SMS without a code (wait), 6 no answer to a rent or send that may have been done all the "
+        "same.\n"
         "Run 'quorvane-cli help COMMAND' for the options of a command.\n");
     return text;
 }

@@ -16,6 +16,7 @@ enum Exit : int {
     ExitTimeout = 3, // nothing came in the time given
     ExitNetwork = 4, // no usable answer from the service
     ExitNoCode = 5,  // an SMS came, but no code could be taken out of it
+    ExitUnknown = 6, // a rent, send or money move got no answer: it may have been done
 };
 
 // One command line, parsed. Options are stored without their leading dashes.

@@ -1,4 +1,5 @@
 #include "cli/CliRunner.h"
+#include "core/service/ServiceOrigin.h"
 
 #include "core/codes/CodePageLogic.h"
 #include "core/codes/NumberTask.h"
@@ -20,6 +21,9 @@
 #include <QUrl>
 #include <algorithm>
 #include <limits>
+#ifdef Q_OS_UNIX
+#include <csignal>
+#endif
 
 namespace qv::cli {
 
@@ -40,7 +44,45 @@ QString oneLine(QString s) {
     return s;
 }
 
+// Plain output shows service text as text: control characters other than tab and line end (terminal escape
+// sequences, a bell, a carriage return that overwrites the line) become U+FFFD.
+QString plainText(QString s) {
+    for (QChar &c : s) {
+        const char16_t u = c.unicode();
+        const bool control = (u < 0x20 && u != u'\t' && u != u'\n') || (u >= 0x7f && u <= 0x9f);
+        if (control) c = QChar(QChar::ReplacementCharacter);
+    }
+    return s;
+}
+
 // Runs the event loop until done() holds or ms have passed; false on the time-out.
+// Holds SIGINT and SIGTERM for its life: one that comes meanwhile acts when it ends.
+class SignalsHeld {
+  public:
+    SignalsHeld() {
+#ifdef Q_OS_UNIX
+        sigset_t held;
+        sigemptyset(&held);
+        sigaddset(&held, SIGINT);
+        sigaddset(&held, SIGTERM);
+        m_active = sigprocmask(SIG_BLOCK, &held, &m_before) == 0;
+#endif
+    }
+    ~SignalsHeld() {
+#ifdef Q_OS_UNIX
+        if (m_active) sigprocmask(SIG_SETMASK, &m_before, nullptr);
+#endif
+    }
+    SignalsHeld(const SignalsHeld &) = delete;
+    SignalsHeld &operator=(const SignalsHeld &) = delete;
+
+  private:
+#ifdef Q_OS_UNIX
+    sigset_t m_before{};
+    bool m_active = false;
+#endif
+};
+
 template <class Done> bool runUntil(QEventLoop &loop, int ms, Done done) {
     if (done()) return true;
     bool timedOut = false;
@@ -126,7 +168,7 @@ int CliRunner::usage(const QString &text) {
 }
 
 int CliRunner::fail(int code, const QString &text) {
-    m_err << "quorvane-cli: " << text << '\n';
+    m_err << "quorvane-cli: " << plainText(text) << '\n';
     m_err.flush();
     return code;
 }
@@ -143,25 +185,25 @@ void CliRunner::result(const QJsonObject &json, const QString &plain) {
     if (m_json)
         m_out << QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)) << '\n';
     else
-        m_out << plain << '\n';
+        m_out << plainText(plain) << '\n';
     m_out.flush();
 }
 
 bool CliRunner::resolveRoot(QString *root, int *exitCode) {
     if (m_args.has(QStringLiteral("host"))) {
-        QString host = m_args.value(QStringLiteral("host")).trimmed();
-        if (host.startsWith(QLatin1String("http://"))) host = host.mid(7);
-        while (host.endsWith(QLatin1Char('/')))
-            host.chop(1);
-        const QUrl url(QStringLiteral("http://") + host + QLatin1Char('/'), QUrl::StrictMode);
-        if (host.isEmpty() || !url.isValid() || url.host().isEmpty() || url.path() != QLatin1String("/") ||
-            !url.userInfo().isEmpty() || host.contains(QLatin1Char('/')) || host.contains(QLatin1Char('?')) ||
-            host.contains(QLatin1Char('#'))) {
+        const QString host = m_args.value(QStringLiteral("host"));
+        const qv::net::ServiceOrigin origin = qv::net::ServiceOrigin::parse(host);
+        if (!origin.isValid()) {
             *exitCode =
-                usage(QStringLiteral("--host takes a host name with an optional port, e.g. 127.0.0.1:8080"));
+                usage(QStringLiteral("--host takes a host name with an optional port, e.g. 127.0.0.1:8080, "
+                                     "or https://host[:port] for a service over TLS"));
             return false;
         }
-        *root = QStringLiteral("http://") + host + QLatin1Char('/');
+        if (AppSettings::instance().requireTls && !origin.isTls()) {
+            *exitCode = fail(ExitNetwork, TCheckHost::plainRefusedText(host.trimmed()));
+            return false;
+        }
+        *root = origin.rootUrl();
         return true;
     }
     // As the client starts: the program's host list, the first that answers the probe (else the last one, and
@@ -175,7 +217,16 @@ bool CliRunner::resolveRoot(QString *root, int *exitCode) {
     QObject::connect(&probe, &TCheckHost::finished, &loop, &QEventLoop::quit);
     while (!probe.isFinished())
         loop.exec();
-    *root = QStringLiteral("http://") + probe.UseHost + QLatin1Char('/');
+    if (!probe.hostAnswered() && !probe.refusals().isEmpty()) {
+        for (const QString &text : probe.refusals())
+            m_err << "quorvane-cli: " << text << '\n';
+        m_err.flush();
+        if (probe.rootUrl().isEmpty()) {
+            *exitCode = ExitNetwork;
+            return false;
+        }
+    }
+    *root = probe.rootUrl();
     return true;
 }
 
@@ -187,13 +238,18 @@ bool CliRunner::openSession(int *exitCode) {
     }
     QString root = m_session.rootUrl;
     if (m_args.has(QStringLiteral("host")) && !resolveRoot(&root, exitCode)) return false;
+    // A session made over plain HTTP before TLS was demanded goes on only over TLS.
+    if (AppSettings::instance().requireTls && !qv::net::ServiceOrigin::parse(root).isTls()) {
+        *exitCode = fail(ExitNetwork, TCheckHost::plainRefusedText(root));
+        return false;
+    }
     m_code->setmHost(m_session.rootUrl);
     m_code->setSessionCookies(m_session.cookie);
     // Another host given on the command line gets no cookie of this session.
     m_code->setmHost(root);
     auto &a = app();
     a.rootUrl = root;
-    a.sessionCookie = root == m_session.rootUrl ? m_session.cookie : QString();
+    a.sessionCookie = qv::net::sameOrigin(QUrl(root), QUrl(m_session.rootUrl)) ? m_session.cookie : QString();
     m_user.UserName = m_session.user;
     return true;
 }
@@ -433,11 +489,23 @@ int CliRunner::rent() {
     p.cy = area[1];
     p.way = QStringLiteral("0");
     p.size = QString::number(count);
+    // Ctrl-C or a TERM while the rent is on its way would lose numbers the service rents and charges: the
+    // request runs to its end, what it rented is printed and saved, and only then does the signal act.
+    const SignalsHeld held;
     const tUserInfo r = m_code->GetMobNum(p);
-    if (r.RetMob == QLatin1String("-1")) return callFailed();
+    if (r.RetMob == QLatin1String("-1")) {
+        if (m_code->lastEnd() != TCode::CallEnd::Answered && m_code->lastOutcomeUnknown())
+            return fail(
+                ExitUnknown,
+                QStringLiteral("no answer to the rent: numbers may be rented and charged all the same; "
+                               "'quorvane-cli release --all' frees them (%1)")
+                    .arg(m_code->CodeErrMsg));
+        return callFailed();
+    }
 
     // The numbers are rented and charged for: they are printed before anything else can go wrong.
     const QStringList numbers = codepage::splitRentedNumbers(r.RetMob);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     for (const QString &n : numbers) {
         result({{QStringLiteral("number"), n},
                 {QStringLiteral("project"), pid},
@@ -445,6 +513,7 @@ int CliRunner::rent() {
                 {QStringLiteral("lockMoney"), r.LockMoney}},
                n);
         m_session.numbers.insert(n, pid);
+        m_session.rentedAt.insert(n, now);
     }
     saveSession(); // without it, wait and send need --project; the numbers are out already
     return ExitOk;
@@ -474,6 +543,8 @@ int CliRunner::wait() {
     QObject::connect(&task, &TMobTask::pollChanged, &loop, [&] {
         if (task.ended()) loop.quit();
     });
+    // An SMS charged to an earlier wait that gave up is in the records: looked for first, from the rent on.
+    task.followRentedSince(m_session.rentedAt.value(number));
     runUntil(loop, limitMs, [&] { return arrived || task.ended(); });
     const bool pollFailed = task.pollFailed();
     task.Stop();
@@ -505,6 +576,7 @@ int CliRunner::release() {
         const tUserInfo r = m_code->RelaseMob(QString());
         if (!r.IsDispoe) return callFailed();
         m_session.numbers.clear();
+        m_session.rentedAt.clear();
         saveSession();
         result({{QStringLiteral("released"), QStringLiteral("all")},
                 {QStringLiteral("money"), r.Money},
@@ -519,6 +591,7 @@ int CliRunner::release() {
         const tUserInfo r = m_code->RelaseMob(number);
         if (r.IsDispoe) {
             m_session.numbers.remove(number);
+            m_session.rentedAt.remove(number);
             result({{QStringLiteral("number"), number},
                     {QStringLiteral("released"), true},
                     {QStringLiteral("money"), r.Money},
@@ -526,7 +599,17 @@ int CliRunner::release() {
                    QStringLiteral("%1 released").arg(number));
             continue;
         }
-        if (m_code->releaseNotHeld()) m_session.numbers.remove(number);
+        if (m_code->releaseNotHeld()) {
+            // Not (or no longer) held: a release whose answer was lost freed it already. Done, as the window
+            // says.
+            m_session.numbers.remove(number);
+            m_session.rentedAt.remove(number);
+            result({{QStringLiteral("number"), number},
+                    {QStringLiteral("released"), true},
+                    {QStringLiteral("held"), false}},
+                   QStringLiteral("%1 is no longer held").arg(number));
+            continue;
+        }
         const int code = m_code->lastEnd() == TCode::CallEnd::Answered ? ExitRefused : ExitNetwork;
         fail(code, number + QStringLiteral(": ") + m_code->CodeErrMsg);
         worst = qMax(worst, code);
@@ -569,7 +652,13 @@ int CliRunner::send() {
     task.HideSend(1);
     enum class End { None, Delivered, DeliveryFailed, Refused, NoAnswer } end = End::None;
     QString reason;
+    bool unknown = false; // the send got no answer after it went out: the delivery state tells
     QObject::connect(&task, &TMobTask::sendReplied, &task, [&](bool readable, int code) {
+        if (!readable && task.smsSent()) {
+            unknown = true;
+            reason = m_prompts.lastNotice;
+            return;
+        }
         if (!readable)
             end = End::NoAnswer;
         else if (!codepage::sendReplyKeepsPolling(code))
@@ -583,7 +672,7 @@ int CliRunner::send() {
             end = End::Delivered;
         else if (code == 2)
             end = End::DeliveryFailed;
-        if (end == End::NoAnswer) reason = m_prompts.lastNotice;
+        if (end == End::NoAnswer && !unknown) reason = m_prompts.lastNotice;
     });
     QEventLoop loop;
     QObject::connect(&task, &TMobTask::sendReplied, &loop, &QEventLoop::quit);
@@ -605,10 +694,11 @@ int CliRunner::send() {
     case End::Refused:
         return fail(ExitRefused, reason);
     case End::NoAnswer:
-        return fail(ExitNetwork, reason);
+        return fail(unknown ? ExitUnknown : ExitNetwork, reason);
     case End::None:
         break;
     }
+    if (unknown) return fail(ExitUnknown, reason);
     return fail(ExitTimeout,
                 QStringLiteral("the delivery of the SMS from %1 was not reported in time").arg(number));
 }

@@ -73,6 +73,12 @@ bool CliSession::load(const QString &path, QString *error, bool *missing) {
     const QJsonObject nums = o.value(QLatin1String("numbers")).toObject();
     for (auto it = nums.begin(); it != nums.end(); ++it)
         numbers.insert(it.key(), it.value().toString());
+    rentedAt.clear();
+    const QJsonObject times = o.value(QLatin1String("rentedAt")).toObject();
+    for (auto it = times.begin(); it != times.end(); ++it) {
+        const QDateTime t = QDateTime::fromString(it.value().toString(), Qt::ISODate);
+        if (t.isValid() && numbers.contains(it.key())) rentedAt.insert(it.key(), t.toUTC());
+    }
     if (!doc.isObject() || rootUrl.isEmpty()) {
         if (error)
             *error =
@@ -99,10 +105,14 @@ bool CliSession::save(const QString &path, QString *error) const {
     QJsonObject nums;
     for (auto it = numbers.begin(); it != numbers.end(); ++it)
         nums.insert(it.key(), it.value());
+    QJsonObject times;
+    for (auto it = rentedAt.begin(); it != rentedAt.end(); ++it)
+        if (numbers.contains(it.key())) times.insert(it.key(), it.value().toUTC().toString(Qt::ISODate));
     const QJsonObject o{{QStringLiteral("user"), user},
                         {QStringLiteral("host"), rootUrl},
                         {QStringLiteral("cookie"), cookie},
-                        {QStringLiteral("numbers"), nums}};
+                        {QStringLiteral("numbers"), nums},
+                        {QStringLiteral("rentedAt"), times}};
     QSaveFile f(path);
     // The new file is closed to others before anything is written into it; the rename keeps the mode.
     const bool ok = f.open(QIODevice::WriteOnly) && f.setPermissions(kOwnerOnly) &&

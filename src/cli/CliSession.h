@@ -1,6 +1,7 @@
 #pragma once
 // CliSession: what quorvane-cli keeps between its runs (user, host, session cookie, rented numbers), in a
 // file that only its owner can read.
+#include <QDateTime>
 #include <QMap>
 #include <QString>
 
@@ -10,9 +11,10 @@ namespace qv::cli {
 // the log-in, and the file is written readable and writable by its owner only.
 struct CliSession {
     QString user;
-    QString rootUrl;                // "http://" + host + "/", the host the cookie belongs to
-    QString cookie;                 // the "Cookie" header text of the session
-    QMap<QString, QString> numbers; // numbers rented with this session -> their project
+    QString rootUrl;                   // "http://" + host + "/", the host the cookie belongs to
+    QString cookie;                    // the "Cookie" header text of the session
+    QMap<QString, QString> numbers;    // numbers rented with this session -> their project
+    QMap<QString, QDateTime> rentedAt; // the same numbers -> when they were rented (UTC)
 
     // $XDG_CONFIG_HOME/quorvane/cli-session.json (the platform's config folder elsewhere).
     static QString defaultPath();

@@ -219,7 +219,8 @@ void TestCodeFlow::closedConnectionSendsOnce() {
         QTRY_VERIFY(done);
     }
     if (method != "SendSms") QCOMPARE(int(code.lastEnd()), int(TCode::CallEnd::NoReply));
-    QTest::qWait(500); // a resend would arrive now
+    // A resend is decided before the call ends; one more call answered after it shows the log holds all.
+    QVERIFY(!code.GetUserInfos().Money.isEmpty());
     int seen = 0;
     for (const QJsonValue &e : QJsonDocument::fromJson(sim.control("GET", "_sim/log")).array())
         if (e.toObject().value("path").toString().endsWith("/" + method)) ++seen;

@@ -21,6 +21,7 @@
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -215,6 +216,10 @@ void TestFaultMatrix::setFault(const QString &method, const QString &mode) {
         f.insert("mode", "status"), f.insert("status", 500);
     else if (mode == QLatin1String("trickle"))
         f.insert("mode", "trickle"), f.insert("ms", 200);
+    else if (mode == QLatin1String("late")) // the service answers (and acts) after the client gave up
+        f.insert("mode", "delay"), f.insert("ms", kReplyLimitMs + 1000);
+    else if (mode == QLatin1String("dropped after answer")) // carried out, the answer lost
+        f.insert("mode", "drop");
     else
         f.insert("mode", mode);
     bool ok = false;
@@ -561,10 +566,17 @@ const TestFaultMatrix::Call &TestFaultMatrix::call(const QString &name) {
 void TestFaultMatrix::faultThenRecovery_data() {
     QTest::addColumn<QString>("callName");
     QTest::addColumn<QString>("mode");
-    const QStringList modes = {
-        QStringLiteral("refused"),   QStringLiteral("hang"),     QStringLiteral("status 500"),
-        QStringLiteral("html"),      QStringLiteral("truncate"), QStringLiteral("huge"),
-        QStringLiteral("malformed"), QStringLiteral("close"),    QStringLiteral("trickle")};
+    const QStringList modes = {QStringLiteral("refused"),
+                               QStringLiteral("hang"),
+                               QStringLiteral("status 500"),
+                               QStringLiteral("html"),
+                               QStringLiteral("truncate"),
+                               QStringLiteral("huge"),
+                               QStringLiteral("malformed"),
+                               QStringLiteral("close"),
+                               QStringLiteral("trickle"),
+                               QStringLiteral("late"),
+                               QStringLiteral("dropped after answer")};
     for (const QString &c : callNames())
         for (const QString &mode : modes)
             QTest::newRow(qPrintable(c + QLatin1String(" / ") + mode)) << c << mode;
@@ -585,6 +597,7 @@ void TestFaultMatrix::faultThenRecovery() {
     c.prepare();
     if (QTest::currentTestFailed()) return;
     const QString input = c.input();
+    sim.control("POST", QStringLiteral("_sim/log/clear"), "");
     setFault(c.method, mode);
     env->prompts.clear();
 
@@ -617,6 +630,14 @@ void TestFaultMatrix::faultThenRecovery() {
         QCOMPARE(c.shown(), want);
     else
         QVERIFY2(env->prompts.texts().contains(want), qPrintable(promptsText()));
+
+    // Carried out, its answer lost on the way: only a pure query may have gone out again.
+    if (mode == QLatin1String("dropped after answer") && !qv::net::callPolicy(c.method).mayResend()) {
+        int received = 0;
+        for (const QJsonValue &e : QJsonDocument::fromJson(sim.control("GET", "_sim/log")).array())
+            received += e.toObject().value("path").toString().endsWith(QLatin1Char('/') + c.method);
+        QCOMPARE(received, 1);
+    }
 
     // The fault is cleared: the same call works.
     clearFault(mode);

@@ -206,6 +206,7 @@ void TestFundsFlow::transferBetweenUsers() {
     // The service's refusal for a wrong safe password.
     onModal([](QDialog *d) {
         auto *dlg = qobject_cast<TfmToUser *>(d);
+        dlg->rznmrcdtMoney->setValue(10.5); // blank after the success
         dlg->rzdtPwd->setText("wrong");
         QTest::mouseClick(dlg->rzbtn1, Qt::LeftButton);
     });

@@ -211,7 +211,7 @@ void TestRecordsFlow::exportAList() {
     TFmList *l = rec.list(1);
     QTRY_COMPARE(l->pager().total(), 40);
     QTest::mouseClick(l->btnExport, Qt::LeftButton);
-    QCOMPARE(prompts->lastText(), QStringLiteral("已导出40条记录"));
+    QCOMPARE(prompts->lastText(), QStringLiteral("已导出40条记录到：\n") + QDir::toNativeSeparators(path));
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = f.readAll().split('\n');

@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -161,12 +163,28 @@ bool ScriptedServer::listen() {
     return m_server->listen(QHostAddress::LocalHost, 0);
 }
 
+void ScriptedServer::useTls(const QSslConfiguration &config) {
+    delete m_server;
+    auto *tls = new QSslServer(this);
+    tls->setSslConfiguration(config);
+    m_server = tls;
+    m_tls = true;
+    // QSslServer hands a connection over once its handshake is done.
+    connect(tls, &QTcpServer::pendingConnectionAvailable, this, &ScriptedServer::onNewConnection);
+    connect(tls, &QSslServer::startedEncryptionHandshake, this, [this] { ++m_tlsStarted; });
+    connect(tls, &QSslServer::errorOccurred, this, [this](QSslSocket *sock) {
+        if (!sock->isEncrypted()) ++m_tlsFailed;
+    });
+}
+
 quint16 ScriptedServer::port() const {
     return m_server->serverPort();
 }
 
 QString ScriptedServer::baseUrl() const {
-    return QStringLiteral("http://127.0.0.1:%1/").arg(port());
+    return QStringLiteral("%1://127.0.0.1:%2/")
+        .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"))
+        .arg(port());
 }
 
 QString ScriptedServer::url(const QString &path) const {
@@ -259,6 +277,7 @@ quint16 ScriptedServer::silentPort() {
 
 void ScriptedServer::onNewConnection() {
     while (QTcpSocket *sock = m_server->nextPendingConnection()) {
+        if (m_tls) ++m_tlsDone;
         auto *c = new Conn;
         c->setParent(this);
         c->sock = sock;

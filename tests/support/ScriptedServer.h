@@ -10,6 +10,7 @@
 #include <QQueue>
 #include <QString>
 
+class QSslConfiguration;
 class QTcpServer;
 class QTcpSocket;
 
@@ -96,8 +97,14 @@ class ScriptedServer : public QObject {
     ~ScriptedServer() override;
 
     bool listen(); // 127.0.0.1, a free port; true on success
+    // Serves TLS with this configuration (its certificate and key) on every connection; before listen().
+    // Requests are recorded only once the handshake has succeeded.
+    void useTls(const QSslConfiguration &config);
+    int tlsHandshakesStarted() const { return m_tlsStarted; }
+    int tlsHandshakesDone() const { return m_tlsDone; }     // = connections accepted over TLS
+    int tlsHandshakesFailed() const { return m_tlsFailed; } // refused by the client, or broken off
     quint16 port() const;
-    QString baseUrl() const;                // "http://127.0.0.1:<port>/"
+    QString baseUrl() const;                // "http://127.0.0.1:<port>/", "https://…" with TLS
     QString url(const QString &path) const; // baseUrl() + path without its leading "/"
 
     void route(const QByteArray &path, const ScriptedResponse &r);
@@ -146,6 +153,8 @@ class ScriptedServer : public QObject {
     QList<RecordedRequest> m_requests;
     QList<Conn *> m_conns;
     int m_connectionsAccepted = 0;
+    bool m_tls = false;
+    int m_tlsStarted = 0, m_tlsDone = 0, m_tlsFailed = 0;
 };
 
 } // namespace qvtest

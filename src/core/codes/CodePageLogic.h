@@ -1,6 +1,8 @@
 #pragma once
-// Window-free rules of the code page and the number task frames: reply reading, body building, the small
-// text rules of the page. Everything here is pure and runs without a window.
+// Window-free rules of the code page and the number task frames: the small text rules of the page. Everything
+// here is pure and runs without a window.
+#include "core/service/PollReplies.h"
+#include "core/service/Records.h"
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
@@ -11,30 +13,17 @@ namespace qv::codepage {
 // Reply members are read with codejson::intReading / codejson::textReading and body values escaped with
 // codejson::escape (core/service/Records.h), exactly as the service client does.
 
-// Decodes an SMS poll reply before it is parsed: "%XX" gives a byte, "%uXXXX" a UTF-16 unit written as UTF-8,
-// an escape with non-hexadecimal digits gives nothing; the bytes are read as UTF-8. Characters outside ASCII
-// that arrive unescaped are kept as they are, and a "%u" surrogate pair gives its one character.
-QString percentDecode(const QString &reply);
-
-// The inner object of a reply: {"d": "<JSON object text>"}.
-struct InnerReply {
-    bool readable = false; // false: empty reply, or not the JSON expected
-    int code = 0;          // integer reading of "code" (missing: 0)
-    QString data;          // text reading of "data"
-};
-InnerReply readInnerReply(const QString &reply);
-// An SMS poll reply: percent-decoded first, then read as above.
-InnerReply readMsgReply(const QString &reply);
-// The two readings readInnerReply chooses from, open for the checks that compare them. The lean one knows
-// only the usual shape ({"d":"{\"code\":<int>,\"data\":\"<text>\"}"}, other members plain values) and answers
-// false for anything else; the general one parses with QJsonDocument. Where the lean one answers, both agree.
-bool readInnerReplyLean(QStringView reply, InnerReply *out);
-InnerReply readInnerReplyGeneral(const QString &reply);
-
-// Bodies of the frame's own requests.
-QString sendSmsBody(const QString &pid, const QString &mob, const QString &recvMob, const QString &msg);
-QString sendStatBody(const QString &pid, const QString &mob);
-QString getMsgBody(const QString &pid, const QString &mob); // tGetMsgParam with o "1"
+// The poll replies are read in core/service (PollReplies), the frame's bodies are records (Records); the
+// names stay reachable here for the page's code.
+using qv::service::getMsgBody;
+using qv::service::InnerReply;
+using qv::service::percentDecode;
+using qv::service::readInnerReply;
+using qv::service::readInnerReplyGeneral;
+using qv::service::readInnerReplyLean;
+using qv::service::readMsgReply;
+using qv::service::sendSmsBody;
+using qv::service::sendStatBody;
 
 // The notice for a "SendSms" reply code, and whether the delivery-state polling goes on after it.
 QString sendReplyNotice(int code);

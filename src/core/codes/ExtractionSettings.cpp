@@ -13,11 +13,6 @@ bool isBlank(QChar c) {
     return c.unicode() <= 0x20 || c.unicode() == 0x3000;
 }
 
-bool isAsciiLetter(QChar c) {
-    const char16_t u = c.unicode();
-    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
-}
-
 // The bracket forms a sender signature comes in.
 struct BracketPair {
     QChar open;
@@ -37,22 +32,6 @@ bool isSignature(QStringView inner, qint8 codeType) {
     for (QChar c : inner)
         if (!TSysInfo::isCodeChar(c, codeType)) return true;
     return false;
-}
-
-// The first place where k stands as a word of its own (a Latin keyword is not found inside "barcode"), any
-// case; -1 when nowhere.
-qsizetype findWord(const QString &s, const QString &k) {
-    const bool latin = !k.isEmpty() && isAsciiLetter(k.front());
-    qsizetype from = 0;
-    while (true) {
-        const qsizetype at = s.indexOf(k, from, Qt::CaseInsensitive);
-        if (at < 0 || !latin) return at;
-        const qsizetype end = at + k.size();
-        const bool startOk = at == 0 || !isAsciiLetter(s[at - 1]);
-        const bool endOk = end >= s.size() || !isAsciiLetter(s[end]);
-        if (startOk && endOk) return at;
-        from = at + 1;
-    }
 }
 
 } // namespace
@@ -79,7 +58,8 @@ void TSysInfo::setGetKey(const QString &value) {
     _GetKey = value;
 }
 
-QString TSysInfo::codeNear(const QString &s, qsizetype at, qsizetype len, qint8 type, bool *found) {
+QString TSysInfo::codeNear(const QString &s, qsizetype at, qsizetype len, qint8 type, bool *found,
+                           qsizetype *where) {
     // Forward: skip what cannot be part of a code, then take the unbroken run.
     qsizetype i = at + len;
     int forwardDistance = 0;
@@ -108,29 +88,31 @@ QString TSysInfo::codeNear(const QString &s, qsizetype at, qsizetype len, qint8 
     if (!*found) return {};
 
     QString candidate;
+    qsizetype start = -1;
     bool haveCandidate = false;
     if (isPreferred(forward)) {
         candidate = forward;
+        start = fStart;
         haveCandidate = true;
     }
     if (isPreferred(backward)) {
         // At equal distance the run before the keyword wins.
         if (!haveCandidate || backwardDistance <= forwardDistance) {
             candidate = backward;
+            start = j + 1;
             haveCandidate = true;
         }
     }
-    if (!haveCandidate) candidate = forward.isEmpty() ? backward : forward;
+    if (!haveCandidate) {
+        candidate = forward.isEmpty() ? backward : forward;
+        start = forward.isEmpty() ? j + 1 : fStart;
+    }
+    if (where) *where = start;
     return candidate;
 }
 
 QStringList TSysInfo::commonKeywords() {
-    return {QStringLiteral("验证码"),
-            QStringLiteral("校验码"),
-            QStringLiteral("动态码"),
-            QStringLiteral("确认码"),
-            QStringLiteral("verification code"),
-            QStringLiteral("code")};
+    return qv::codes::commonKeywords();
 }
 
 QString TSysInfo::withoutSignatures(const QString &text, qint8 codeType) {
@@ -169,35 +151,47 @@ QString TSysInfo::withoutSignatures(const QString &text, qint8 codeType) {
     return s;
 }
 
-QString TSysInfo::GetCodeBySms(const QString &str) const {
+QString TSysInfo::plainCode(const QString &str, qv::codes::CodePick *pick) const {
     if (str.isEmpty()) return {};
     QString s = str;
+    qsizetype dropped = 0;
     // The digits of a bracketed sender number are never searched.
     if (s.contains(QStringLiteral("[发送号码"))) {
         const qsizetype close = s.indexOf(QLatin1Char(']'));
-        if (close >= 0) s.remove(0, close + 1);
+        if (close >= 0) {
+            s.remove(0, close + 1);
+            dropped = close + 1;
+        }
     }
-    const qint8 type = CodeType;
-    if (SmartCode) s = withoutSignatures(s, type);
-
     for (const QString &k : SLKey) {
         if (k.isEmpty()) continue;
         const qsizetype at = s.indexOf(k, 0, Qt::CaseSensitive);
         if (at < 0) continue;
         bool found = false;
-        const QString code = codeNear(s, at, k.size(), type, &found);
-        if (found) return code;
-    }
-    if (!SmartCode) return {};
-
-    // The common keywords the user did not list; the Latin ones in any case, as whole words.
-    for (const QString &k : commonKeywords()) {
-        if (SLKey.contains(k)) continue;
-        const qsizetype at = findWord(s, k);
-        if (at < 0) continue;
-        bool found = false;
-        const QString code = codeNear(s, at, k.size(), type, &found);
-        if (found) return code;
+        qsizetype where = -1;
+        const QString code = codeNear(s, at, k.size(), CodeType, &found, &where);
+        if (!found) continue;
+        if (pick) {
+            pick->code = code;
+            pick->codeStart = dropped + where;
+            pick->codeLength = code.size();
+            pick->keywordStart = dropped + at;
+            pick->keywordLength = k.size();
+        }
+        return code;
     }
     return {};
+}
+
+QString TSysInfo::GetCodeBySms(const QString &str) const {
+    if (SmartCode) return qv::codes::smartPick(str, SLKey, CodeType).code;
+    return plainCode(str, nullptr);
+}
+
+qv::codes::CodePick TSysInfo::pickCode(const QString &str) const {
+    if (SmartCode) return qv::codes::smartPick(str, SLKey, CodeType);
+    qv::codes::CodePick pick;
+    plainCode(str, &pick);
+    pick.tokens = qv::codes::codeTokens(str);
+    return pick;
 }

@@ -1,5 +1,6 @@
 #pragma once
 // TSysInfo: the code-extraction settings and GetCodeBySms.
+#include "core/codes/SmartExtraction.h"
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -22,8 +23,8 @@ class TSysInfo {
 
     // Beyond the plain extraction; each starts at its default (below), which is also what a client.cfg
     // without it loads.
-    // Smart extraction ("智能识别"): a sender signature at the start or end of the SMS is set aside before
-    // the keywords are applied, and common keywords the user did not list count as well.
+    // Smart extraction ("智能识别"): the code is chosen among the code-like tokens of the SMS by keyword
+    // (the user's first, then common ones), distance and what stands around it; see SmartExtraction.h.
     bool SmartCode = DefaultSmartCode;
     // A desktop notification for each SMS in which a frame finds a code.
     bool NotifyCode = DefaultNotifyCode;
@@ -46,11 +47,14 @@ class TSysInfo {
     // The code found in an SMS text, or an empty string. With SmartCode off this is the plain keyword
     // search; with it on, signatures are set aside first and the common keywords are tried after the user's.
     QString GetCodeBySms(const QString &str) const;
+    // The same choice with the places a window marks: the code, the keyword that led to it and every
+    // code-like token of the text (places in str).
+    qv::codes::CodePick pickCode(const QString &str) const;
 
     // Smart extraction's parts, exposed for the test dialog and the tests.
     // text without the sender signatures ("【铁路12306】", "[某某银行]") at its start and end.
     static QString withoutSignatures(const QString &text, qint8 codeType);
-    // The keywords smart extraction adds after the user's, in the order they are tried.
+    // The keywords smart extraction knows beyond the user's, strongest first.
     static QStringList commonKeywords();
 
     // The keyword list for a keyword text: full-width commas count as commas, then the text is split like a
@@ -63,7 +67,11 @@ class TSysInfo {
     static constexpr qint8 DefaultCodeType = 0;
     static constexpr bool DefaultAutoGetCode = true;
     static constexpr bool DefaultWinTop = false;
+    // A client.cfg without "smartcode" was written by a client before smart extraction: it stays plain.
     static constexpr bool DefaultSmartCode = false;
+    // A new installation (no client.cfg yet) starts with smart extraction: on the corpus of tests/data it
+    // finds every code the plain search finds, and many more.
+    static constexpr bool DefaultSmartCodeNewInstall = true;
     static constexpr bool DefaultNotifyCode = true;
     static constexpr bool DefaultCodeSound = true;
     static constexpr bool DefaultAutoCopyCode = false;
@@ -74,7 +82,9 @@ class TSysInfo {
   private:
     // The run of code characters nearest the keyword found at `at` (length len), chosen as the plain search
     // chooses; found is false when there is none on either side.
-    static QString codeNear(const QString &s, qsizetype at, qsizetype len, qint8 type, bool *found);
+    static QString codeNear(const QString &s, qsizetype at, qsizetype len, qint8 type, bool *found,
+                            qsizetype *where = nullptr);
+    QString plainCode(const QString &str, qv::codes::CodePick *pick) const;
 
     QString _GetKey;
     int _GetCodeTime = 0;

@@ -5,7 +5,9 @@
 #include "core/platform/Clock.h"
 #include "core/platform/Prompts.h"
 #include "core/platform/TaskTimer.h"
+#include "core/platform/TextUtil.h"
 #include "core/service/CallPolicy.h"
+#include "core/service/PollReplies.h"
 #include "core/service/Poster.h"
 #include "core/service/Records.h"
 #include "core/shell/AppGlobals.h"
@@ -13,6 +15,7 @@
 #include <QJsonObject>
 
 using namespace qv::codepage;
+using namespace qv::service;
 
 namespace {
 const QString kGetMsg = QStringLiteral("GetMsg");
@@ -70,6 +73,11 @@ TMobTask::~TMobTask() {
 
 bool TMobTask::busy() const {
     return m_objhttp && m_objhttp->running();
+}
+
+void TMobTask::followRentedSince(const QDateTime &rented) {
+    if (rented.isValid()) m_startTime = rented.toUTC();
+    if (!busy() && Tag != 1) askRecords();
 }
 
 void TMobTask::delayFirstPoll(int extraMs) {
@@ -246,7 +254,7 @@ void TMobTask::askRecords() {
     TGetAdjParam p;
     p.Pno = QStringLiteral("1");
     p.size = QStringLiteral("30");
-    p.Time = m_startTime.addSecs(-kRecordSlackSecs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    p.Time = qv::wireDateTimeText(m_startTime.addSecs(-kRecordSlackSecs));
     p.keywords = number;
     if (PostCmd(kRecords, p.toJson())) m_recordsStartTick = qv::clock().tickCount();
 }

@@ -27,6 +27,11 @@ class TMobTask : public QObject {
     QString number;
     bool block = false;
 
+    // A task for a number rented earlier (the command-line program's wait): its SMS records are asked for
+    // from `rented` (UTC) on, and once at once, before the first poll, so that an SMS charged to an earlier
+    // wait that gave up is found.
+    void followRentedSince(const QDateTime &rented);
+
     // Moves the first SMS poll extraMs later than one polling period after creation; nothing once polling
     // has begun or when it is off.
     void delayFirstPoll(int extraMs);

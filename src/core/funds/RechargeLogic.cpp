@@ -13,7 +13,8 @@ QString orderRefusedText() {
 
 bool orderKeyAllowed(QChar c) {
     const char16_t u = c.unicode();
-    return (u >= u'0' && u <= u'9') || u == u'.' || u == 3 || u == 8 || u == 22;
+    // Ctrl+A (1) too: without it a new number is typed after the old one instead of over it.
+    return (u >= u'0' && u <= u'9') || u == u'.' || u == 1 || u == 3 || u == 8 || u == 22;
 }
 
 tPayParam payParam(const QString &typed, int payType) {

@@ -2,11 +2,23 @@
 #include "core/funds/RecordListPager.h"
 #include "core/service/ServiceClient.h"
 #include "core/service/WaitStep.h"
+#include <QDir>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
+#include <QStandardPaths>
 
 namespace qv::funds {
+
+QString recordExportFolder() {
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!docs.isEmpty() && QDir().mkpath(docs)) return docs;
+    return QDir::homePath();
+}
+
+QString recordExportDoneText(int records, const QString &path) {
+    return QStringLiteral("已导出%1条记录到：\n%2").arg(records).arg(QDir::toNativeSeparators(path));
+}
 
 namespace {
 // A spreadsheet runs a cell that starts with one of these as a formula; a plain number ("-12.50") is none.
@@ -96,8 +108,7 @@ RecordExport::Result RecordExport::fetchAndWrite(QSaveFile &file) {
     for (int page = 1;; ++page) {
         if (m_cancelled) return Cancelled;
         pager.begin(page);
-        const tListRecord reply =
-            m_code->GetAddMoney(cmd, recordListRequest(m_tag, page, m_filter, m_locale));
+        const tListRecord reply = m_code->GetAddMoney(cmd, recordListRequest(m_tag, page, m_filter));
         if (m_cancelled || m_code->lastCallCancelled()) return Cancelled;
         if (reply.Count < 0) {
             m_error = m_code->CodeErrMsg;

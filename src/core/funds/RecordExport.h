@@ -20,6 +20,12 @@ QByteArray recordExportCsvLine(const QStringList &fields);
 // What a CSV file starts with: the UTF-8 byte-order mark, by which spreadsheet programs know the encoding.
 inline constexpr char RecordExportBom[] = "\xEF\xBB\xBF";
 
+// Where the save dialog starts: the user's documents folder, made if it is missing (a dialog given a folder
+// that does not exist opens in the program's own); the home folder when it cannot be made.
+QString recordExportFolder();
+// The notice of a finished export: how many records, and the file they went to.
+QString recordExportDoneText(int records, const QString &path);
+
 // Fetches page after page of a query through the service client and writes them to a CSV file: the kind's
 // column titles as header, one row per record with the cells as the list shows them. The file appears only
 // complete: rows go to a temporary file beside it, which replaces the target only after the last page.

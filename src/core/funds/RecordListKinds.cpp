@@ -77,14 +77,14 @@ QString recordTimeText(const QString &ms, const QLocale &locale) {
     return dateTimeText(dt, locale);
 }
 
-TGetAdjParam recordListRequest(int tag, int page, const RecordListFilter &filter, const QLocale &locale) {
+TGetAdjParam recordListRequest(int tag, int page, const RecordListFilter &filter) {
     TGetAdjParam p;
     p.Pno = QString::number(page);
     p.size = QString::number(RecordListPageSize);
     if (tag == SmsRecords) {
         if (!filter.allData) {
-            p.Time = dateTimeText(filter.start, locale);
-            p.endtime = dateTimeText(filter.end, locale);
+            p.Time = wireDateTimeText(filter.start);
+            p.endtime = wireDateTimeText(filter.end);
         }
         p.keywords = filter.keyword;
     }

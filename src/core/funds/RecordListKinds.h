@@ -51,8 +51,7 @@ struct RecordListFilter {
     QString keyword;
 };
 
-// The request of one page of a kind.
-TGetAdjParam recordListRequest(int tag, int page, const RecordListFilter &filter,
-                               const QLocale &locale = QLocale::system());
+// The request of one page of a kind; its dates go in the service's one form, not the user's.
+TGetAdjParam recordListRequest(int tag, int page, const RecordListFilter &filter);
 
 } // namespace qv::funds

@@ -160,4 +160,12 @@ QString conversionDoneText() {
     return QStringLiteral("转换成功！！");
 }
 
+QString transferAmountBlankText() {
+    return QStringLiteral("转出金额不能为空！！");
+}
+
+QString withdrawAmountBlankText() {
+    return QStringLiteral("提现金额不能为空！！");
+}
+
 } // namespace qv::funds

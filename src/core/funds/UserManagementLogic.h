@@ -60,4 +60,8 @@ QString conversionBelowText();                 // "最低100元才能转出！"
 QString conversionAmount(const QString &text); // the amount sent: the text without blanks around it
 QString conversionDoneText();                  // "转换成功！！"
 
+// A blank amount (after a successful move the dialogs blank it, so that a repeat is never one key away).
+QString transferAmountBlankText(); // "转出金额不能为空！！"
+QString withdrawAmountBlankText(); // "提现金额不能为空！！"
+
 } // namespace qv::funds

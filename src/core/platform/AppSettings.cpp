@@ -12,8 +12,10 @@ std::optional<AppSettings> g_instance;
 }
 
 AppSettings AppSettings::builtIn() {
-    return AppSettings{QStringLiteral(QV_DEFAULT_HOSTS), QStringLiteral(QV_CIPHER_KEY),
-                       QStringLiteral(QV_UPDATE_PUBLIC_KEY)};
+    AppSettings s{QStringLiteral(QV_DEFAULT_HOSTS), QStringLiteral(QV_CIPHER_KEY),
+                  QStringLiteral(QV_UPDATE_PUBLIC_KEY)};
+    s.requireTls = QV_REQUIRE_TLS;
+    return s;
 }
 
 AppSettings AppSettings::load(const QString &iniPath) {
@@ -29,6 +31,12 @@ AppSettings AppSettings::load(const QStringList &iniPaths) {
         s.defaultHosts = ini.value(QStringLiteral("hosts"), s.defaultHosts).toString();
         s.cipherKey = ini.value(QStringLiteral("cipherKey"), s.cipherKey).toString();
         s.updateKey = ini.value(QStringLiteral("updateKey"), s.updateKey).toString().trimmed();
+        const QString caFile = ini.value(QStringLiteral("caFile")).toString().trimmed();
+        if (!caFile.isEmpty()) s.caFile = QFileInfo(iniPath).dir().absoluteFilePath(caFile);
+        const QString requireTls = ini.value(QStringLiteral("requireTls")).toString().trimmed().toLower();
+        if (!requireTls.isEmpty())
+            s.requireTls = !(requireTls == QLatin1String("0") || requireTls == QLatin1String("false") ||
+                             requireTls == QLatin1String("no") || requireTls == QLatin1String("off"));
     }
     return s;
 }

@@ -40,7 +40,10 @@ Locations detect(const QString &exeDir, bool exeDirWritable, const QString &user
                  const QString &systemDir) {
     const QDir exe(exeDir);
     Locations l;
+    // A quorvane.ini put beside the program marks the folder as well: that is where such a file always
+    // took effect, and a folder set up that way keeps working as it did.
     const bool marked = QFileInfo::exists(exe.filePath(QStringLiteral("client.cfg"))) ||
+                        QFileInfo::exists(exe.filePath(QStringLiteral("quorvane.ini"))) ||
                         QFileInfo::exists(exe.filePath(portableMarkerName()));
     if (marked && exeDirWritable) {
         l.mode = Mode::Portable;

@@ -25,8 +25,8 @@ struct Locations {
 QString portableMarkerName(); // "quorvane.portable"
 
 // Portable (everything beside the executable, as always) when exeDir is writable by the user and holds
-// client.cfg or the marker; installed otherwise: client.cfg in userConfigHome/quorvane, program settings
-// from systemDir/quorvane.ini, then userConfigHome/quorvane/quorvane.ini.
+// client.cfg, quorvane.ini or the marker; installed otherwise: client.cfg in userConfigHome/quorvane, program
+// settings from systemDir/quorvane.ini, then userConfigHome/quorvane/quorvane.ini.
 Locations detect(const QString &exeDir, const QString &userConfigHome,
                  const QString &systemDir = QStringLiteral("/etc/quorvane"));
 // The same with the folder's writability given (a test running as root finds every folder writable).

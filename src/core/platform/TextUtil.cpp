@@ -105,4 +105,11 @@ QString dateTimeText(const QDateTime &dt, const QLocale &locale) {
     return s;
 }
 
+QString wireDateTimeText(const QDateTime &dt) {
+    const QLocale c = QLocale::c();
+    QString s = c.toString(dt.date(), QStringLiteral("yyyy/M/d"));
+    if (dt.time() != QTime(0, 0)) s += QLatin1Char(' ') + c.toString(dt.time(), QStringLiteral("H:mm:ss"));
+    return s;
+}
+
 } // namespace qv

@@ -34,4 +34,9 @@ std::optional<int> parseInt(const QString &text, IntText form);
 // name); the time is left out when it is exactly midnight. The date-time is taken as it is, never converted.
 QString dateTimeText(const QDateTime &dt, const QLocale &locale = QLocale::system());
 
+// A date-time as the service reads it, whatever the user's locale: "yyyy/M/d", followed by a blank and
+// "H:mm:ss" unless the time is exactly midnight (the form of the systems the service was written for; it
+// ignores a filter in any other form). Taken as it is, never converted.
+QString wireDateTimeText(const QDateTime &dt);
+
 } // namespace qv

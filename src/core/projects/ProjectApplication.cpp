@@ -39,7 +39,9 @@ bool TAddProForm::priceValid(double price) {
 }
 
 QString TAddProForm::costText(double price) {
-    return QString::number(price, 'f', 1);
+    // Cents, as the field keeps them; a whole tenth keeps its one decimal ("2.0", "0.1").
+    const qint64 cents = std::llround(price * 100);
+    return QString::number(double(cents) / 100, 'f', cents % 10 == 0 ? 1 : 2);
 }
 
 QString TAddProForm::check(Field f) {

@@ -35,5 +35,5 @@ struct TAddProForm {
 
     static QString tipFor(Field f);
     static bool priceValid(double price);
-    static QString costText(double price); // one decimal, no grouping: 0.1 -> "0.1"
+    static QString costText(double price); // cents, no grouping: 0.1 -> "0.1", 0.35 -> "0.35"
 };

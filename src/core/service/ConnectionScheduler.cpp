@@ -1,4 +1,5 @@
 #include "core/service/ConnectionScheduler.h"
+#include "core/service/ServiceOrigin.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -187,15 +188,17 @@ void ConnectionScheduler::onFinished(HttpConnection *c, const HttpReply &reply) 
             HttpReply failed;
             failed.error = HttpReply::TooManyRedirects;
             finish(x, failed);
-        } else if (next.isValid() && !next.host().isEmpty() && schemeSupported(next) && !downgrade) {
+        } else if (next.isValid() && !next.host().isEmpty() && schemeSupported(next) && !downgrade &&
+                   !qv::net::redirectWouldCarryBody(x->m_request, reply.status, next)) {
             HttpRequest &req = x->m_request;
-            req.url = next;
             if (reply.status != 307 && reply.status != 308 && req.method != "GET") {
                 req.method = "GET";
                 req.body.clear();
                 req.headers.removeIf(
                     [](const auto &h) { return h.first.compare("Content-Type", Qt::CaseInsensitive) == 0; });
             }
+            qv::net::dropCookieForRedirect(req, next);
+            req.url = next;
             x->m_origin = qv::net::originOf(next);
             x->m_retried = false;
             m_queue.push_front(x);

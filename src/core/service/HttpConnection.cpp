@@ -1,4 +1,5 @@
 #include "core/service/HttpConnection.h"
+#include "core/service/TlsConfig.h"
 
 #include <QTcpSocket>
 #include <QtNetwork/qtnetworkglobal.h>
@@ -203,7 +204,10 @@ void HttpConnection::start(const HttpRequest &req) {
 QTcpSocket *HttpConnection::makeSocket() {
 #if QT_CONFIG(ssl)
     if (m_tls) {
+        // One handshake per connection: the socket stays up for the requests that follow. Certificate errors
+        // are never ignored; they end the connect as a refused connection.
         auto *tls = new QSslSocket(this);
+        tls->setSslConfiguration(qv::net::tlsConfiguration());
         connect(tls, &QSslSocket::encrypted, this, &HttpConnection::writeRequest);
         return tls;
     }

@@ -349,3 +349,19 @@ int fillAdjList(const QJsonValue &d, TAdjList &list) {
 int fillMoneyList(const QJsonValue &d, TMoneyList &list) {
     return fillList(d, list, readMoneyRecord);
 }
+
+namespace qv::service {
+
+QString sendSmsBody(const QString &pid, const QString &mob, const QString &recvMob, const QString &msg) {
+    return codejson::object({{"pid", pid}, {"mob", mob}, {"recvmob", recvMob}, {"msg", msg}});
+}
+
+QString sendStatBody(const QString &pid, const QString &mob) {
+    return codejson::object({{"pid", pid}, {"mob", mob}});
+}
+
+QString getMsgBody(const QString &pid, const QString &mob) {
+    return tGetMsgParam{QStringLiteral("1"), pid, mob}.toJson();
+}
+
+} // namespace qv::service

@@ -288,3 +288,10 @@ struct tPayUserParam {
     QString SafePwd;
     QString toJson() const;
 };
+
+// The bodies of a number task's own requests.
+namespace qv::service {
+QString sendSmsBody(const QString &pid, const QString &mob, const QString &recvMob, const QString &msg);
+QString sendStatBody(const QString &pid, const QString &mob);
+QString getMsgBody(const QString &pid, const QString &mob); // tGetMsgParam with o "1"
+} // namespace qv::service

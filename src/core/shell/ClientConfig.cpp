@@ -83,7 +83,8 @@ void addSettings(Values &v, const IniFile &ini, const TSysInfo &sys) {
 }
 
 // The settings part of LoadPara: defaults for a missing file, missing keys and values of the wrong form.
-void readSettings(IniFile &ini, TSysInfo &sys) {
+// A missing file is a new installation, which starts with smart extraction.
+void readSettings(IniFile &ini, TSysInfo &sys, bool fileExists) {
     sys.WinTop = ini.readBool(kSection, QStringLiteral("wintop"), TSysInfo::DefaultWinTop);
     sys.setGetCodeTime(ini.readInteger(kSection, QStringLiteral("codetime"), TSysInfo::DefaultCodeTime));
     sys.CodeType = qint8(ini.readInteger(kSection, QStringLiteral("codetype"), TSysInfo::DefaultCodeType));
@@ -91,6 +92,7 @@ void readSettings(IniFile &ini, TSysInfo &sys) {
     sys.setGetKey(ini.readString(kSection, QStringLiteral("getkey"), TSysInfo::defaultGetKey()));
     for (const Switch &s : kSwitches)
         sys.*s.field = ini.readBool(kSection, QString::fromLatin1(s.key), s.def);
+    if (!fileExists) sys.SmartCode = TSysInfo::DefaultSmartCodeNewInstall;
 }
 
 } // namespace
@@ -132,6 +134,7 @@ QString decipherPassword(const QString &stored, bool *ok) {
 LoadResult LoadPara(const QString &dir, tUserInfo &user, TSysInfo &sys,
                     const std::function<void()> &makeDesktopLink) {
     LoadResult result;
+    const bool existed = QFileInfo::exists(filePath(dir));
     IniFile ini(filePath(dir));
 
     user.UserName = ini.readString(kSection, QStringLiteral("user"));
@@ -145,7 +148,7 @@ LoadResult LoadPara(const QString &dir, tUserInfo &user, TSysInfo &sys,
     user.rePwd = ini.readBool(kSection, QStringLiteral("repwd"), false);
     user.autoLogin = ini.readBool(kSection, QStringLiteral("autologin"), false);
 
-    readSettings(ini, sys);
+    readSettings(ini, sys, existed);
 
     if (!ini.readBool(kSection, QStringLiteral("first"), false)) {
         result.firstRun = true;
@@ -153,13 +156,19 @@ LoadResult LoadPara(const QString &dir, tUserInfo &user, TSysInfo &sys,
         keepPrivate(filePath(dir));
         if (!ini.writeBool(kSection, QStringLiteral("first"), true)) result.error = ini.errorString();
     }
+    // The file made now says that this installation began with smart extraction, also to a start that
+    // comes before the first save.
+    if (!existed && result.error.isEmpty() &&
+        !ini.writeBool(kSection, QStringLiteral("smartcode"), sys.SmartCode))
+        result.error = ini.errorString();
     return result;
 }
 
 bool LoadSysInfo(const QString &dir, TSysInfo &sys) {
+    const bool existed = QFileInfo::exists(filePath(dir));
     IniFile ini(filePath(dir));
-    readSettings(ini, sys);
-    return QFileInfo::exists(filePath(dir));
+    readSettings(ini, sys, existed);
+    return existed;
 }
 
 QString SavePara(const QString &dir, const tUserInfo &user, const TSysInfo &sys) {

@@ -15,7 +15,7 @@ struct FetchLimits {
     qint64 maxBytes = 0; // the body; a longer one (announced or arriving) ends the request as a failure
     int deadlineMs = 0;  // the whole request, connect to last byte
 };
-inline constexpr FetchLimits PageLimits{64 * 1024, 15000};
+inline constexpr FetchLimits PageLimits{32 * 1024, 15000};
 inline constexpr FetchLimits ImageLimits{512 * 1024, 10000};
 
 struct FetchResult {
@@ -36,5 +36,12 @@ bool sameOrigin(const QUrl &a, const QUrl &b);
 // The text of an HTML body, by the charset of its Content-Type or of its <meta>, GBK included; UTF-8 when
 // neither says.
 QString decodeHtml(const QByteArray &body, const QString &contentType);
+
+// Why Qt's rich-text layout would take too long over this page, or nothing when it may be shown. The layout
+// runs on the window's thread, and some shapes cost it far more than their size: tables nested in tables
+// (each level multiplies the work), huge column and row spans, huge image boxes, elements nested hundreds
+// deep, a word of thousands of letters that no line can break. A real notice has none of them; a page with
+// one is not shown at all.
+QString pageProblem(const QString &html);
 
 } // namespace qv::notice

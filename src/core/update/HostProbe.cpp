@@ -1,6 +1,9 @@
 #include "core/update/HostProbe.h"
+#include "core/platform/AppSettings.h"
 #include "core/service/ConnectTimeout.h"
 #include "core/service/ReplyText.h"
+#include "core/service/ServiceOrigin.h"
+#include "core/service/TlsConfig.h"
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -8,7 +11,12 @@
 #include <QTimer>
 #include <QUrl>
 
-TCheckHost::TCheckHost(const QString &hosts, QObject *parent) : QObject(parent) {
+QString TCheckHost::plainRefusedText(const QString &host) {
+    return QStringLiteral("已设定只使用加密连接（https），不连接服务地址 %1").arg(host);
+}
+
+TCheckHost::TCheckHost(const QString &hosts, QObject *parent)
+    : QObject(parent), m_requireTls(qv::AppSettings::instance().requireTls) {
     for (const QString &h : hosts.split(QLatin1Char('|'))) {
         const QString name = h.trimmed();
         if (!name.isEmpty()) SLHost << name;
@@ -38,10 +46,21 @@ void TCheckHost::tryNext() {
         return;
     }
     SLData.clear();
-    UseHost = SLHost.at(m_next++);
+    const QString candidate = SLHost.at(m_next++);
+    const qv::net::ServiceOrigin origin = qv::net::ServiceOrigin::parse(candidate);
+    if (!origin.isValid() || (m_requireTls && !origin.isTls())) {
+        // Never asked, and never kept as the host the calls go to.
+        if (origin.isValid()) m_refusals << plainRefusedText(candidate);
+        QTimer::singleShot(0, this, &TCheckHost::tryNext);
+        return;
+    }
+    UseHost = candidate;
+    m_root = origin.rootUrl();
 
-    QNetworkRequest req(QUrl(QStringLiteral("http://") + UseHost + QStringLiteral("/check.txt")));
+    QNetworkRequest req(QUrl(m_root + QStringLiteral("check.txt")));
     req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    // A refused certificate fails like a refused connection: the next candidate is tried.
+    req.setSslConfiguration(qv::net::tlsConfiguration());
     QNetworkReply *reply = http->get(req);
     m_reply = reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onReplyFinished(reply); });

@@ -9,9 +9,12 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QTimer;
 
-// The start-up probe: tries the candidate hosts in order with a GET of "http://<host>/check.txt" and settles
-// on the first whose reply's first line is exactly "OK". When none answers, the last candidate is kept, so
-// the service calls that follow report their own errors.
+// The start-up probe: tries the candidate hosts in order with a GET of "<root>/check.txt" and settles on the
+// first whose reply's first line is exactly "OK". A candidate is "host[:port]" (plain HTTP) or
+// "https://host[:port]" (TLS only, certificate checked). When none answers, the last candidate tried is kept,
+// so the service calls that follow report their own errors. With the program setting requireTls a plain host
+// is refused without being asked (refusals() says so) and never kept; with no candidate left, UseHost and
+// rootUrl() stay empty.
 //
 // It runs asynchronously on the thread that created it (no worker thread) and begins on the next turn of the
 // event loop, so the creator can connect finished() first. finished() is emitted exactly once, on that
@@ -35,6 +38,11 @@ class TCheckHost : public QObject {
     QStringList SLHost; // the candidates, in order
     QStringList SLData; // lines of the last check reply
     QString UseHost;    // the candidate tried last; once finished, the chosen host
+    // The service root of UseHost: "http://host/" or "https://host:port/"; empty while UseHost is.
+    QString rootUrl() const { return UseHost.isEmpty() ? QString() : m_root; }
+    // The candidates refused for want of TLS, one text each for the user.
+    const QStringList &refusals() const { return m_refusals; }
+    static QString plainRefusedText(const QString &host);
 
     bool isFinished() const { return m_finished; }
     bool hostAnswered() const { return m_answered; } // finished with an "OK" from UseHost
@@ -61,4 +69,7 @@ class TCheckHost : public QObject {
     int m_requestTimeoutMs = DefaultRequestTimeoutMs;
     bool m_finished = false;
     bool m_answered = false;
+    bool m_requireTls = false;
+    QString m_root;
+    QStringList m_refusals;
 };

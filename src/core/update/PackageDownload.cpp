@@ -1,6 +1,7 @@
 #include "core/update/PackageDownload.h"
 #include "core/platform/Minisign.h"
 #include "core/service/ReplyText.h"
+#include "core/service/TlsConfig.h"
 #include "core/update/Crc32.h"
 #include "core/update/PackageInstaller.h"
 #include "core/update/PackageSignature.h"
@@ -23,6 +24,7 @@ QNetworkRequest packageRequest(const QString &url) {
     // Redirects are followed, never from https down to http.
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     req.setTransferTimeout(TDownIdHttp::TransferTimeoutMs);
+    req.setSslConfiguration(qv::net::tlsConfiguration()); // the service's own certificate rules, caFile too
     return req;
 }
 } // namespace

@@ -1,5 +1,7 @@
 #include "core/update/UpdateCheck.h"
+#include "core/platform/AppSettings.h"
 #include "core/service/ReplyText.h"
+#include "core/service/TlsConfig.h"
 #include "core/shell/ShellHelpers.h"
 #include <QDir>
 #include <QFileInfo>
@@ -90,6 +92,8 @@ QString signatureUrl(const QString &packageUrl) {
 
 bool isFetchableUrl(const QString &url) {
     const QString l = url.toLower();
+    // With TLS demanded of every connection, a package never comes over plain HTTP either.
+    if (qv::AppSettings::instance().requireTls) return l.startsWith(QLatin1String("https://"));
     return l.startsWith(QLatin1String("http://")) || l.startsWith(QLatin1String("https://"));
 }
 
@@ -128,6 +132,7 @@ void TUpdateThread::checkNow() {
     }
     QNetworkRequest req(url);
     req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    req.setSslConfiguration(qv::net::tlsConfiguration()); // an https service's private CA too
     QNetworkReply *reply = objhttp->get(req);
     m_reply = reply;
     m_body.clear();

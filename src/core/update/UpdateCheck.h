@@ -34,7 +34,8 @@ QString GetUpdaterVer(const QString &appDir);
 QString updaterFileName();
 // Where a package's signature is: the address with ".minisig" added to its path (a query stays the query).
 QString signatureUrl(const QString &packageUrl);
-// Whether the address may be fetched: "http://" or "https://" (any case).
+// Whether the address may be fetched: "http://" or "https://" (any case); only https with the program
+// setting requireTls.
 bool isFetchableUrl(const QString &url);
 
 } // namespace qv::update

@@ -463,7 +463,8 @@ void tfrmcode::FetchMobs(const QString &number) {
         return;
     }
     const bool keep = chklock->isChecked();
-    for (const QString &n : qv::codepage::splitRentedNumbers(r.RetMob)) {
+    const QStringList rented = qv::codepage::splitRentedNumbers(r.RetMob);
+    for (const QString &n : rented) {
         AddFrame(n, keep);
         if (!self) return;
     }
@@ -473,6 +474,12 @@ void tfrmcode::FetchMobs(const QString &number) {
     }
     emit freshUser();
     emit refreshUser();
+    // The service may hand out fewer numbers than asked for (a thin pool): say so, or the user waits for more.
+    if (self && rented.size() < size)
+        qv::prompts().topMsgBox(QStringLiteral("本次只获取到%1个号码（要求%2个），号码暂时不足，可稍后再获取。")
+                                    .arg(rented.size())
+                                    .arg(size),
+                                kCaption, 1);
 }
 
 void tfrmcode::checkUnaccountedRentals() {

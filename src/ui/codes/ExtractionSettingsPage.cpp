@@ -108,18 +108,21 @@ Tfmpara::Tfmpara(QWidget *parent) : QWidget(parent) {
     chkclearcopy->setObjectName(QStringLiteral("chkclearcopy"));
     chkclearcopy->setToolTip(
         QStringLiteral("复制的验证码、号码和短信在 30 秒后从剪贴板清除（除非已复制了别的内容）"));
-    auto *g3 = new QHBoxLayout(GroupBox3);
+    auto *g3 = new QHBoxLayout;
     g3->addWidget(chknotify);
     g3->addWidget(chksound);
     g3->addWidget(chkcopy);
-    g3->addWidget(chkclearcopy);
     g3->addStretch(1);
+    // The clipboard's switch on a line of its own, so that the page keeps its width.
+    auto *g3rows = new QVBoxLayout(GroupBox3);
+    g3rows->addLayout(g3);
+    g3rows->addWidget(chkclearcopy);
     // The defaults until the settings are shown (a page without a settings object keeps them).
     chknotify->setChecked(TSysInfo::DefaultNotifyCode);
     chksound->setChecked(TSysInfo::DefaultCodeSound);
     chkcopy->setChecked(TSysInfo::DefaultAutoCopyCode);
     chkclearcopy->setChecked(TSysInfo::DefaultClearCopy);
-    chksmart->setChecked(TSysInfo::DefaultSmartCode);
+    chksmart->setChecked(TSysInfo::DefaultSmartCodeNewInstall);
 
     Button1 = new QPushButton(QStringLiteral("保  存"), this);
     Button1->setObjectName(QStringLiteral("Button1"));

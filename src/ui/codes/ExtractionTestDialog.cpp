@@ -2,6 +2,7 @@
 #include "core/codes/ExtractionSettings.h"
 #include "core/platform/TextUtil.h"
 #include "core/shell/AppGlobals.h"
+#include "ui/codes/CodeMarks.h"
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +25,7 @@ Tfmsmstest::Tfmsmstest(QWidget *owner) : QDialog(owner) {
     Label2 = new QLabel(QStringLiteral("提取结果：未知"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Label2->setTextFormat(Qt::PlainText);
     btnexit = new QPushButton(QStringLiteral("关    闭"), this);
     btnexit->setObjectName(QStringLiteral("btnexit"));
     btnexit->setDefault(true);
@@ -40,6 +42,8 @@ Tfmsmstest::Tfmsmstest(QWidget *owner) : QDialog(owner) {
     resize(322, 180);
 
     connect(btnok, &QPushButton::clicked, this, &Tfmsmstest::btnokClick);
+    // Marks belong to the text they were made for.
+    connect(Memo1, &QPlainTextEdit::textChanged, this, [this] { Memo1->setExtraSelections({}); });
     connect(btnexit, &QPushButton::clicked, this, &QDialog::close);
 
     if (TSysInfo *sys = qv::app().sysInfo) {
@@ -68,8 +72,20 @@ void Tfmsmstest::btnokClick() {
     sys->CodeType = qint8(KeyType);
     sys->SmartCode = KeySmart;
     m_applied = true;
-    const QString code = sys->GetCodeBySms(qv::trimBlanks(Memo1->toPlainText()));
-    Label2->setText(QStringLiteral("提取结果：") + code);
+    const QString whole = Memo1->toPlainText();
+    const QString text = qv::trimBlanks(whole);
+    const qv::codes::CodePick pick = sys->pickCode(text);
+    Label2->setText(QStringLiteral("提取结果：") + pick.code);
+    // The same marks as in a number's SMS box: the code, its keyword and the other code-like tokens.
+    qsizetype offset = 0;
+    while (offset < whole.size() && whole[offset].unicode() <= 0x20)
+        ++offset;
+    qv::ui::TextSpan code, keyword;
+    if (!pick.code.isEmpty()) {
+        code = {pick.codeStart, pick.codeLength};
+        keyword = {pick.keywordStart, pick.keywordLength};
+    }
+    Memo1->setExtraSelections(qv::ui::codeMarks(Memo1, offset, pick.tokens, code, keyword));
 }
 
 void Tfmsmstest::restore() {

@@ -226,7 +226,9 @@ Tframemob::Tframemob(QWidget *parent) : QFrame(parent) {
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->viewport()->setCursor(Qt::PointingHandCursor);
     Memo1->setToolTip(QStringLiteral("点击复制"));
-    Memo1->setFixedWidth(230);
+    // 230 px where there is room; narrower rather than pushing the send row out of a narrow task area.
+    Memo1->setMinimumWidth(130);
+    Memo1->setMaximumWidth(230);
     // The send row takes the room the layout leaves: the SMS entry first, then the receiving numbers.
     cborecv->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     cborecv->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -253,6 +255,13 @@ Tframemob::Tframemob(QWidget *parent) : QFrame(parent) {
     // After AddCode: an auto-copy marks the new label as copied.
     connect(m_task, &TMobTask::codeFound, this, &Tframemob::alertCode);
     connect(m_task, &TMobTask::smsArrived, this, &Tframemob::accountChanged);
+    // An SMS without a code ends the wait all the same (when polling stops): the tip must not go on promising
+    // one.
+    connect(m_task, &TMobTask::smsArrived, this, [this] {
+        const TSysInfo *si = qv::app().sysInfo;
+        if (si && si->AutoGetCode && m_codeLabels.isEmpty() && !m_task->pollEnabled() && !m_task->ended())
+            lbltip->setText(QStringLiteral("短信中没有找到验证码，请查看短信内容"));
+    });
 }
 
 Tframemob::~Tframemob() = default; // the task detaches from a request in flight when it goes
@@ -362,6 +371,107 @@ void Tframemob::showMemo() {
     QTextCursor c(line.isValid() ? line : Memo1->document()->lastBlock()); // a bounded memo may end before it
     Memo1->setTextCursor(c);
     Memo1->ensureCursorVisible();
+    syncMarks();
+    markMemo();
+}
+
+namespace {
+
+// An SMS as the box shows it: a CR LF or a lone CR is one line break. `at` maps each place of the SMS (and
+// its end) to its place there.
+QString shownText(const QString &text, QList<qsizetype> *at) {
+    QString shown;
+    shown.reserve(text.size());
+    at->resize(text.size() + 1);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        (*at)[i] = shown.size();
+        if (text[i] != QLatin1Char('\r')) {
+            shown += text[i];
+            continue;
+        }
+        if (i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) (*at)[++i] = shown.size();
+        shown += QLatin1Char('\n');
+    }
+    (*at)[text.size()] = shown.size();
+    return shown;
+}
+
+qv::ui::TextSpan shownSpan(const QList<qsizetype> &at, qsizetype start, qsizetype length) {
+    if (length <= 0 || start < 0 || start + length >= at.size()) return {};
+    return {at[start], at[start + length] - at[start]};
+}
+
+} // namespace
+
+void Tframemob::syncMarks() {
+    const QStringList texts = m_task->smsTexts();
+    const TSysInfo *si = qv::app().sysInfo;
+    for (qsizetype i = m_marks.size(); i < texts.size(); ++i) {
+        SmsMarks m;
+        QList<qsizetype> at;
+        m.text = shownText(texts[i], &at);
+        if (si) {
+            // The same choice the task makes for this SMS right after it is shown (same settings).
+            const qv::codes::CodePick pick = si->pickCode(texts[i]);
+            for (qv::codes::CodeToken t : pick.tokens) {
+                const qv::ui::TextSpan span = shownSpan(at, t.start, t.length);
+                t.start = span.start;
+                t.length = span.length;
+                m.tokens << t;
+            }
+            if (si->AutoGetCode && !pick.code.isEmpty()) {
+                m.code = shownSpan(at, pick.codeStart, pick.codeLength);
+                m.keyword = shownSpan(at, pick.keywordStart, pick.keywordLength);
+                m.codeText = pick.code;
+            }
+        }
+        m_marks << m;
+    }
+    // Where each SMS stands in the box: in order, the end lines maybe between them.
+    const QString memo = Memo1->toPlainText();
+    qsizetype from = 0;
+    for (SmsMarks &m : m_marks) {
+        qsizetype at = memo.indexOf(m.text, from);
+        qsizetype len = m.text.size();
+        if (at < 0) { // shown shortened: its start is what is marked
+            len = qMin<qsizetype>(m.text.size(), 256);
+            at = memo.indexOf(QStringView(m.text).left(len), from);
+        }
+        m.memoStart = at;
+        if (at >= 0) from = at + len;
+    }
+}
+
+void Tframemob::markMemo() {
+    QList<QTextEdit::ExtraSelection> marks;
+    for (const SmsMarks &m : m_marks)
+        if (m.memoStart >= 0) marks << qv::ui::codeMarks(Memo1, m.memoStart, m.tokens, m.code, m.keyword);
+    Memo1->setExtraSelections(marks);
+}
+
+bool Tframemob::memoTokenClick(const QPoint &viewportPos) {
+    for (SmsMarks &m : m_marks) {
+        if (m.memoStart < 0) continue;
+        const qsizetype i = qv::ui::tokenAt(Memo1, viewportPos, m.memoStart, m.tokens);
+        if (i < 0) continue;
+        // The token becomes this SMS's code: its label shows it (a new one when the SMS had no code), and
+        // it is copied as a click on the label copies.
+        const qv::codes::CodeToken t = m.tokens[i];
+        if (m.code.length == 0 || m.code.start != t.start) {
+            m.code = {t.start, t.length};
+            m.keyword = {};
+            m.codeText = t.code;
+        }
+        if (!m.label) {
+            m.label = makeCodeLabel(t.code);
+        } else {
+            qv::setServiceText(m.label, t.code + QStringLiteral("  "));
+        }
+        markMemo();
+        codeLabelClick(m.label);
+        return true;
+    }
+    return false;
 }
 
 void Tframemob::showSend() {
@@ -370,6 +480,18 @@ void Tframemob::showSend() {
 }
 
 void Tframemob::AddCode(const QString &code) {
+    QLabel *l = makeCodeLabel(code);
+    // The label of the newest SMS whose marked code this is.
+    for (qsizetype i = m_marks.size() - 1; i >= 0; --i) {
+        if (m_marks[i].label) break;
+        if (m_marks[i].codeText == code) {
+            m_marks[i].label = l;
+            break;
+        }
+    }
+}
+
+QLabel *Tframemob::makeCodeLabel(const QString &code) {
     if (!lbltip->isHidden()) lbltip->hide();
     auto *l = new QLabel(pnlcode);
     qv::setServiceText(l, code + QStringLiteral("  "));
@@ -381,6 +503,7 @@ void Tframemob::AddCode(const QString &code) {
     // Codes line up left to right in the order they arrive, before the trailing stretch.
     m_codeLayout->insertWidget(m_codeLayout->count() - 1, l);
     m_codeLabels << l;
+    return l;
 }
 
 void Tframemob::alertCode(const QString &code) {
@@ -411,9 +534,10 @@ bool Tframemob::eventFilter(QObject *watched, QEvent *event) {
     // Each click is handled once, by the innermost clickable part (a code label inside pnlcode).
     if (watched == edtmob)
         edtmobClick();
-    else if (watched == Memo1->viewport())
-        Memo1Click();
-    else if (watched == pnlcode || watched == lbltip)
+    else if (watched == Memo1->viewport()) {
+        // A click on a code-like token picks it; anywhere else it copies the whole text.
+        if (!memoTokenClick(me->position().toPoint())) Memo1Click();
+    } else if (watched == pnlcode || watched == lbltip)
         pnlcodeClick();
     else if (watched == Label3)
         Label3Click();

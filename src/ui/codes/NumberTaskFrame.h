@@ -3,6 +3,7 @@
 // The life of the task itself (polling, end, sending) is TMobTask; this frame shows it and takes the clicks.
 #include "core/codes/CodeAlerts.h"
 #include "core/platform/TaskTimer.h"
+#include "ui/codes/CodeMarks.h"
 #include <QFrame>
 #include <QString>
 
@@ -92,6 +93,11 @@ class Tframemob : public QFrame {
     // Codes, numbers and SMS go to the clipboard marked secret, cleared after a while if the settings say so.
     static void copySecret(const QString &text);
     void AddCode(const QString &code);
+    QLabel *makeCodeLabel(const QString &code);
+    // The SMS box's marks: why each SMS's code was chosen, and the tokens a click can pick instead.
+    void syncMarks();
+    void markMemo();
+    bool memoTokenClick(const QPoint &viewportPos);
     // Notification, sound and auto-copy for a code just shown, as the settings say; once per SMS.
     void alertCode(const QString &code);
     void showPoll();
@@ -106,4 +112,17 @@ class Tframemob : public QFrame {
     QList<QLabel *> m_codeLabels;
     CodeAlerts m_alerts;
     bool m_pollStale = false; // a poll state not yet shown: the frame was out of view
+    // One for each SMS shown, in order: where it stands in the SMS box, its tokens, the code marked in it
+    // with its keyword (places in the SMS as the box shows it), and the code label that shows that code
+    // (none yet: nullptr).
+    struct SmsMarks {
+        QString text; // as shown
+        qsizetype memoStart = -1;
+        QList<qv::codes::CodeToken> tokens;
+        qv::ui::TextSpan code;
+        qv::ui::TextSpan keyword;
+        QString codeText;
+        QLabel *label = nullptr;
+    };
+    QList<SmsMarks> m_marks;
 };

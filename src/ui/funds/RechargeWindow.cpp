@@ -22,6 +22,7 @@ namespace {
 // The character a key press would type, as the order number filter sees it; a null character for keys that
 // type nothing (arrows, Home, Delete, Enter), which the filter lets through.
 QChar typedChar(const QKeyEvent *e) {
+    if (e->matches(QKeySequence::SelectAll)) return QChar(1);
     if (e->matches(QKeySequence::Copy)) return QChar(3);
     if (e->matches(QKeySequence::Paste)) return QChar(22);
     if (e->key() == Qt::Key_Backspace) return QChar(8);

@@ -254,7 +254,7 @@ void TFmList::btnExportClick() {
     const RecordListKind *kind = recordListKind(m_tag);
     if (!code || !kind) return;
 
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString dir = recordExportFolder();
     const QString name = kind->caption + QLatin1Char('_') +
                          qv::clock().now().toString(QStringLiteral("yyyyMMdd_HHmmss")) +
                          QStringLiteral(".csv");
@@ -292,7 +292,8 @@ void TFmList::btnExportClick() {
 
     switch (result) {
     case RecordExport::Done:
-        qv::prompts().showInfo(QStringLiteral("已导出%1条记录").arg(exporter.recordsWritten()), true, 1000);
+        // Long enough to read where the file went.
+        qv::prompts().showInfo(recordExportDoneText(exporter.recordsWritten(), path), true, 3000);
         break;
     case RecordExport::Failed: {
         const QString where = exporter.failedPage() > 0

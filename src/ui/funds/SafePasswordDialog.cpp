@@ -28,6 +28,7 @@ QLabel *SafePasswordDialog::addRow(const QString &caption, const char *labelName
 QLineEdit *SafePasswordDialog::addEdit(const char *name, bool masked) {
     auto *e = new QLineEdit(this);
     e->setObjectName(QLatin1String(name));
+    e->setMinimumWidth(260); // a whole user name or Alipay e-mail
     if (masked) qv::setPasswordMask(e);
     return e;
 }
@@ -46,9 +47,20 @@ QString SafePasswordDialog::takeSafePwd() {
     return pwd;
 }
 
+void SafePasswordDialog::clearAmount() {
+    if (m_amount) m_amount->setBlank();
+}
+
+void SafePasswordDialog::setAmountField(BlankableField *field, const QString &blankRefusal) {
+    m_amount = field;
+    m_blankRefusal = blankRefusal;
+}
+
 void SafePasswordDialog::submit(const QString &refusal) {
-    if (!refusal.isEmpty()) {
-        qv::prompts().plainBox(refusal);
+    const QString why =
+        !refusal.isEmpty() ? refusal : (m_amount && m_amount->isBlank() ? m_blankRefusal : refusal);
+    if (!why.isEmpty()) {
+        qv::prompts().plainBox(why);
         return;
     }
     done(m_submitResult);

@@ -19,7 +19,9 @@ TfmToUser::TfmToUser(QWidget *owner)
     addRow(QStringLiteral("当前余额："), "rzlbl1", rzlblMoney);
     rzdtUser = addEdit("rzdtUser", false);
     addRow(QStringLiteral("收款用户："), "rzlbl2", rzdtUser);
-    rznmrcdtMoney = new QDoubleSpinBox(this);
+    auto *amount = new BlankableAmount<QDoubleSpinBox>(this);
+    setAmountField(amount, qv::funds::transferAmountBlankText());
+    rznmrcdtMoney = amount;
     rznmrcdtMoney->setObjectName(QStringLiteral("rznmrcdtMoney"));
     rznmrcdtMoney->setRange(1, 99999);
     rznmrcdtMoney->setDecimals(2);
@@ -38,6 +40,8 @@ TfmToUser::TfmToUser(QWidget *owner)
     rzbtn1 = addSubmit(QStringLiteral("提交"));
     connect(rzbtn1, &QPushButton::clicked, this, &TfmToUser::rzbtn1Click);
     setMinimumWidth(360);
+    // Its real size before the first showing, so that centring on the main window places it right.
+    adjustSize();
     g_fmToUser = this;
 }
 

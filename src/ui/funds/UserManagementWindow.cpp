@@ -28,6 +28,8 @@
 
 namespace {
 
+constexpr int kContactFieldWidth = 260;
+
 QLabel *namedLabel(const QString &text, const char *name, QWidget *parent) {
     auto *l = new QLabel(text, parent);
     l->setObjectName(QLatin1String(name));
@@ -146,6 +148,8 @@ QWidget *TFmChangePwd::buildUserInfoTab() {
         form->addWidget(row.edit, r, 1);
         ++r;
     }
+    // Room for a whole e-mail address of common length, not just its end.
+    form->setColumnMinimumWidth(1, kContactFieldWidth);
     rzbtnChange = namedButton(QStringLiteral("修改信息"), "rzbtnChange", RzGroupBox1);
     rzbtnChange->setEnabled(false);
     form->addWidget(rzbtnChange, r, 1, Qt::AlignLeft);
@@ -159,6 +163,11 @@ QWidget *TFmChangePwd::buildUserInfoTab() {
     connect(rzdtSafePwd, &QLineEdit::textChanged, this,
             [this] { rzbtnChange->setEnabled(qv::funds::changeEnabledBy(rzdtEmail->text())); });
     connect(rzbtnChange, &QPushButton::clicked, this, &TFmChangePwd::rzbtnChangeClick);
+    // A docked page has no default button: Enter in a contact field submits as "修改信息" would.
+    for (QLineEdit *e : {rzdtMob, rzdtQQ, rzdtEmail, rzdtSafePwd})
+        connect(e, &QLineEdit::returnPressed, this, [this] {
+            if (rzbtnChange->isEnabled()) rzbtnChange->click();
+        });
     connect(RzButton1, &QPushButton::clicked, this, &TFmChangePwd::RzButton1Click);
     connect(RzButton2, &QPushButton::clicked, this, &TFmChangePwd::RzButton2Click);
     connect(RzButton3, &QPushButton::clicked, this, &TFmChangePwd::RzButton3Click);
@@ -201,15 +210,19 @@ QWidget *TFmChangePwd::buildChangePwdTab() {
         connect(row.edit, &QLineEdit::returnPressed, this, &TFmChangePwd::btnOkClick);
         ++r;
     }
-    rzlbllbtip = namedLabel(qv::funds::safePwdTip(), "rzlbllbtip", tab);
+    // One point a line; the tip wraps in the room the fields leave and never makes the fields wider.
+    rzlbllbtip =
+        namedLabel(qv::funds::safePwdTip().replace(QLatin1Char('\r'), QLatin1Char('\n')), "rzlbllbtip", tab);
     rzlbllbtip->setWordWrap(true);
+    rzlbllbtip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     rzlbllbtip->setVisible(false);
-    form->addWidget(rzlbllbtip, r++, 1);
+    form->addWidget(rzlbllbtip, r++, 1, 1, 2);
     btnOk = namedButton(QStringLiteral("确认修改"), "btnOk", tab);
     btnOk->setDefault(true);
     form->addWidget(btnOk, r, 1, Qt::AlignLeft);
     form->setRowStretch(r + 1, 1);
     form->setColumnStretch(2, 1);
+    form->setColumnMinimumWidth(1, kContactFieldWidth);
 
     connect(rzrdbtnSafe, &QRadioButton::toggled, rzlbllbtip, &QLabel::setVisible);
     connect(btnOk, &QPushButton::clicked, this, &TFmChangePwd::btnOkClick);
@@ -360,6 +373,10 @@ void TFmChangePwd::RzButton2Click() {
     const bool ok =
         code->PayToUser(qv::funds::transferParam(dlg->rzdtUser->text(), dlg->rznmrcdtMoney->value(), pwd));
     const QString msg = code->CodeErrMsg;
+    // A repeat must need the amount typed again: the receiver stays, the amount does not. So too when no
+    // answer came: the transfer may have been made.
+    const bool maybeMoved = ok || code->lastEnd() == TCode::CallEnd::NoReply;
+    if (maybeMoved && TfmToUser::instance()) TfmToUser::instance()->clearAmount();
     if (self) finishChange(ok, msg, qv::funds::transferDoneText(), true);
 }
 
@@ -380,6 +397,8 @@ void TFmChangePwd::RzButton3Click() {
     const bool ok = code->GetMyMoney(
         qv::funds::withdrawParam(user->UserName, dlg->rznmrcdtMoney->value(), dlg->rzdtAlipay->text(), pwd));
     const QString msg = code->CodeErrMsg;
+    const bool maybeMoved = ok || code->lastEnd() == TCode::CallEnd::NoReply;
+    if (maybeMoved && TfmGetMoney::instance()) TfmGetMoney::instance()->clearAmount();
     if (self) finishChange(ok, msg, qv::funds::withdrawDoneText());
 }
 

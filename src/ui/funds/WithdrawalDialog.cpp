@@ -21,7 +21,9 @@ TfmGetMoney::TfmGetMoney(QWidget *owner)
     rzdtSafePwd = addEdit("rzdtSafePwd", true);
     m_safePwd = rzdtSafePwd;
     addRow(QStringLiteral("安全密码："), "rzlbl3", rzdtSafePwd);
-    rznmrcdtMoney = new QSpinBox(this);
+    auto *amount = new BlankableAmount<QSpinBox>(this);
+    setAmountField(amount, qv::funds::withdrawAmountBlankText());
+    rznmrcdtMoney = amount;
     rznmrcdtMoney->setObjectName(QStringLiteral("rznmrcdtMoney"));
     rznmrcdtMoney->setRange(100, 99999);
     rznmrcdtMoney->setGroupSeparatorShown(true);
@@ -31,6 +33,8 @@ TfmGetMoney::TfmGetMoney(QWidget *owner)
     rzbtn1 = addSubmit(QStringLiteral("提交申请"));
     connect(rzbtn1, &QPushButton::clicked, this, &TfmGetMoney::rzbtn1Click);
     setMinimumWidth(320);
+    // Its real size before the first showing, so that centring on the main window places it right.
+    adjustSize();
     g_fmGetMoney = this;
 }
 

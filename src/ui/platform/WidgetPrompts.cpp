@@ -3,10 +3,27 @@
 #include "core/shell/ShellHelpers.h"
 #include "ui/widgets/ServiceText.h"
 #include <QApplication>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 
 namespace qv {
+
+namespace {
+
+// A box as narrow as its text would cut its caption in the title bar ("Qu... .0"): room for the whole
+// caption besides the bar's icon and buttons.
+void fitCaption(QMessageBox &box) {
+    constexpr int kTitleBarExtra = 160;
+    const int need =
+        QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(box.windowTitle()) +
+        kTitleBarExtra;
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(need, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
+                      1, grid->columnCount());
+}
+
+} // namespace
 
 int WidgetPrompts::topMsgBox(const QString &text, const QString &caption, int kind) {
     QMessageBox::Icon icon;
@@ -32,6 +49,7 @@ int WidgetPrompts::topMsgBox(const QString &text, const QString &caption, int ki
     box.setTextFormat(Qt::PlainText); // the texts are often the service's: never read as markup
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.setDefaultButton(QMessageBox::Ok);
+    fitCaption(box);
     const int r = box.exec();
     if (kind != 4) return 0;
     return r == QMessageBox::Ok ? 1 : 2;
@@ -41,6 +59,7 @@ void WidgetPrompts::plainBox(const QString &text) {
     QMessageBox box(QMessageBox::NoIcon, shell::applicationTitle(), boundedText(text, ServiceTipChars),
                     QMessageBox::Ok, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
+    fitCaption(box);
     box.exec();
 }
 
@@ -50,6 +69,7 @@ bool WidgetPrompts::question(const QString &text, const QString &caption) {
     box.setTextFormat(Qt::PlainText);
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.setDefaultButton(QMessageBox::Yes);
+    fitCaption(box);
     return box.exec() == QMessageBox::Yes;
 }
 

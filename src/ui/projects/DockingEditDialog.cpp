@@ -74,7 +74,7 @@ TfmEditAdj::TfmEditAdj() : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeD
     root->addLayout(form);
     root->addLayout(buttons);
     root->setSizeConstraint(QLayout::SetFixedSize);
-    edtUser->setMinimumWidth(200);
+    edtUser->setMinimumWidth(260); // a whole 32-character key; the key field below follows the form
 }
 
 void TfmEditAdj::prefill(const QString &ukey, const QString &kkey, const QString &upub, const QString &kpub) {

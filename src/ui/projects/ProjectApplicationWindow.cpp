@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace {
 
@@ -27,6 +28,16 @@ constexpr int kRowStep = 32;
 constexpr int kMemoStep = 75;     // from one memo row to the next
 constexpr int kTypeRowsTop = 180; // the first type-dependent row
 constexpr int kTipTime = 1000;
+
+// Shows a price as it is sent: one decimal for a whole tenth (0.1), two otherwise (0.35).
+class PriceSpinBox : public QDoubleSpinBox {
+  public:
+    using QDoubleSpinBox::QDoubleSpinBox;
+    QString textFromValue(double value) const override {
+        const qint64 cents = std::llround(value * 100);
+        return locale().toString(double(cents) / 100, 'f', cents % 10 == 0 ? 1 : 2);
+    }
+};
 
 } // namespace
 
@@ -101,11 +112,11 @@ void TFmAddPro::buildUi() {
     placeRow(lbNum, edtNum, 20 + 2 * kRowStep, kEditHeight);
 
     lbPric = label(QStringLiteral("lbPric"), QStringLiteral("项目单价"));
-    edtPric = new QDoubleSpinBox(plLeft);
+    edtPric = new PriceSpinBox(plLeft);
     edtPric->setObjectName(QStringLiteral("edtPric"));
-    // One decimal: what the field shows is what is sent.
-    edtPric->setDecimals(1);
-    edtPric->setRange(0.0, 9999.9);
+    // Cents: what the field shows is what is sent; a third decimal is refused as it is typed.
+    edtPric->setDecimals(2);
+    edtPric->setRange(0.0, 9999.99);
     edtPric->setSingleStep(0.1);
     edtPric->setValue(0.1);
     edtPric->setButtonSymbols(QAbstractSpinBox::NoButtons);

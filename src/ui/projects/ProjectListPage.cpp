@@ -94,6 +94,7 @@ void Tframepro::buildUi() {
     listpro->setEditTriggers(QAbstractItemView::NoEditTriggers);
     listpro->header()->setStretchLastSection(false);
     connect(listpro, &QTreeWidget::itemChanged, this, &Tframepro::listproItemChecked);
+    listpro->installEventFilter(this);
 
     Panel2 = new QWidget(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
@@ -134,6 +135,17 @@ void Tframepro::buildUi() {
 }
 
 bool Tframepro::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == listpro && event->type() == QEvent::KeyPress) {
+        // Space ticks the current row's favourite box, whichever cell of the row is current.
+        const auto *ke = static_cast<QKeyEvent *>(event);
+        QTreeWidgetItem *item = listpro->currentItem();
+        if (ke->key() == Qt::Key_Space && ke->modifiers() == Qt::NoModifier && item &&
+            (item->flags() & Qt::ItemIsUserCheckable)) {
+            item->setCheckState(ColPid,
+                                item->checkState(ColPid) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+            return true;
+        }
+    }
     if (watched == edtkey && event->type() == QEvent::KeyPress) {
         const auto *ke = static_cast<QKeyEvent *>(event);
         if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {

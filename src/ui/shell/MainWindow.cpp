@@ -50,6 +50,7 @@
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -231,6 +232,7 @@ void TfmMain::FormCreate(const Options &o) {
     setWindowFlag(Qt::WindowStaysOnTopHint, m_sysInfo->WinTop);
 
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { endSession(); });
+    installHabits();
 
     ShowLoginWin();
 }
@@ -413,12 +415,24 @@ void TfmMain::FormShow() {
     FreshUser();
 }
 
+void TfmMain::fitUserLine() {
+    // A long user name must not push "注销" out of the panel: the line is cut short, the whole name in its
+    // tip.
+    const int room = panJf->contentsRect().width() - lbUser->x() - 5 - btnLogout->width();
+    lbUser->setToolTip(QString());
+    if (lbUser->width() <= room) return;
+    lbUser->setToolTip(lbUser->text());
+    lbUser->setText(lbUser->fontMetrics().elidedText(lbUser->text(), Qt::ElideRight, room));
+    lbUser->adjustSize();
+}
+
 void TfmMain::FreshUser() {
     namespace s = qv::shell;
     const tUserInfo &u = *m_user;
     qv::setTextColour(lbUser, QColor::fromRgb(s::Blue));
     qv::setServiceText(lbUser, s::userLine(qv::boundedText(u.UserName)), qv::ServiceEntryChars);
     lbUser->adjustSize();
+    fitUserLine();
     const int right = lbUser->x() + lbUser->width();
     if (right < panJf->contentsRect().width()) btnLogout->move(right + 5, btnLogout->y());
     btnLogout->show();
@@ -452,7 +466,13 @@ void TfmMain::CheckHostDone() {
     TCheckHost *probe = objCheckHost;
     objCheckHost = nullptr;
     if (!probe) return;
-    const QString root = QStringLiteral("http://") + probe->UseHost + QLatin1Char('/');
+    const QString root = probe->rootUrl();
+    // Hosts refused for want of TLS are told when they left no host to talk to; from the event loop, not
+    // inside the probe's network completion.
+    if (!probe->hostAnswered() && !probe->refusals().isEmpty()) {
+        const QString text = probe->refusals().join(QLatin1Char('\n'));
+        QTimer::singleShot(0, this, [this, text] { qv::prompts().topMsgBox(text, windowTitle(), 3); });
+    }
     probe->deleteLater();
     qv::app().rootUrl = root;
     m_code->setmHost(root);
@@ -496,11 +516,13 @@ void TfmMain::showEvent(QShowEvent *e) {
 }
 
 void TfmMain::hideEvent(QHideEvent *e) {
+    savePlacement();
     QMainWindow::hideEvent(e);
     if (!e->spontaneous()) bclose = true;
 }
 
 void TfmMain::closeEvent(QCloseEvent *e) {
+    savePlacement();
     // Without a tray there would be no way back to a hidden window: closing asks as "退出" does.
     if (!bclose && !trayAvailable() && askExit()) bclose = true;
     if (bclose) {

@@ -180,6 +180,10 @@ class TfmMain : public QMainWindow {
     // Hook: the notice web popup shown with the main window.
     void showNoticePopup(const QString &url);
     void WriteUpLog();
+    void fitUserLine();
+    // MainWindowHabits.cpp: the page keys and the window's place from the last run; its saving.
+    void installHabits();
+    void savePlacement();
 
     std::unique_ptr<TCode> m_code;
     std::unique_ptr<TSysInfo> m_sysInfo;

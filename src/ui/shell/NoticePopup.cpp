@@ -267,11 +267,13 @@ void ShowWinPop(const QString &address) {
         url, notice::PageLimits, qApp, [url, generation](const notice::FetchResult &r) {
             --g_inFlight;
             if (generation != g_generation || !g_enabled || !r.ok || !isHtml(r.contentType)) return;
+            const QString html = notice::decodeHtml(r.body, r.contentType);
+            if (!notice::pageProblem(html).isEmpty()) return;
             auto *popup = new Tfmwinpop(&openInBrowser);
             g_popup = popup;
             QObject::connect(popup, &QObject::destroyed, [] { g_popup = nullptr; });
             popup->show();
-            popup->navigate(url, notice::decodeHtml(r.body, r.contentType));
+            popup->navigate(url, html);
         });
 }
 

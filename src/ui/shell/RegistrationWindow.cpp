@@ -17,6 +17,11 @@
 namespace {
 constexpr int kEditLeft = 115;
 constexpr int kEditWidth = 171;
+constexpr int kFirstRowTop = 27;
+constexpr int kRowStep = 32;
+constexpr int rowTop(int row) {
+    return kFirstRowTop + row * kRowStep;
+}
 } // namespace
 
 TfmReg::TfmReg(QWidget *parent) : QDialog(parent) {
@@ -33,14 +38,15 @@ TfmReg::TfmReg(QWidget *parent) : QDialog(parent) {
     RzPanel1->setObjectName(QStringLiteral("RzPanel1"));
     lay->addWidget(RzPanel1);
 
-    edtuser = addField(QStringLiteral("用户名:"), QStringLiteral("edtuser"), 27, false);
-    edtPwd = addField(QStringLiteral("密码:"), QStringLiteral("edtPwd"), 58, true);
-    edtrePwd = addField(QStringLiteral("确认密码:"), QStringLiteral("edtrePwd"), 90, true);
-    edtSePwd = addField(QStringLiteral("安全密码:"), QStringLiteral("edtSePwd"), 117, true);
-    edtreSePwd = addField(QStringLiteral("确认密码:"), QStringLiteral("edtreSePwd"), 153, true);
-    edtQQnum = addField(QStringLiteral("QQ号码:"), QStringLiteral("edtQQnum"), 187, false);
-    edtMob = addField(QStringLiteral("手机号码:"), QStringLiteral("edtMob"), 221, false);
-    edtEmail = addField(QStringLiteral("E-Mail:"), QStringLiteral("edtEmail"), 248, false);
+    // Rows at one step; the second confirmation says which password it repeats.
+    edtuser = addField(QStringLiteral("用户名:"), QStringLiteral("edtuser"), rowTop(0), false);
+    edtPwd = addField(QStringLiteral("密码:"), QStringLiteral("edtPwd"), rowTop(1), true);
+    edtrePwd = addField(QStringLiteral("确认密码:"), QStringLiteral("edtrePwd"), rowTop(2), true);
+    edtSePwd = addField(QStringLiteral("安全密码:"), QStringLiteral("edtSePwd"), rowTop(3), true);
+    edtreSePwd = addField(QStringLiteral("确认安全密码:"), QStringLiteral("edtreSePwd"), rowTop(4), true);
+    edtQQnum = addField(QStringLiteral("QQ号码:"), QStringLiteral("edtQQnum"), rowTop(5), false);
+    edtMob = addField(QStringLiteral("手机号码:"), QStringLiteral("edtMob"), rowTop(6), false);
+    edtEmail = addField(QStringLiteral("E-Mail:"), QStringLiteral("edtEmail"), rowTop(7), false);
 
     btnOk = new QPushButton(QStringLiteral("提交注册"), RzPanel1);
     btnOk->setObjectName(QStringLiteral("btnOk"));
@@ -112,10 +118,16 @@ int TfmReg::markOf(const QLineEdit *field) const {
 void TfmReg::SetMark(QLineEdit *field, bool valid) {
     field->setProperty("Tag", valid ? 1 : 0);
     m_marks.set(field, valid);
+    // The field the red tip spoke of is right now: the tip goes with its fault.
+    if (valid && m_tipField == field) {
+        lbTip->clear();
+        m_tipField = nullptr;
+    }
 }
 
 void TfmReg::fail(QLineEdit *field, const QString &tip) {
     qv::setServiceText(lbTip, tip);
+    m_tipField = field;
     SetMark(field, false);
 }
 
@@ -164,6 +176,7 @@ void TfmReg::btnOkClick() {
     for (const auto &[field, text] : order) {
         if (!isValid(field)) {
             lbTip->setText(text);
+            m_tipField = field;
             field->setFocus();
             return;
         }

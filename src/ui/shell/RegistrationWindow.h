@@ -50,4 +50,5 @@ class TfmReg : public QDialog {
     void fail(QLineEdit *field, const QString &tip);
 
     qv::EntryMarks m_marks{nullptr};
+    QLineEdit *m_tipField = nullptr; // the field lbTip speaks of
 };

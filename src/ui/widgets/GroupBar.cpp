@@ -1,4 +1,5 @@
 #include "ui/widgets/GroupBar.h"
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
@@ -43,8 +44,12 @@ QPushButton *GroupBarGroup::addItem(const QString &text, const QString &name) {
                                     : name);
     b->setFlat(true);
     b->setCursor(Qt::PointingHandCursor);
+    b->setFocusPolicy(Qt::StrongFocus);
+    // The item with the keyboard focus looks as the one under the mouse does.
     b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 3px 6px; }"
-                                    "QPushButton:hover { color: #1a56c8; text-decoration: underline; }"));
+                                    "QPushButton:hover, QPushButton:focus { color: #1a56c8; "
+                                    "text-decoration: underline; }"));
+    b->installEventFilter(this);
     m_bodyLayout->addWidget(b);
     m_items.append(b);
     return b;
@@ -93,6 +98,31 @@ void GroupBarGroup::setOpen(bool open) {
     m_caption->setChecked(open);
 }
 
+bool GroupBarGroup::eventFilter(QObject *watched, QEvent *event) {
+    auto *item = qobject_cast<QPushButton *>(watched);
+    if (!item || event->type() != QEvent::KeyPress || !m_items.contains(item))
+        return QWidget::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier) return QWidget::eventFilter(watched, event);
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        item->click();
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        auto *bar = qobject_cast<GroupBar *>(parentWidget());
+        const QList<QPushButton *> items = bar ? bar->reachableItems() : m_items;
+        const qsizetype at = items.indexOf(item);
+        const qsizetype next = at + (key->key() == Qt::Key_Down ? 1 : -1);
+        if (at >= 0 && next >= 0 && next < items.size()) items[next]->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+}
+
 GroupBar::GroupBar(QWidget *parent) : QWidget(parent) {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 4, 0, 4);
@@ -106,6 +136,14 @@ GroupBarGroup *GroupBar::addGroup(const QString &objectName, const QString &capt
     m_layout->insertWidget(m_layout->count() - 1, g);
     m_groups.append(g);
     return g;
+}
+
+QList<QPushButton *> GroupBar::reachableItems() const {
+    QList<QPushButton *> out;
+    for (GroupBarGroup *g : m_groups)
+        for (int i = 0; i < g->itemCount(); ++i)
+            if (QPushButton *b = g->item(i); b->isVisibleTo(window()) && b->isEnabled()) out << b;
+    return out;
 }
 
 void GroupBar::paintEvent(QPaintEvent *) {

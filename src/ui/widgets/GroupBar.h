@@ -31,6 +31,10 @@ class GroupBarGroup : public QWidget {
     bool isOpen() const;
     void setOpen(bool open);
 
+  protected:
+    // The items' keys: Up and Down move between the shown items of the whole bar, Enter opens one.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
   private:
     QToolButton *m_caption = nullptr;
     QWidget *m_body = nullptr;
@@ -46,6 +50,8 @@ class GroupBar : public QWidget {
     explicit GroupBar(QWidget *parent = nullptr);
     GroupBarGroup *addGroup(const QString &objectName, const QString &caption);
     QList<GroupBarGroup *> groups() const { return m_groups; }
+    // The items the user can reach now (of open groups, shown), top to bottom.
+    QList<QPushButton *> reachableItems() const;
 
   protected:
     void paintEvent(QPaintEvent *) override;

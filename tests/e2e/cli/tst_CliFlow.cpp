@@ -14,6 +14,8 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 const QString kUser = QStringLiteral("demo001");
@@ -188,6 +190,102 @@ class TestCliFlow : public QObject {
         QVERIFY(wait.out.isEmpty());
         QVERIFY2(wait.err.contains("no SMS for " + number), qPrintable(wait.err));
         QCOMPARE(rentedNumbers(), QStringList{number});
+    }
+
+    // The service rents and charges, and the answer is lost: the numbers are out there, and the user is told
+    // so and how to free them, with an exit code of its own.
+    void rentWithoutAnswer() {
+        QVERIFY(login());
+        m_sim.control("POST", "_sim/fault", R"({"method":"GetMobileNum","mode":"drop","count":1})");
+        const Run rent = cli({"rent", "--project", "1001"});
+        QCOMPARE(rent.exit, 6);
+        QVERIFY(rent.out.isEmpty());
+        QVERIFY2(rent.err.contains("release --all"), qPrintable(rent.err));
+        QCOMPARE(rentedNumbers().size(), 1);
+        QCOMPARE(cli({"release", "--all"}).exit, 0);
+        QVERIFY(rentedNumbers().isEmpty());
+    }
+
+    // Ctrl-C while a rent is on its way: the request ends, its number is printed and saved, then the signal
+    // ends the program.
+    void interruptedRentKeepsItsNumber() {
+        QVERIFY(login());
+        m_sim.control("POST", "_sim/fault",
+                      R"({"method":"GetMobileNum","mode":"delay","ms":1500,"count":1})");
+        m_sim.control("POST", "_sim/log/clear", "");
+        QProcess p;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("XDG_CONFIG_HOME", m_home->path());
+        p.setProcessEnvironment(e);
+        p.start(qEnvironmentVariable("QV_TEST_BIN_DIR") + "/quorvane-cli",
+                {"--config-dir", m_cfg->path(), "rent", "--project", "1001"});
+        QVERIFY(p.waitForStarted(10000));
+        // The rent has reached the service when its log shows it.
+        QTRY_VERIFY_WITH_TIMEOUT(m_sim.control("GET", "_sim/log").contains("GetMobileNum"), 10000);
+        ::kill(pid_t(p.processId()), SIGINT);
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitStatus(), QProcess::CrashExit); // the signal, once the rent was done
+        const QString number = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+        QCOMPARE(rentedNumbers(), QStringList{number});
+        QFile f(sessionPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(QJsonDocument::fromJson(f.readAll()).object().value("numbers").toObject().contains(number));
+    }
+
+    // An earlier wait met a poll that handed the SMS out (and charged it) with its answer lost, and no
+    // records: the next wait finds the SMS in the records before its first poll.
+    void waitFindsAnSmsChargedEarlier() {
+        writeConfig(TSysInfo::defaultGetKey(), 0);
+        QVERIFY(login());
+        m_sim.control("POST", "_sim/config", R"({"sms_delay":"120000-120000"})");
+        const QString number = cli({"rent", "--project", "1001"}).lines().value(0);
+        QVERIFY(!number.isEmpty());
+        const QJsonObject inject{{"number", number}, {"text", QStringLiteral("您的验证码是4321")}};
+        m_sim.control("POST", "_sim/inject", QJsonDocument(inject).toJson());
+        m_sim.control("POST", "_sim/fault", R"({"method":"GetMsg","mode":"drop","count":0})");
+        m_sim.control("POST", "_sim/fault", R"({"method":"GetMsgRecord","mode":"close","count":0})");
+        const Run first = cli({"wait", number, "--timeout", "3"});
+        m_sim.control("POST", "_sim/fault/clear", "{}");
+        QCOMPARE(first.exit, 4);
+        const Run second = cli({"wait", number, "--timeout", "20"});
+        QCOMPARE(second.exit, 0);
+        QCOMPARE(second.lines().last(), QString("4321"));
+    }
+
+    // A release whose answer was lost freed the number all the same: the next release says it is no longer
+    // held, and the session lets it go.
+    void secondReleaseAfterALostAnswer() {
+        QVERIFY(login());
+        const QString number = cli({"rent", "--project", "1001"}).lines().value(0);
+        QVERIFY(!number.isEmpty());
+        m_sim.control("POST", "_sim/fault", R"({"method":"DisposeNum","mode":"drop","count":1})");
+        const Run lost = cli({"release", number});
+        QCOMPARE(lost.exit, 4);
+        QVERIFY(rentedNumbers().isEmpty());
+        const Run again = cli({"release", number});
+        QCOMPARE(again.exit, 0);
+        QCOMPARE(again.lines(), QStringList{number + " is no longer held"});
+        QFile f(sessionPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(!QJsonDocument::fromJson(f.readAll()).object().value("numbers").toObject().contains(number));
+    }
+
+    // An SMS's terminal escape sequences do not reach the terminal.
+    void controlCharactersNotPrinted() {
+        writeConfig(TSysInfo::defaultGetKey(), 0);
+        QVERIFY(login());
+        m_sim.control("POST", "_sim/config", R"({"sms_delay":"120000-120000"})");
+        const QString number = cli({"rent", "--project", "1001"}).lines().value(0);
+        QVERIFY(!number.isEmpty());
+        const QString text = QStringLiteral("\x1b]0;retitled\x07\x1b[2J验证码8642\tend\x7f");
+        m_sim.control("POST", "_sim/inject",
+                      QJsonDocument(QJsonObject{{"number", number}, {"text", text}}).toJson());
+        const Run wait = cli({"wait", number, "--timeout", "20"});
+        QCOMPARE(wait.exit, 0);
+        for (QChar c : wait.out)
+            QVERIFY2(c.unicode() >= 0x20 || c == u'\n' || c == u'\t', qPrintable(wait.out));
+        QVERIFY(!wait.out.contains(QChar(0x7f)));
+        QVERIFY(wait.out.contains(QStringLiteral("验证码8642\tend")));
     }
 
     void wrongPassword() {
@@ -429,11 +527,10 @@ class TestCliFlow : public QObject {
         QCOMPARE(black.out.trimmed(), numbers[0] + " blacklisted");
         QCOMPARE(rentedNumbers().size(), 2);
 
-        // A number that is not rented any more is refused; the others still go.
+        // A number that is not rented any more is no longer held, as the window says; the others still go.
         const Run some = cli({"release", numbers[0], numbers[1]});
-        QCOMPARE(some.exit, 2);
-        QCOMPARE(some.lines(), QStringList{numbers[1] + " released"});
-        QVERIFY2(some.err.contains(numbers[0] + QStringLiteral(": 释放号码失败！")), qPrintable(some.err));
+        QCOMPARE(some.exit, 0);
+        QCOMPARE(some.lines(), QStringList({numbers[0] + " is no longer held", numbers[1] + " released"}));
 
         const Run all = cli({"--json", "release", "--all"});
         QCOMPARE(all.exit, 0);

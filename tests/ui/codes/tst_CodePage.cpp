@@ -94,6 +94,8 @@ class TestCodePage : public QObject {
     void fetchWithoutProject();
     void twoNumbersTwoFrames();
     void framesRentedTogetherPollApart();
+    void fewerNumbersThanAskedSaid_data();
+    void fewerNumbersThanAskedSaid();
     void frameTypeFromProject_data();
     void frameTypeFromProject();
     void refusals_data();
@@ -548,6 +550,32 @@ void TestCodePage::twoNumbersTwoFrames() {
     QTest::mouseClick(page->btnget, Qt::LeftButton);
     QCOMPARE(page->frames().first()->objectName(), QStringLiteral("task3"));
     QCOMPARE(page->frames().size(), 3);
+}
+
+void TestCodePage::fewerNumbersThanAskedSaid_data() {
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QString>("numbers");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("3 asked, 2 rented") << "3"
+                                       << "13800000001;13800000002"
+                                       << QStringLiteral("本次只获取到2个号码（要求3个），号码暂时不足，可稍后再获取。");
+    QTest::newRow("3 asked, 3 rented: nothing said") << "3"
+                                                     << "13800000001;13800000002;13800000003" << QString();
+    QTest::newRow("1 asked, 1 rented: nothing said") << "1"
+                                                     << "13800000001" << QString();
+}
+
+void TestCodePage::fewerNumbersThanAskedSaid() {
+    QFETCH(QString, asked);
+    QFETCH(QString, numbers);
+    QFETCH(QString, said);
+    server->route(kGetMob, rentReply(numbers));
+    pick(1);
+    page->edtnum->setText(asked);
+    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    QCOMPARE(page->frames().size(), numbers.count(';') + 1);
+    QVERIFY(lastRentBody().contains(QStringLiteral("\"size\":\"%1\"").arg(asked)));
+    QCOMPARE(prompts->lastText(), said);
 }
 
 void TestCodePage::framesRentedTogetherPollApart() {

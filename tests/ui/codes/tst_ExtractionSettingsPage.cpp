@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 
 class TestExtractionSettingsPage : public QObject {
     Q_OBJECT
@@ -480,6 +481,51 @@ class TestExtractionSettingsPage : public QObject {
         test->close();
         QCOMPARE(m_sys->SmartCode, false);
         QVERIFY(!QFile::exists(cfg()));
+    }
+
+    // The test shows why: the code and its keyword marked in the text tried, the other code-like tokens
+    // underlined; an edit of the text takes the marks away.
+    void testDialogMarksWhy_data() {
+        QTest::addColumn<bool>("smart");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<QString>("other");
+        QTest::newRow("off") << false << "12306"
+                             << "验证码"
+                             << "481503";
+        QTest::newRow("on") << true << "481503"
+                            << "验证码"
+                            << "12306";
+    }
+
+    void testDialogMarksWhy() {
+        QFETCH(bool, smart);
+        QFETCH(QString, code);
+        QFETCH(QString, keyword);
+        QFETCH(QString, other);
+        Tfmpara page;
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        child<QLineEdit>(&page, "edtselkey")->setText(TSysInfo::defaultGetKey());
+        child<QCheckBox>(&page, "chksmart")->setChecked(smart);
+        Tfmsmstest *test = openTest(&page);
+        QVERIFY(test);
+        auto *memo = child<QPlainTextEdit>(test, "Memo1");
+        memo->setPlainText(QStringLiteral("  【铁路12306】验证码：481503\n"));
+        child<QPushButton>(test, "btnok")->click();
+        auto mark = [&](const QString &text) -> QTextEdit::ExtraSelection {
+            for (const QTextEdit::ExtraSelection &s : memo->extraSelections())
+                if (s.cursor.selectedText() == text) return s;
+            return {};
+        };
+        QCOMPARE(mark(code).format.fontWeight(), int(QFont::Bold));
+        QCOMPARE(mark(code).format.foreground().color(), QColor(Qt::blue));
+        QCOMPARE(mark(keyword).format.fontWeight(), int(QFont::Bold));
+        QCOMPARE(mark(other).format.underlineStyle(), QTextCharFormat::DotLine);
+        QVERIFY(mark(other).format.fontWeight() != int(QFont::Bold));
+        memo->insertPlainText(QStringLiteral("x"));
+        QVERIFY(memo->extraSelections().isEmpty());
+        test->close();
     }
 };
 

@@ -9,6 +9,7 @@
 #include "core/service/ServiceClient.h"
 #include "core/shell/AppGlobals.h"
 #include "core/shell/ServiceText.h"
+#include "ui/codes/CodeMarks.h"
 #include "ui/codes/NumberTaskFrame.h"
 #include "ui/platform/SecretClipboard.h"
 
@@ -25,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -67,6 +69,19 @@ QString tipText(const QString &tip) {
 QString endLines() {
     const QString rule = QStringLiteral("--------------------------");
     return rule + "\n" + QStringLiteral("任务已结束") + "\n" + rule;
+}
+
+// The SMS box's mark over exactly `text`, or none.
+const QTextEdit::ExtraSelection *markOver(const QPlainTextEdit *memo, const QString &text) {
+    static QList<QTextEdit::ExtraSelection> keep;
+    keep = memo->extraSelections();
+    for (const QTextEdit::ExtraSelection &s : keep)
+        if (s.cursor.selectedText() == text) return &s;
+    return nullptr;
+}
+
+bool isBold(const QTextEdit::ExtraSelection *s) {
+    return s && s->format.fontWeight() == QFont::Bold;
 }
 
 } // namespace
@@ -123,6 +138,14 @@ class TestNumberTaskFrame : public QObject {
     void noAlertWithoutCode();
     void autoCopyNewestWins();
     void notificationClickAsksForTheFrame();
+
+    // Why this code: the marks in the SMS box and a pick by hand.
+    void marksShowWhy_data();
+    void marksShowWhy();
+    void clickPicksAnotherToken();
+    void clickPicksInItsOwnSms();
+    void clickPicksWithoutExtraction();
+    void marksOnALongSms();
 
   private:
     Tframemob *makeFrame(int type = 0, bool block = false);
@@ -302,8 +325,13 @@ void TestNumberTaskFrame::pollSkippedWhileBusy() {
     QVERIFY(server->waitForRequests(1));
     tick(f);
     QCOMPARE(f->lblget->text(), QStringLiteral("第2次获取中"));
-    QTest::qWait(200);
-    QCOMPARE(server->requestCount(), 1);
+    // The hung poll ends; the task's next poll is the second request to arrive: the skipped tick sent none.
+    server->route(kGetMsg, noSms());
+    server->closeAllConnections();
+    QTRY_VERIFY(!f->task()->busy());
+    tick(f);
+    QVERIFY(server->waitForRequests(2));
+    QCOMPARE(server->requestCount(), 2);
 }
 
 void TestNumberTaskFrame::fiveMinuteEnd_data() {
@@ -329,7 +357,8 @@ void TestNumberTaskFrame::fiveMinuteEnd() {
     QVERIFY(!f->lblget->isEnabled());
     QCOMPARE(f->Memo1->toPlainText(), endLines());
     QVERIFY(!f->trmget()->isActive());
-    QTest::qWait(100);
+    // Nothing in flight and no timer left: no request can come.
+    QVERIFY(!f->task()->busy());
     QCOMPARE(server->requestCount(), 0);
     // A stray tick later changes nothing.
     tick(f);
@@ -362,7 +391,8 @@ void TestNumberTaskFrame::blockFalseStopsAfterFirstSms() {
     QCOMPARE(f->codeLabels().size(), 1);
     QCOMPARE(f->codeLabels().first()->text(), QStringLiteral("483920  "));
     QVERIFY(f->lbltip->isHidden());
-    QTest::qWait(100);
+    // The poll that brought the SMS has ended and no timer is left: nothing more is asked.
+    QVERIFY(!f->task()->busy());
     QCOMPARE(server->requestCount(), 1);
 }
 
@@ -417,6 +447,8 @@ void TestNumberTaskFrame::smsWithoutCode() {
     QVERIFY(f->codeLabels().isEmpty());
     QVERIFY(!f->lbltip->isHidden());
     QCOMPARE(f->lblget->text(), QStringLiteral("已获取"));
+    // Polling has stopped: the tip says the SMS held no code instead of promising one.
+    QCOMPARE(f->lbltip->text(), QStringLiteral("短信中没有找到验证码，请查看短信内容"));
 }
 
 void TestNumberTaskFrame::failedPoll_data() {
@@ -481,7 +513,11 @@ void TestNumberTaskFrame::lostSmsFoundInRecords() {
     QCOMPARE(f->codeLabels().first()->text().trimmed(), QStringLiteral("135790"));
     const QJsonObject body = QJsonDocument::fromJson(server->requestsTo(kRecords).first().body).object();
     QCOMPARE(body.value("keywords").toString(), kNumber);
-    QVERIFY(!body.value("Time").toString().isEmpty());
+    // The service's one date form, whatever the user's locale.
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}/\\d{1,2}/\\d{1,2}( \\d{1,2}:\\d{2}:\\d{2})?$"))
+                 .match(body.value("Time").toString())
+                 .hasMatch(),
+             qPrintable(body.value("Time").toString()));
     QCOMPARE(body.keys().size(), 6);
     QCOMPARE(f->lblget->text(), block ? QStringLiteral("第1次获取失败") : QStringLiteral("已获取"));
     QCOMPARE(f->trmget()->isActive(), block);
@@ -583,7 +619,8 @@ void TestNumberTaskFrame::memoCopy() {
     server->route(kGetMsg, sms(QStringLiteral("验证码1234")));
     tick(f);
     QTRY_COMPARE(f->Memo1->toPlainText(), QStringLiteral("验证码1234"));
-    QTest::mouseClick(f->Memo1->viewport(), Qt::LeftButton);
+    // On the text beside its code (a click on the code picks the code).
+    QTest::mouseClick(f->Memo1->viewport(), Qt::LeftButton, {}, qv::ui::charPoint(f->Memo1, 1));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("验证码1234"));
     QVERIFY(qv::SecretClipboard::isSecret(QGuiApplication::clipboard()->mimeData()));
     QCOMPARE(prompts->lastText(), QStringLiteral("短信内容已复制"));
@@ -629,7 +666,7 @@ void TestNumberTaskFrame::sendEmptyText() {
     QCOMPARE(prompts->entries.last().time, 1500);
     QCOMPARE(f->btnsend->text(), QStringLiteral("发送短信"));
     QVERIFY(!f->task()->smsSent());
-    QTest::qWait(50);
+    QVERIFY(!f->task()->busy()); // nothing went out
     QCOMPARE(server->requestCount(), 0);
 }
 
@@ -850,13 +887,14 @@ void TestNumberTaskFrame::destroyedMidRequest() {
     QVERIFY(server->waitForRequests(1));
     QVERIFY(f->task()->busy());
     frame.reset(); // destroyed while its poll is in flight
-    QTest::qWait(500);
-    QVERIFY(prompts->entries.isEmpty());
-    // The poster ended unnoticed; a new frame works as usual.
-    server->route(kGetMsg, sms(QStringLiteral("验证码9876")));
+    // The poster ended unnoticed; a new frame works as usual. Its reply is held longer than the old one,
+    // whose delay began earlier: by the time the new code shows, the late reply has come and gone without a
+    // word.
+    server->route(kGetMsg, ScriptedResponse::delayed(250, sms(QStringLiteral("验证码9876"))));
     Tframemob *g = makeFrame(0);
     tick(g);
     QTRY_COMPARE(g->codeLabels().size(), 1);
+    QVERIFY(prompts->entries.isEmpty());
 }
 
 void TestNumberTaskFrame::codeAlertOncePerSms() {
@@ -991,6 +1029,148 @@ void TestNumberTaskFrame::notificationClickAsksForTheFrame() {
     // A click after the frame has gone does nothing.
     frame.reset();
     notifier.entries[0].click();
+}
+
+void TestNumberTaskFrame::marksShowWhy_data() {
+    QTest::addColumn<bool>("smart");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QString>("other"); // another code-like token, marked as one to pick
+    QTest::newRow("smart") << true << QStringLiteral("【北辰银行】您尾号6621卡验证码：731592，请勿泄露。")
+                           << "731592"
+                           << "验证码"
+                           << "6621";
+    QTest::newRow("plain") << false << QStringLiteral("6621 请输入验证码：731592") << "731592"
+                           << "验证码"
+                           << "6621";
+    // Markup in a text is text: shown as it came, and marked all the same.
+    // Line breaks as CR LF or CR: one break each in the box, and the marks still on their characters.
+    QTest::newRow("CR LF") << true
+                           << QStringLiteral("【某】\r\n订单 88213045\r\r\n验证码：731592\r\n尾号 6621")
+                           << "731592"
+                           << "验证码"
+                           << "88213045";
+    QTest::newRow("markup is text") << true << QStringLiteral("<b>验证码</b> 4821 <i>1234</i>") << "4821"
+                                    << "验证码"
+                                    << "1234";
+}
+
+void TestNumberTaskFrame::marksShowWhy() {
+    QFETCH(bool, smart);
+    QFETCH(QString, text);
+    QFETCH(QString, code);
+    QFETCH(QString, keyword);
+    QFETCH(QString, other);
+    sys->SmartCode = smart;
+    server->route(kGetMsg, sms(text));
+    Tframemob *f = makeFrame(0);
+    tick(f);
+    QTRY_COMPARE(f->codeLabels().size(), 1);
+    QCOMPARE(f->codeLabels().first()->text(), code + QStringLiteral("  "));
+    QString shown = text;
+    QCOMPARE(f->Memo1->toPlainText(), shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                                          .replace(QLatin1Char('\r'), QLatin1Char('\n')));
+    const QTextEdit::ExtraSelection *c = markOver(f->Memo1, code);
+    QVERIFY(isBold(c));
+    QCOMPARE(c->format.foreground().color(), QColor(Qt::blue));
+    QVERIFY(isBold(markOver(f->Memo1, keyword)));
+    const QTextEdit::ExtraSelection *o = markOver(f->Memo1, other);
+    QVERIFY(o && !isBold(o));
+    QCOMPARE(o->format.underlineStyle(), QTextCharFormat::DotLine);
+}
+
+void TestNumberTaskFrame::clickPicksAnotherToken() {
+    sys->SmartCode = true;
+    const QString text = QStringLiteral("您尾号6621卡验证码：731592，请勿泄露。");
+    server->route(kGetMsg, sms(text));
+    Tframemob *f = makeFrame(0);
+    f->resize(633, 74);
+    f->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f));
+    tick(f);
+    QTRY_COMPARE(f->codeLabels().size(), 1);
+
+    // Beside a token the click copies the whole text, as ever.
+    QTest::mouseClick(f->Memo1->viewport(), Qt::LeftButton, {},
+                      qv::ui::charPoint(f->Memo1, text.indexOf(QStringLiteral("请"))));
+    QCOMPARE(prompts->lastText(), QStringLiteral("短信内容已复制"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), text);
+
+    // On another token it makes that the code, copied as a click on the code label copies.
+    QTest::mouseClick(f->Memo1->viewport(), Qt::LeftButton, {},
+                      qv::ui::charPoint(f->Memo1, text.indexOf(QStringLiteral("6621")) + 1));
+    QCOMPARE(f->codeLabels().size(), 1);
+    QCOMPARE(f->codeLabels().first()->text(), QStringLiteral("6621  "));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("6621"));
+    QCOMPARE(prompts->lastText(), QStringLiteral("6621 验证码已复制"));
+    QCOMPARE(f->codeLabels().first()->palette().color(QPalette::WindowText), QColor(Qt::red));
+    QVERIFY(isBold(markOver(f->Memo1, QStringLiteral("6621"))));
+    QVERIFY(!isBold(markOver(f->Memo1, QStringLiteral("731592"))));
+    QVERIFY(!markOver(f->Memo1, QStringLiteral("验证码"))); // the keyword explained the other choice
+
+    // And back: the first choice is one click away.
+    QTest::mouseClick(f->Memo1->viewport(), Qt::LeftButton, {},
+                      qv::ui::charPoint(f->Memo1, text.indexOf(QStringLiteral("731592")) + 2));
+    QCOMPARE(f->codeLabels().first()->text(), QStringLiteral("731592  "));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("731592"));
+}
+
+void TestNumberTaskFrame::clickPicksInItsOwnSms() {
+    server->enqueue(kGetMsg, sms(QStringLiteral("验证码1111 订单5555")));
+    server->enqueue(kGetMsg, sms(QStringLiteral("验证码2222 订单6666")));
+    Tframemob *f = makeFrame(0, true);
+    f->resize(633, 74);
+    f->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f));
+    tick(f);
+    QTRY_COMPARE(f->codeLabels().size(), 1);
+    tick(f);
+    QTRY_COMPARE(f->codeLabels().size(), 2);
+    const QString memo = f->Memo1->toPlainText();
+    QTest::mouseClick(f->Memo1->viewport(), Qt::LeftButton, {},
+                      qv::ui::charPoint(f->Memo1, memo.indexOf(QStringLiteral("6666")) + 1));
+    QCOMPARE(f->codeLabels().at(0)->text(), QStringLiteral("1111  "));
+    QCOMPARE(f->codeLabels().at(1)->text(), QStringLiteral("6666  "));
+    QVERIFY(isBold(markOver(f->Memo1, QStringLiteral("1111"))));
+    QVERIFY(isBold(markOver(f->Memo1, QStringLiteral("6666"))));
+}
+
+void TestNumberTaskFrame::clickPicksWithoutExtraction() {
+    sys->AutoGetCode = false;
+    const QString text = QStringLiteral("验证码 482913");
+    server->route(kGetMsg, sms(text));
+    Tframemob *f = makeFrame(0);
+    f->resize(633, 74);
+    f->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f));
+    tick(f);
+    QTRY_COMPARE(f->Memo1->toPlainText(), text);
+    QVERIFY(f->codeLabels().isEmpty());
+    QVERIFY(!isBold(markOver(f->Memo1, QStringLiteral("482913")))); // nothing was chosen
+    QTest::mouseClick(f->Memo1->viewport(), Qt::LeftButton, {}, qv::ui::charPoint(f->Memo1, text.size() - 2));
+    QCOMPARE(f->codeLabels().size(), 1);
+    QCOMPARE(f->codeLabels().first()->text(), QStringLiteral("482913  "));
+    QVERIFY(f->lbltip->isHidden());
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("482913"));
+}
+
+// An SMS longer than the box shows: the marks and picks work on what is shown.
+void TestNumberTaskFrame::marksOnALongSms() {
+    sys->SmartCode = true;
+    const QString text =
+        QStringLiteral("订单 88213045，验证码：482913，") + QString(3 * qv::ServiceBoxChars, QChar(u'好'));
+    server->route(kGetMsg, sms(text));
+    Tframemob *f = makeFrame(0);
+    f->resize(633, 74);
+    f->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f));
+    tick(f);
+    QTRY_COMPARE(f->codeLabels().size(), 1);
+    QVERIFY(f->Memo1->toPlainText().size() <= qv::ServiceBoxChars);
+    QVERIFY(isBold(markOver(f->Memo1, QStringLiteral("482913"))));
+    QTest::mouseClick(f->Memo1->viewport(), Qt::LeftButton, {}, qv::ui::charPoint(f->Memo1, 4));
+    QCOMPARE(f->codeLabels().first()->text(), QStringLiteral("88213045  "));
 }
 
 QTEST_MAIN(TestNumberTaskFrame)

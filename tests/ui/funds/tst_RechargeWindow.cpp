@@ -189,6 +189,11 @@ void TestRechargeWindow::keysTyped() {
     QTest::keyClick(page->RzEdit1, Qt::Key_End);
     QTest::keyClick(page->RzEdit1, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(page->RzEdit1->text(), QStringLiteral("2.3ab"));
+    // Ctrl+A selects the old number, so that the new one replaces it.
+    QTest::keyClick(page->RzEdit1, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(page->RzEdit1->selectedText(), QStringLiteral("2.3ab"));
+    QTest::keyClicks(page->RzEdit1, QStringLiteral("2015"));
+    QCOMPARE(page->RzEdit1->text(), QStringLiteral("2015"));
 }
 
 void TestRechargeWindow::enterRecharges() {

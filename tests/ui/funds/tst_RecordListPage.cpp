@@ -97,6 +97,7 @@ class TestRecordListPage : public QObject {
     std::unique_ptr<TCode> code;
     std::unique_ptr<QTemporaryDir> dir;
     QString chosenPath;
+    QString suggestedPath;
     int chooserCalls = 0;
 };
 
@@ -118,6 +119,7 @@ void TestRecordListPage::init() {
     chooserCalls = 0;
     TFmList::setFileChooser([this](QWidget *, const QString &suggested) {
         ++chooserCalls;
+        suggestedPath = suggested;
         if (!suggested.endsWith(QLatin1String(".csv"))) return QString();
         return chosenPath;
     });
@@ -321,7 +323,13 @@ void TestRecordListPage::exportAllPages() {
     QCOMPARE(chooserCalls, 1);
     QCOMPARE(prompts->entries.size(), 1);
     QCOMPARE(prompts->entries[0].kind, QStringLiteral("info"));
-    QCOMPARE(prompts->entries[0].text, QStringLiteral("已导出61条记录"));
+    QCOMPARE(prompts->entries[0].text,
+             QStringLiteral("已导出61条记录到：\n") + QDir::toNativeSeparators(chosenPath)); // names the file
+    // The dialog started in the user's documents folder, made for it, under a CSV name.
+    const QString docs = QDir(qEnvironmentVariable("HOME")).filePath(QStringLiteral("Documents"));
+    QCOMPARE(QFileInfo(suggestedPath).absolutePath(), docs);
+    QVERIFY(QFileInfo(docs).isDir());
+    QVERIFY2(QFileInfo(suggestedPath).fileName().endsWith(QLatin1String(".csv")), qPrintable(suggestedPath));
     QVERIFY(!exportDialog());
 
     // The export repeats the query on screen, page after page.

@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -57,6 +58,9 @@ class TestUserManagementWindow : public QObject {
     void hostileAccountShowsAsText();
     void changeButtonEnabling();
     void contactChange();
+    void enterInContactFieldsSubmits_data();
+    void enterInContactFieldsSubmits();
+    void safePwdTipKeepsFieldsStill();
     void passwordChecks_data();
     void passwordChecks();
     void passwordChange_data();
@@ -69,6 +73,7 @@ class TestUserManagementWindow : public QObject {
     void withdrawal();
     void transfer();
     void transferDialogOutlivesThePage();
+    void transferWithoutReplyBlanksTheAmount();
     void passwordChangeLogsOut();
 
   private:
@@ -190,6 +195,44 @@ void TestUserManagementWindow::contactChange() {
                             "\"safepwd\":\"safe123456\",\"imgcode\":\"\"}"));
     QCOMPARE(requests(kUserInfo), 2); // refreshed before the message
     QCOMPARE(prompts->lastText(), QStringLiteral("用户信息修改成功！"));
+}
+
+void TestUserManagementWindow::enterInContactFieldsSubmits_data() {
+    QTest::addColumn<QString>("field");
+    for (const char *f : {"rzdtMob", "rzdtQQ", "rzdtEmail", "rzdtSafePwd"})
+        QTest::newRow(f) << QString::fromLatin1(f);
+}
+
+void TestUserManagementWindow::enterInContactFieldsSubmits() {
+    QFETCH(QString, field);
+    auto *e = page->findChild<QLineEdit *>(field);
+    QVERIFY(e);
+    // The same checks as the button's: no safe password, nothing sent.
+    QTest::keyClick(e, Qt::Key_Return);
+    QCOMPARE(prompts->lastText(), QStringLiteral("安全密码不能为空！"));
+    QCOMPARE(requests(kChangeInfo), 0);
+    server->route(kChangeInfo, ScriptedResponse::d(1));
+    page->rzdtQQ->setText("20002");
+    page->rzdtSafePwd->setText("safe123456");
+    QTest::keyClick(e, Qt::Key_Return);
+    QCOMPARE(requests(kChangeInfo), 1);
+    QVERIFY(lastBody(kChangeInfo).contains("\"QQ\":\"20002\""));
+}
+
+void TestUserManagementWindow::safePwdTipKeepsFieldsStill() {
+    page->RzPageControl1->setCurrentIndex(1);
+    QApplication::processEvents();
+    const QRect before = page->edtPwd->geometry();
+    page->rzrdbtnSafe->setChecked(true);
+    QVERIFY(page->rzlbllbtip->isVisible());
+    page->tsChangePwd->layout()->activate();
+    QApplication::processEvents();
+    QCOMPARE(page->edtPwd->geometry(), before);
+    // Two points, one a line, each shown whole.
+    QCOMPARE(page->rzlbllbtip->text().split(QLatin1Char('\n')).size(), 2);
+    QVERIFY(
+        page->rzlbllbtip->text().split(QLatin1Char('\n')).at(1).startsWith(QStringLiteral("* 安全密码用于")));
+    QVERIFY(page->rzlbllbtip->height() >= page->rzlbllbtip->heightForWidth(page->rzlbllbtip->width()));
 }
 
 void TestUserManagementWindow::passwordChecks_data() {
@@ -425,6 +468,19 @@ void TestUserManagementWindow::withdrawal() {
     QCOMPARE(prompts->lastText(), QStringLiteral("提交成功！！"));
     QVERIFY(dlg->rzdtSafePwd->text().isEmpty());
 
+    // After a success the amount is blank: a repeat needs it typed again.
+    onModal([this, dlg](QDialog *) {
+        QCOMPARE(dlg->rzdtAlipay->text(), QStringLiteral("me@alipay.example"));
+        QVERIFY(dlg->rznmrcdtMoney->text().isEmpty());
+        dlg->rzdtSafePwd->setText("safe123456");
+        QTest::keyClick(dlg->rzdtSafePwd, Qt::Key_Return);
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(prompts->lastText(), QStringLiteral("提现金额不能为空！！"));
+        dlg->reject();
+    });
+    QTest::mouseClick(page->RzButton3, Qt::LeftButton);
+    QCOMPARE(requests(kWithdraw), 2);
+
     // Closing the dialog sends nothing.
     onModal([](QDialog *d) { d->reject(); });
     QTest::mouseClick(page->RzButton3, Qt::LeftButton);
@@ -476,13 +532,55 @@ void TestUserManagementWindow::transfer() {
     QTRY_COMPARE(requests(kUserInfo), 2);
     QCOMPARE(requests(kPayTo), 2);
 
+    // After a success the amount is blank: the password and Enter alone cannot send the transfer again.
+    onModal([this](QDialog *d) {
+        auto *dlg = qobject_cast<TfmToUser *>(d);
+        QCOMPARE(dlg->rzdtUser->text(), QStringLiteral("demo002"));
+        QVERIFY(dlg->rznmrcdtMoney->text().isEmpty());
+        dlg->rzdtPwd->setText("safe123456");
+        QTest::keyClick(dlg->rzdtPwd, Qt::Key_Return);
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(prompts->lastText(), QStringLiteral("转出金额不能为空！！"));
+        // Passing through the blank field keeps it blank.
+        dlg->rznmrcdtMoney->setFocus();
+        dlg->rzdtPwd->setFocus();
+        QVERIFY(dlg->rznmrcdtMoney->text().isEmpty());
+        QTest::keyClick(dlg->rzdtPwd, Qt::Key_Return);
+        QVERIFY(dlg->isVisible());
+        // Typed again, it goes.
+        dlg->rznmrcdtMoney->setFocus();
+        QTest::keyClicks(dlg->rznmrcdtMoney, "25");
+        dlg->rzdtPwd->setText("safe123456");
+        QTest::keyClick(dlg->rzdtPwd, Qt::Key_Return);
+    });
+    QTest::mouseClick(page->RzButton2, Qt::LeftButton);
+    QCOMPARE(requests(kPayTo), 3);
+    QCOMPARE(lastBody(kPayTo),
+             QStringLiteral("{\"toUsers\":\"demo002\",\"ToMoney\":\"25\",\"SafePwd\":\"safe123456\"}"));
+
     onModal([](QDialog *d) {
         qobject_cast<TfmToUser *>(d)->rzdtPwd->setText("typed");
         d->reject();
     });
     QTest::mouseClick(page->RzButton2, Qt::LeftButton);
-    QCOMPARE(requests(kPayTo), 2);
+    QCOMPARE(requests(kPayTo), 3);
     QVERIFY(TfmToUser::instance()->rzdtPwd->text().isEmpty());
+}
+
+void TestUserManagementWindow::transferWithoutReplyBlanksTheAmount() {
+    // No answer: the transfer may have gone through, so a repeat needs the amount typed again too.
+    server->route(kPayTo, ScriptedResponse::closeWithoutReply());
+    onModal([](QDialog *d) {
+        auto *dlg = qobject_cast<TfmToUser *>(d);
+        dlg->rzdtUser->setText("demo002");
+        dlg->rznmrcdtMoney->setValue(50);
+        dlg->rzdtPwd->setText("safe123456");
+        QTest::mouseClick(dlg->rzbtn1, Qt::LeftButton);
+    });
+    QTest::mouseClick(page->RzButton2, Qt::LeftButton);
+    QCOMPARE(requests(kPayTo), 1);
+    QVERIFY(TfmToUser::instance()->rznmrcdtMoney->text().isEmpty());
+    QCOMPARE(TfmToUser::instance()->rzdtUser->text(), QStringLiteral("demo002"));
 }
 
 void TestUserManagementWindow::transferDialogOutlivesThePage() {

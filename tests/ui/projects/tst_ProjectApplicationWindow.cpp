@@ -7,6 +7,8 @@
 #include <QDoubleSpinBox>
 #include <QFocusEvent>
 #include <QGroupBox>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -42,6 +44,8 @@ class TestProjectApplicationWindow : public QObject {
     void typeSwitch();
     void emptySmsTextRefused();
     void exactBody();
+    void typedPriceKeepsCents_data();
+    void typedPriceKeepsCents();
     void refusalKeepsEntries();
     void successFreesWindow();
 
@@ -243,6 +247,43 @@ void TestProjectApplicationWindow::exactBody() {
                        "\"pro_count\":\"3\",\"protype\":\"2\","
                        "\"recvdata\":\"10690001\\n10690002\",\"cost\":\"2.5\"}");
     QCOMPARE(reqs.first().bodyText(), expected);
+}
+
+void TestProjectApplicationWindow::typedPriceKeepsCents_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("cost");
+    QTest::newRow("0.35") << "0.35"
+                          << "0.35"
+                          << "0.35";
+    QTest::newRow("a third decimal is refused as typed") << "0.355"
+                                                         << "0.35"
+                                                         << "0.35";
+    QTest::newRow("12.05") << "12.05"
+                           << "12.05"
+                           << "12.05";
+    QTest::newRow("a whole tenth keeps one decimal") << "0.8"
+                                                     << "0.8"
+                                                     << "0.8";
+}
+
+void TestProjectApplicationWindow::typedPriceKeepsCents() {
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, cost);
+    fillNameAndAddress();
+    w->mmCont->setPlainText(QStringLiteral("验证码1234"));
+    leave(w->mmCont);
+    w->edtPric->setFocus();
+    w->edtPric->selectAll();
+    QTest::keyClicks(w->edtPric, typed);
+    leave(w->edtPric);
+    QCOMPARE(w->edtPric->text(), shown);
+    w->btnAddPro->click();
+    const auto reqs = server->requestsTo(kAdd);
+    QCOMPARE(reqs.size(), 1);
+    const QJsonObject body = QJsonDocument::fromJson(reqs.first().bodyText().toUtf8()).object();
+    QCOMPARE(body.value(QStringLiteral("cost")).toString(), cost);
 }
 
 void TestProjectApplicationWindow::refusalKeepsEntries() {

@@ -71,6 +71,8 @@ class TestProjectListPage : public QObject {
     void rows();
     void favourite_data();
     void favourite();
+    void spaceTicksTheFavourite_data();
+    void spaceTicksTheFavourite();
     void emptyResultOffer_data();
     void emptyResultOffer();
     void failedLoadIsNoEmptyResult();
@@ -297,6 +299,28 @@ void TestProjectListPage::favourite() {
     // The next change is the user's again.
     item->setCheckState(0, ticked ? Qt::Unchecked : Qt::Checked);
     QCOMPARE(server->requestsTo(kColle).size() + server->requestsTo(kDel).size(), 2);
+}
+
+void TestProjectListPage::spaceTicksTheFavourite_data() {
+    QTest::addColumn<int>("column"); // the current cell of the row
+    QTest::newRow("on the box") << 0;
+    QTest::newRow("on the name") << 1;
+    QTest::newRow("on the address") << 4;
+}
+
+void TestProjectListPage::spaceTicksTheFavourite() {
+    QFETCH(int, column);
+    server->route(kPros, page(1, QJsonArray{project(1005, "0", QStringLiteral("正常"), "0")}));
+    server->route(kColle, ScriptedResponse::d(1));
+    w->showlist();
+    QTreeWidgetItem *item = w->listpro->topLevelItem(0);
+    w->listpro->setFocus();
+    w->listpro->setCurrentItem(item, column);
+    QTest::keyClick(w->listpro, Qt::Key_Space);
+    QCOMPARE(server->requestsTo(kColle).size(), 1);
+    QCOMPARE(server->requestsTo(kColle).first().bodyText(), QStringLiteral(R"({"PID":"1005"})"));
+    QCOMPARE(item->checkState(0), Qt::Checked);
+    QCOMPARE(prompts->lastText(), QStringLiteral("收藏项目成功！"));
 }
 
 void TestProjectListPage::emptyResultOffer_data() {

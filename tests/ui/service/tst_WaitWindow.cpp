@@ -11,6 +11,21 @@
 using qvtest::ScriptedResponse;
 using qvtest::ScriptedServer;
 
+namespace {
+
+// The window's own loop, for limitMs at most: a window that does not end as it should (a broken [取消])
+// ends with -1 and fails its test instead of holding the suite until the test's time-out.
+constexpr int kLimitMs = 5000;
+int execWithin(QDialog *w, int limitMs = kLimitMs) {
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, w, [w] { w->done(-1); });
+    guard.start(limitMs);
+    return w->exec();
+}
+
+} // namespace
+
 class TestWaitWindow : public QObject {
     Q_OBJECT
   private slots:
@@ -91,7 +106,7 @@ void TestWaitWindow::indicatorRestsWhileHidden() {
         animatingWhileModal = w->Image1->isAnimating();
         w->notifyDone();
     });
-    QCOMPARE(w->exec(), 77);
+    QCOMPARE(execWithin(w), 77);
     QVERIFY(animatingWhileModal);
     QVERIFY(!w->Image1->isAnimating());
 }
@@ -99,20 +114,20 @@ void TestWaitWindow::indicatorRestsWhileHidden() {
 void TestWaitWindow::cancelLabelEndsWith11() {
     Tfmwait *w = waitWindow();
     QTimer::singleShot(100, w, [w] { QTest::mouseClick(w->Label1, Qt::LeftButton); });
-    QCOMPARE(w->exec(), 11);
+    QCOMPARE(execWithin(w), 11);
     QVERIFY(!w->isVisible());
 }
 
 void TestWaitWindow::escapeCountsAsCancel() {
     Tfmwait *w = waitWindow();
     QTimer::singleShot(100, w, [w] { QTest::keyClick(w, Qt::Key_Escape); });
-    QCOMPARE(w->exec(), 11);
+    QCOMPARE(execWithin(w), 11);
 }
 
 void TestWaitWindow::completionEndsWith77() {
     Tfmwait *w = waitWindow();
     QTimer::singleShot(100, w, [w] { w->notifyDone(); });
-    QCOMPARE(w->exec(), 77);
+    QCOMPARE(execWithin(w), 77);
     QVERIFY(!w->isVisible());
 }
 
@@ -152,22 +167,27 @@ void TestWaitWindow::callCancelledByLabel() {
     code.setWaitStep(modalWaitStep());
     // The label is clicked once the window is up; should it never come up, the hung request is dropped so
     // that the call ends and the test fails instead of waiting for ever.
+    // Likewise a click that does not end the wait: the request is dropped after the limit.
     bool clicked = false;
+    bool endedByLimit = false;
     QTimer look;
-    const QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(kLimitMs);
     connect(&look, &QTimer::timeout, this, [&] {
-        if (Tfmwait *w = currentWaitWindow(); w && w->isVisible() && w->isModal()) {
-            look.stop();
+        if (Tfmwait *w = currentWaitWindow(); !clicked && w && w->isVisible() && w->isModal()) {
             clicked = true;
+            deadline.setRemainingTime(kLimitMs);
             QTest::mouseClick(w->Label1, Qt::LeftButton);
         } else if (deadline.hasExpired()) {
             look.stop();
+            endedByLimit = true;
             server.closeAllConnections();
         }
     });
     look.start(20);
     QVERIFY(!code.Login("u", "p"));
+    look.stop();
     QVERIFY2(clicked, "the wait window did not come up");
+    QVERIFY2(!endedByLimit, "[取消] did not end the wait");
     QCOMPARE(code.CodeErrMsg, QStringLiteral("用户登陆失败！"));
     QVERIFY(!currentWaitWindow()->isVisible());
 }
@@ -185,10 +205,11 @@ void TestWaitWindow::callWhileShownWithoutModalityFailsAtOnce() {
     QCOMPARE(code.CodeErrMsg, QStringLiteral("用户登陆失败！"));
     QVERIFY(w->isVisible());
     QVERIFY(!w->isModal());
-    QTest::qWait(50);
     QCOMPARE(server.requestCount(), 0);
     w->hide();
     QVERIFY(code.Login("u", "p")); // once hidden, calls go through again
+    // Its answer came, so the request the refused call would have sent first had arrived too: there was none.
+    QCOMPARE(server.requestCount(), 1);
 }
 
 QTEST_MAIN(TestWaitWindow)

@@ -1,5 +1,8 @@
 #include "RecordingNotifier.h"
 #include "ShellTestKit.h"
+#include "TestCertificates.h"
+#include "core/platform/AppSettings.h"
+#include "core/update/HostProbe.h"
 #include "core/shell/ServiceText.h"
 #include "ui/codes/CodePage.h"
 #include "ui/codes/NumberTaskFrame.h"
@@ -67,6 +70,40 @@ class TestMainWindow : public QObject {
         QVERIFY(!m->isVisible());
         QVERIFY(!m->trayIconShown());
         QVERIFY(m->bclose);
+    }
+
+    // An https host of the list is the service root over TLS: the probe's host, the client's calls.
+    void httpsHostIsTheRoot() {
+        static const qvtest::TestCertificates certs;
+        QVERIFY(certs.isValid());
+        qv::AppSettings settings = qv::AppSettings::builtIn();
+        settings.caFile = certs.caFile();
+        qv::AppSettings::setInstance(settings);
+        Env env;
+        qvtest::ScriptedServer tls;
+        tls.useTls(certs.serverConfiguration(qvtest::TestCertificates::Good));
+        QVERIFY(tls.listen());
+        tls.route("/check.txt", qvtest::ScriptedResponse::ok("OK\r\n", "text/plain"));
+        const QString host = QStringLiteral("https://127.0.0.1:%1").arg(tls.port());
+        auto m = env.makeMain(true, host + QLatin1Char('|') + env.host());
+        qv::AppSettings::setInstance(qv::AppSettings::builtIn());
+        QCOMPARE(qv::app().rootUrl, host + QLatin1Char('/'));
+        QCOMPARE(m->code()->mHost(), host + QLatin1Char('/'));
+        QCOMPARE(env.server.requestCount(), 0);
+    }
+
+    // With TLS demanded, a plain host is not asked, not kept, and the user is told why.
+    void requireTlsRefusesPlainHost() {
+        qv::AppSettings settings = qv::AppSettings::builtIn();
+        settings.requireTls = true;
+        qv::AppSettings::setInstance(settings);
+        Env env;
+        auto m = env.makeMain(true);
+        qv::AppSettings::setInstance(qv::AppSettings::builtIn());
+        QVERIFY(qv::app().rootUrl.isEmpty());
+        QVERIFY(m->code()->mHost().isEmpty());
+        QTRY_COMPARE(env.prompts.lastText(), TCheckHost::plainRefusedText(env.host()));
+        QCOMPARE(env.server.requestCount(), 0);
     }
 
     void groupBar() {

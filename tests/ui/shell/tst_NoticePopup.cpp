@@ -181,6 +181,10 @@ class TestNoticePopup : public QObject {
                        QByteArray::number(70 * 1024, 16) + "\r\n" + QByteArray(70 * 1024, 'x') +
                        "\r\n0\r\n\r\n",
                    true);
+        // Tables nested that deep held the window for minutes in the rich-text layout.
+        QTest::newRow("tables nested deep")
+            << QByteArrayLiteral("/fnested.html")
+            << ScriptedResponse::ok(page(QByteArray("<table><tr><td>").repeated(40) + "x"), "text/html");
         QTest::newRow("no HTML") << QByteArrayLiteral("/fimage.html")
                                  << ScriptedResponse::ok(png(10, 10), "image/png");
         QTest::newRow("redirected to another origin")

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLabel>
+#include <QSet>
 
 using namespace shelltest;
 
@@ -45,7 +46,12 @@ class TestRegistrationWindow : public QObject {
         QCOMPARE(r.size(), QSize(334, 387));
         const QStringList names = {"edtuser",    "edtPwd",   "edtrePwd", "edtSePwd",
                                    "edtreSePwd", "edtQQnum", "edtMob",   "edtEmail"};
-        const QList<int> tops = {27, 58, 90, 117, 153, 187, 221, 248};
+        const QList<int> tops = {27, 59, 91, 123, 155, 187, 219, 251}; // one step
+        QStringList captions;
+        for (QLabel *l : r.findChildren<QLabel *>())
+            if (l->buddy()) captions << l->text();
+        QCOMPARE(captions.size(), 8);
+        QCOMPARE(QSet<QString>(captions.begin(), captions.end()).size(), 8); // no two rows read alike
         for (int i = 0; i < names.size(); ++i) {
             QLineEdit *e = field(r, names[i]);
             QVERIFY2(e, qPrintable(names[i]));
@@ -184,6 +190,24 @@ class TestRegistrationWindow : public QObject {
         } else {
             QCOMPARE(nameChecks, 0);
         }
+    }
+
+    void tipGoesWhenItsFieldIsRight() {
+        Env env;
+        auto m = env.makeMain();
+        TfmReg r;
+        enter(r.edtPwd, QStringLiteral("123"));
+        QCOMPARE(r.lbTip->text(), QStringLiteral("密码长度必须为6-12位"));
+        enter(r.edtSePwd, QStringLiteral("safe1234")); // another field right: the tip stays
+        QCOMPARE(r.lbTip->text(), QStringLiteral("密码长度必须为6-12位"));
+        enter(r.edtPwd, QStringLiteral("pass1234"));
+        QCOMPARE(r.lbTip->text(), QString());
+        // The submit's own verdict goes too once its field is right.
+        r.btnOk->click();
+        QCOMPARE(r.lbTip->text(), QStringLiteral("用户名格式错误"));
+        env.server.route(kCheckName, qvtest::ScriptedResponse::d(1));
+        enter(r.edtuser, QStringLiteral("newuser01"));
+        QCOMPARE(r.lbTip->text(), QString());
     }
 
     void windowFocusIsNoLeave() {

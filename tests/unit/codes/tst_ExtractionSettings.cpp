@@ -222,9 +222,9 @@ class TestExtractionSettings : public QObject {
         QTest::newRow("sender number part first") << d << 0 << "[发送号码:106]【铁路12306】验证码：481503"
                                                   << "12306"
                                                   << "481503";
-        QTest::newRow("signature in the middle stays") << d << 0 << "您好【铁路12306】验证码"
-                                                       << "12306"
-                                                       << "12306";
+        QTest::newRow("a sender named in the middle is no code") << d << 0 << "您好【铁路12306】验证码"
+                                                                 << "12306"
+                                                                 << "";
         QTest::newRow("a code in brackets is no signature") << d << 0 << "验证码为[583921]"
                                                             << "583921"
                                                             << "583921";
@@ -263,6 +263,10 @@ class TestExtractionSettings : public QObject {
             << QStringLiteral("激活码") << 0 << "您的验证码 246810"
             << ""
             << "246810";
+        QTest::newRow("a keyword of the user's is no label")
+            << QStringLiteral("取件号") << 0 << "您的取件号 5821，请凭号取件"
+            << "5821"
+            << "5821";
         QTest::newRow("no keywords of the user") << QString() << 0 << "【某某银行】验证码：481503"
                                                  << ""
                                                  << "481503";

@@ -44,6 +44,8 @@ class TestNumberTaskRecovery : public QObject {
     void smsChargedAfterTheFailedPollIsFound_data();
     void smsChargedAfterTheFailedPollIsFound();
     void lookedAgainAtTheTaskEnd();
+    void recordsShowOneSmsWithoutBlock_data();
+    void recordsShowOneSmsWithoutBlock();
 
   private:
     // One poll (by the timer's tick) and what follows it, to its end.
@@ -142,6 +144,25 @@ void TestNumberTaskRecovery::lookedAgainAtTheTaskEnd() {
     QTRY_COMPARE(task->smsTexts(), QStringList{kSms});
     QCOMPARE(server->requestsTo(kRecords).size(), 2);
     QCOMPARE(server->requestsTo(kGetMsg).size(), 1); // no poll after the end
+}
+
+void TestNumberTaskRecovery::recordsShowOneSmsWithoutBlock_data() {
+    QTest::addColumn<bool>("block");
+    QTest::newRow("one SMS per task") << false;
+    QTest::newRow("block: every SMS") << true;
+}
+
+void TestNumberTaskRecovery::recordsShowOneSmsWithoutBlock() {
+    // Two SMS of the number in the records (newest first): without "block" the task shows the older one only,
+    // as it would have shown the first to arrive.
+    QFETCH(bool, block);
+    task->block = block;
+    const QString older = QStringLiteral("第一条 验证码111111"),
+                  newer = QStringLiteral("第二条 验证码222222");
+    server->enqueue(kGetMsg, ScriptedResponse::closeWithoutReply());
+    server->route(kRecords, records({newer, older}));
+    pollOnce();
+    QCOMPARE(task->smsTexts(), block ? QStringList({older, newer}) : QStringList{older});
 }
 
 QTEST_GUILESS_MAIN(TestNumberTaskRecovery)

@@ -35,6 +35,7 @@ class TestRechargeLogic : public QObject {
         QTest::newRow("0") << QChar('0') << true;
         QTest::newRow("9") << QChar('9') << true;
         QTest::newRow("point") << QChar('.') << true;
+        QTest::newRow("Ctrl+A") << QChar(1) << true;
         QTest::newRow("Ctrl+C") << QChar(3) << true;
         QTest::newRow("Backspace") << QChar(8) << true;
         QTest::newRow("Ctrl+V") << QChar(22) << true;

@@ -163,27 +163,45 @@ void TestRecordListKinds::request_data() {
     QTest::addColumn<int>("tag");
     QTest::addColumn<int>("page");
     QTest::addColumn<bool>("allData");
+    QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QString>("body");
     QTest::newRow("SMS, 所有数据 on: no dates")
-        << 0 << 1 << true << R"({"Pno":"1","size":"30","itype":"","Time":"","endtime":"","keywords":"云购"})";
-    QTest::newRow("SMS, 所有数据 off: start as a date, end with its time")
-        << 0 << 3 << false
-        << R"({"Pno":"3","size":"30","itype":"","Time":"2015/6/1","endtime":"2015/6/2 23:59:59","keywords":"云购"})";
+        << 0 << 1 << true << kZh
+        << R"({"Pno":"1","size":"30","itype":"","Time":"","endtime":"","keywords":"云购"})";
+    // The service reads one form only: whatever the user's locale, the dates go as a Chinese system writes
+    // them.
+    const QString ranged =
+        R"({"Pno":"3","size":"30","itype":"","Time":"2015/6/1","endtime":"2015/6/2 23:59:59","keywords":"云购"})";
+    QTest::newRow("SMS, 所有数据 off, zh_CN: start as a date, end with its time")
+        << 0 << 3 << false << kZh << ranged;
+    QTest::newRow("SMS, 所有数据 off, C") << 0 << 3 << false << QLocale::c() << ranged;
+    QTest::newRow("SMS, 所有数据 off, en_US")
+        << 0 << 3 << false << QLocale(QLocale::English, QLocale::UnitedStates) << ranged;
+    QTest::newRow("SMS, 所有数据 off, de_DE")
+        << 0 << 3 << false << QLocale(QLocale::German, QLocale::Germany) << ranged;
+    QTest::newRow("SMS, 所有数据 off, ar_EG (other digits)")
+        << 0 << 3 << false << QLocale(QLocale::Arabic, QLocale::Egypt) << ranged;
     QTest::newRow("money kind: no range, no keyword")
-        << 2 << 2 << false << R"({"Pno":"2","size":"30","itype":"","Time":"","endtime":"","keywords":""})";
+        << 2 << 2 << false << kZh
+        << R"({"Pno":"2","size":"30","itype":"","Time":"","endtime":"","keywords":""})";
 }
 
 void TestRecordListKinds::request() {
     QFETCH(int, tag);
     QFETCH(int, page);
     QFETCH(bool, allData);
+    QFETCH(QLocale, locale);
     QFETCH(QString, body);
     RecordListFilter f;
     f.allData = allData;
     f.start = QDateTime(QDate(2015, 6, 1), QTime(0, 0, 0));
     f.end = QDateTime(QDate(2015, 6, 2), QTime(23, 59, 59));
     f.keyword = QStringLiteral("云购");
-    QCOMPARE(recordListRequest(tag, page, f, kZh).toJson(), body);
+    const QLocale before = QLocale();
+    QLocale::setDefault(locale);
+    const QString sent = recordListRequest(tag, page, f).toJson();
+    QLocale::setDefault(before);
+    QCOMPARE(sent, body);
 }
 
 QTEST_GUILESS_MAIN(TestRecordListKinds)

@@ -1,5 +1,6 @@
 #include "core/platform/AppSettings.h"
 #include "core/platform/GbkCodec.h"
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,6 +23,42 @@ class TestAppSettings : public QObject {
         const auto s = qv::AppSettings::load(path);
         QCOMPARE(s.defaultHosts, QStringLiteral("127.0.0.1:8080|127.0.0.1:8081"));
         QCOMPARE(s.cipherKey, QStringLiteral("mpzt8163")); // untouched key keeps its default
+    }
+    // caFile is taken from the INI file's folder when relative; requireTls reads the usual ways of saying
+    // yes and no, and its build default (off) stays without the key.
+    void tlsKeys_data() {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<QString>("caFile"); // relative to the folder, empty for none
+        QTest::addColumn<bool>("requireTls");
+        QTest::newRow("none") << QByteArray() << QString() << false;
+        QTest::newRow("relative CA, on")
+            << QByteArray("caFile=ca/private.pem\nrequireTls=1\n") << "ca/private.pem" << true;
+        QTest::newRow("true") << QByteArray("requireTls=true\n") << QString() << true;
+        QTest::newRow("off") << QByteArray("requireTls=0\n") << QString() << false;
+        QTest::newRow("no") << QByteArray("requireTls=no\n") << QString() << false;
+    }
+    void tlsKeys() {
+        QFETCH(QByteArray, lines);
+        QFETCH(QString, caFile);
+        QFETCH(bool, requireTls);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("quorvane.ini"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[program]\n" + lines);
+        f.close();
+        const auto s = qv::AppSettings::load(path);
+        QCOMPARE(s.caFile, caFile.isEmpty() ? QString() : QDir(dir.path()).absoluteFilePath(caFile));
+        QCOMPARE(s.requireTls, requireTls);
+    }
+    void absoluteCaFileKept() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("quorvane.ini"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[program]\ncaFile=/etc/quorvane/ca.pem\n");
+        f.close();
+        QCOMPARE(qv::AppSettings::load(path).caFile, QStringLiteral("/etc/quorvane/ca.pem"));
     }
     void gbkRoundTrip() {
         const QString text = QStringLiteral("复制成功 abc");

@@ -32,22 +32,28 @@ class TestInstallation : public QObject {
     void mode_data() {
         QTest::addColumn<bool>("clientCfg");
         QTest::addColumn<bool>("marker");
+        QTest::addColumn<bool>("ini");
         QTest::addColumn<bool>("writable");
         QTest::addColumn<bool>("portable");
-        QTest::newRow("folder with client.cfg") << true << false << true << true;
-        QTest::newRow("folder with the marker") << false << true << true << true;
-        QTest::newRow("folder with neither (a fresh installation)") << false << false << true << false;
-        QTest::newRow("read-only folder with client.cfg (/usr/bin)") << true << false << false << false;
-        QTest::newRow("read-only folder with the marker") << false << true << false << false;
+        QTest::newRow("folder with client.cfg") << true << false << false << true << true;
+        QTest::newRow("folder with the marker") << false << true << false << true << true;
+        QTest::newRow("folder with a quorvane.ini") << false << false << true << true << true;
+        QTest::newRow("folder with none (a fresh installation)") << false << false << false << true << false;
+        QTest::newRow("read-only folder with client.cfg (/usr/bin)")
+            << true << false << false << false << false;
+        QTest::newRow("read-only folder with the marker") << false << true << false << false << false;
+        QTest::newRow("read-only folder with a quorvane.ini") << false << false << true << false << false;
     }
     void mode() {
         QFETCH(bool, clientCfg);
         QFETCH(bool, marker);
+        QFETCH(bool, ini);
         QFETCH(bool, writable);
         QFETCH(bool, portable);
         QDir().mkpath(path("app"));
         if (clientCfg) testfiles::writeBytes(path("app/client.cfg"), "[config]\r\n");
         if (marker) testfiles::writeBytes(path("app/quorvane.portable"), "");
+        if (ini) testfiles::writeBytes(path("app/quorvane.ini"), "[program]\nhosts=127.0.0.1:1\n");
         const auto l = qv::install::detect(path("app"), writable, path("home/.config"), path("etc/quorvane"));
         if (portable) {
             QCOMPARE(l.mode, Mode::Portable);

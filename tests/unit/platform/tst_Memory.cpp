@@ -6,6 +6,20 @@
 
 namespace {
 
+// glibc's own heap; a sanitizer's allocator keeps freed memory its own way (in quarantine) and has no trim.
+#if defined(__SANITIZE_ADDRESS__)
+#define QV_SANITIZER_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_SANITIZER_HEAP 1
+#endif
+#endif
+#if defined(__GLIBC__) && !defined(QV_SANITIZER_HEAP)
+constexpr bool kGlibcHeap = true;
+#else
+constexpr bool kGlibcHeap = false;
+#endif
+
 qint64 rssKiB() {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly)) return -1;
@@ -47,9 +61,7 @@ class TestMemory : public QObject {
     Q_OBJECT
   private slots:
     void givenBackAtOnce() {
-#if !defined(__GLIBC__)
-        QSKIP("only glibc keeps freed heap this way");
-#endif
+        if (!kGlibcHeap) QSKIP("only glibc's own heap keeps freed memory this way");
         Fragmented heap;
         heap.fill(64);
         const qint64 before = rssKiB();
@@ -60,9 +72,7 @@ class TestMemory : public QObject {
 
     // The deferred form trims from the event loop, after the caller's own deletions have run.
     void givenBackSoon() {
-#if !defined(__GLIBC__)
-        QSKIP("only glibc keeps freed heap this way");
-#endif
+        if (!kGlibcHeap) QSKIP("only glibc's own heap keeps freed memory this way");
         Fragmented heap;
         heap.fill(64);
         const qint64 before = rssKiB();

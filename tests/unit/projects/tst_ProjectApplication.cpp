@@ -126,6 +126,11 @@ void TestProjectApplication::body_data() {
         << QStringLiteral(
                R"({"pro_name":" 新项目 ","pro_address":"http://x.example","pro_msg":"验证码\"1234\"\n请勿泄露",)"
                R"("pro_info":"说明","pro_count":"3","protype":"1","recvdata":"10690001\n10690002","cost":"2.0"})");
+    QTest::newRow("two decimals kept")
+        << 0 << 0.35
+        << QStringLiteral(
+               R"({"pro_name":" 新项目 ","pro_address":"http://x.example","pro_msg":"验证码\"1234\"\n请勿泄露",)"
+               R"("pro_info":"说明","pro_count":"3","protype":"0","recvdata":"","cost":"0.35"})");
     QTest::newRow("both")
         << 2 << 12.5
         << QStringLiteral(

@@ -153,8 +153,13 @@ class TestConnectionScheduler : public QObject {
         QCOMPARE(c.replies.back().body, QByteArray("{\"d\":4}"));
         QCOMPARE(x->request().url.query(), QStringLiteral("4"));
         QCOMPARE(s.connectionCount(), 2);
-        QTest::qWait(400);
-        QCOMPARE(c.finished, 3);
+        // A request answered later than the withdrawn one would have been: by its end the withdrawn answer
+        // had its time, and nothing of it came.
+        s.enqueue(ScriptedResponse::delayed(400, ScriptedResponse::d(5)));
+        again.url = QUrl(s.url(QStringLiteral("n?5")));
+        scheduler.resend(x, again);
+        QTRY_COMPARE(c.finished, 4);
+        QCOMPARE(c.replies.back().body, QByteArray("{\"d\":5}"));
         delete x;
     }
 
@@ -256,7 +261,7 @@ class TestConnectionScheduler : public QObject {
         QTRY_COMPARE(c.finished, 1);
         c.submit(1, this, post(atMostOnce));
         QTRY_COMPARE(c.finished, 2);
-        QTest::qWait(100); // nothing more goes out
+        // A resend is decided before the request ends: by its end, whatever went out has arrived.
         QCOMPARE(s.requestCount(), sent);
         QCOMPARE(c.replies.back().succeeded(), answered);
         if (!answered) QCOMPARE(c.replies.back().error, HttpReply::Closed);

@@ -594,7 +594,8 @@ class TestPoster : public QObject {
     void pollQueuedLongerThanConnectLimitSucceeds() {
         ScriptedServer s;
         QVERIFY(s.listen());
-        const int hold = TGetHttp::ConnectTimeoutMs + 1000;
+        const int limit = 300; // the connect limit, a setting of each poster
+        const int hold = limit + 700;
         s.enqueue(kMsgPath, ScriptedResponse::delayed(hold, ScriptedResponse::d(QStringLiteral("slow"))));
         s.enqueue(kMsgPath, ScriptedResponse::delayed(hold, ScriptedResponse::d(QStringLiteral("slow"))));
         s.route(kMsgPath, ScriptedResponse::d(QStringLiteral("queued")));
@@ -602,14 +603,16 @@ class TestPoster : public QObject {
         Catcher first, second, queued;
         QElapsedTimer since;
         since.start();
-        first.post(QStringLiteral("GetMsg"), QStringLiteral("1"), infoFor(s))->setScheduler(&scheduler);
-        second.post(QStringLiteral("GetMsg"), QStringLiteral("2"), infoFor(s))->setScheduler(&scheduler);
-        queued.post(QStringLiteral("GetMsg"), QStringLiteral("3"), infoFor(s))->setScheduler(&scheduler);
+        for (auto [c, body] : {std::pair{&first, "1"}, std::pair{&second, "2"}, std::pair{&queued, "3"}}) {
+            TGetHttp *p = c->post(QStringLiteral("GetMsg"), QString::fromLatin1(body), infoFor(s));
+            p->setScheduler(&scheduler);
+            p->setConnectTimeoutMs(limit);
+        }
         QVERIFY(s.waitForRequests(2));
         QTRY_COMPARE(scheduler.queued(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(queued.calls, 1, hold + 5000);
         QCOMPARE(queued.sRtn, QStringLiteral("{\"d\":\"queued\"}"));
-        QVERIFY2(since.elapsed() > TGetHttp::ConnectTimeoutMs, qPrintable(QString::number(since.elapsed())));
+        QVERIFY2(since.elapsed() > limit, qPrintable(QString::number(since.elapsed())));
         QCOMPARE(first.sRtn, QStringLiteral("{\"d\":\"slow\"}"));
         QCOMPARE(second.sRtn, QStringLiteral("{\"d\":\"slow\"}"));
         QCOMPARE(s.requestCount(), 3); // each sent once

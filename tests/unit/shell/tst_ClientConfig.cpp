@@ -67,12 +67,29 @@ class TestClientConfig : public QObject {
         QCOMPARE(sys.AutoGetCode, true);
         QCOMPARE(sys.GetKey(), QStringLiteral("验证码,校检码,激活码"));
         QCOMPARE(sys.SLKey, (QStringList{"验证码", "校检码", "激活码"}));
-        QCOMPARE(readBytes(cfg()), QByteArray("[config]\r\nfirst=1\r\n"));
+        // A new installation extracts smartly, and its new file says so.
+        QCOMPARE(sys.SmartCode, true);
+        QCOMPARE(readBytes(cfg()), QByteArray("[config]\r\nfirst=1\r\nsmartcode=1\r\n"));
 
-        // The second start makes no shortcut.
-        const auto again = qv::config::LoadPara(dir(), user, sys, [&] { ++links; });
+        // The second start makes no shortcut, and keeps smart extraction.
+        TSysInfo second;
+        const auto again = qv::config::LoadPara(dir(), user, second, [&] { ++links; });
         QVERIFY(!again.firstRun);
         QCOMPARE(links, 1);
+        QCOMPARE(second.SmartCode, true);
+    }
+
+    // Only a new installation starts smart: reading without a file (the command-line program) says so and
+    // writes nothing; a file an earlier client wrote stays plain (fileWithoutSwitchesLoadsDefaultsAndStays).
+    void newInstallationStartsSmart() {
+        TSysInfo sys;
+        QVERIFY(!qv::config::LoadSysInfo(dir(), sys));
+        QCOMPARE(sys.SmartCode, true);
+        QVERIFY(!QFile::exists(cfg()));
+        writeBytes(cfg(), "[config]\r\nfirst=1\r\n");
+        TSysInfo old;
+        QVERIFY(qv::config::LoadSysInfo(dir(), old));
+        QCOMPARE(old.SmartCode, false);
     }
 
     void valueForms_data() {

@@ -78,6 +78,47 @@ class TestNoticePopupRules : public QObject {
         QFETCH(QString, contentType);
         QVERIFY(qv::notice::decodeHtml(body, contentType).contains(QStringLiteral("<p>公告</p>")));
     }
+
+    // Shapes that would hold the window for seconds in the rich-text layout are refused before it; a real
+    // notice, with its layout table, long Chinese text and an image or two, is not.
+    void pageProblem_data() {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<bool>("shown");
+        auto rep = [](const char *s, int n) { return QString::fromUtf8(s).repeated(n); };
+        QTest::newRow("a notice") << QStringLiteral(
+                                         "<html><head><style>p{color:#333}</style></head><body><h3>系统公告"
+                                         "</h3><table width=380><tr><td colspan=2><img src=\"a.png\" "
+                                         "width=120 height=40></td></tr><tr><td>欢迎</td><td><a href=\"x\">"
+                                         "帮助</a></td></tr></table></body></html>")
+                                  << true;
+        QTest::newRow("long Chinese text") << rep("欢迎使用短信验证码平台号码资源每日更新", 500) << true;
+        QTest::newRow("tables four deep") << rep("<table><tr><td>", 4) + rep("</td></tr></table>", 4) << true;
+        QTest::newRow("tables five deep") << rep("<table><tr><td>", 5) << false;
+        QTest::newRow("closed tables do not add up") << rep("<table><tr><td>x</td></tr></table>", 60) << true;
+        QTest::newRow("too many tables") << rep("<table><tr><td>x</td></tr></table>", 65) << false;
+        QTest::newRow("rowspan 4") << QStringLiteral("<table><tr><td rowspan=4>x</td></tr></table>") << true;
+        QTest::newRow("rowspan 5") << QStringLiteral("<table><tr><td rowspan=\"5\">x</td></tr></table>")
+                                   << false;
+        QTest::newRow("colspan 17") << QStringLiteral("<table><tr><td COLSPAN=17>x</td></tr></table>")
+                                    << false;
+        QTest::newRow("an image box too large") << QStringLiteral("<img src=a.png width=2001>") << false;
+        QTest::newRow("an image box with a huge number")
+            << QStringLiteral("<img src=a.png height=99999999999999999999>") << false;
+        QTest::newRow("too many images") << rep("<img src=a.png>", 33) << false;
+        QTest::newRow("fonts 48 deep") << rep("<font size=7>", 48) + QStringLiteral("x") << true;
+        QTest::newRow("fonts 49 deep") << rep("<font size=7>", 49) + QStringLiteral("x") << false;
+        QTest::newRow("too many tags") << rep("<br>", 1501) << false;
+        QTest::newRow("a word of 1000 letters") << QString(1000, QLatin1Char('a')) << true;
+        QTest::newRow("a word of 1001 letters") << QString(1001, QLatin1Char('a')) << false;
+        QTest::newRow("a word cut by tags")
+            << QString(600, QLatin1Char('a')) + QStringLiteral("<b>") + QString(600, QLatin1Char('a'))
+            << false;
+    }
+    void pageProblem() {
+        QFETCH(QString, html);
+        QFETCH(bool, shown);
+        QCOMPARE(qv::notice::pageProblem(html).isEmpty(), shown);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestNoticePopupRules)

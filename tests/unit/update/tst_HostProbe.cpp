@@ -1,4 +1,6 @@
 #include "ScriptedServer.h"
+#include "TestCertificates.h"
+#include "core/platform/AppSettings.h"
 #include "core/update/HostProbe.h"
 #include <QSignalSpy>
 #include <QTest>
@@ -13,6 +15,25 @@ QString hostOf(const ScriptedServer &s) {
 }
 QString refusedHost() {
     return QStringLiteral("127.0.0.1:%1").arg(ScriptedServer::refusedPort());
+}
+QString tlsHostOf(const ScriptedServer &s) {
+    return QStringLiteral("https://127.0.0.1:%1").arg(s.port());
+}
+
+// Program settings for one test, the built-in ones back afterwards.
+struct Settings {
+    explicit Settings(const QString &caFile, bool requireTls = false) {
+        qv::AppSettings s = qv::AppSettings::builtIn();
+        s.caFile = caFile;
+        s.requireTls = requireTls;
+        qv::AppSettings::setInstance(s);
+    }
+    ~Settings() { qv::AppSettings::setInstance(qv::AppSettings::builtIn()); }
+};
+
+const qvtest::TestCertificates &certs() {
+    static const qvtest::TestCertificates c;
+    return c;
 }
 
 } // namespace
@@ -135,7 +156,9 @@ class TestHostProbe : public QObject {
         QVERIFY(done.wait(10000));
         QCOMPARE(probe.UseHost, hostOf(b));
         QCOMPARE(a.requestCount(), 1);
-        QTest::qWait(600); // the abandoned request must not end the probe a second time
+        // The abandoned request must not end the probe a second time: it is gone once its connection is.
+        QTRY_COMPARE(a.openConnectionCount(), 0);
+        QCoreApplication::processEvents();
         QCOMPARE(done.count(), 1);
     }
 
@@ -148,6 +171,83 @@ class TestHostProbe : public QObject {
         QSignalSpy done(&probe, &TCheckHost::finished);
         QVERIFY(done.wait(10000));
         QCOMPARE(probe.UseHost, hostOf(a));
+    }
+
+    // An https candidate is asked over TLS with its certificate checked against the system store and the
+    // program's caFile; a refused certificate passes on to the next candidate, and nothing of the request
+    // reached the refused host.
+    void tlsCandidate_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("withCaFile");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("private CA through caFile") << int(qvtest::TestCertificates::Good) << true << true;
+        QTest::newRow("private CA, system store only")
+            << int(qvtest::TestCertificates::Good) << false << false;
+        QTest::newRow("self-signed") << int(qvtest::TestCertificates::SelfSigned) << true << false;
+        QTest::newRow("wrong host name") << int(qvtest::TestCertificates::WrongHost) << true << false;
+        QTest::newRow("expired") << int(qvtest::TestCertificates::Expired) << true << false;
+    }
+
+    void tlsCandidate() {
+        QFETCH(int, kind);
+        QFETCH(bool, withCaFile);
+        QFETCH(bool, accepted);
+        QVERIFY(certs().isValid());
+        Settings settings(withCaFile ? certs().caFile() : QString());
+        ScriptedServer a, b;
+        a.useTls(certs().serverConfiguration(qvtest::TestCertificates::Kind(kind)));
+        QVERIFY(a.listen() && b.listen());
+        a.route("/check.txt", ScriptedResponse::ok("OK\r\n", "text/plain"));
+        b.route("/check.txt", ScriptedResponse::ok("OK\r\n", "text/plain"));
+        TCheckHost probe(tlsHostOf(a) + QLatin1Char('|') + hostOf(b));
+        QSignalSpy done(&probe, &TCheckHost::finished);
+        QVERIFY(done.wait(10000));
+        QVERIFY(probe.hostAnswered());
+        QCOMPARE(probe.UseHost, accepted ? tlsHostOf(a) : hostOf(b));
+        QCOMPARE(probe.rootUrl(),
+                 accepted ? tlsHostOf(a) + QLatin1Char('/') : QStringLiteral("http://%1/").arg(hostOf(b)));
+        QCOMPARE(a.requestCount(), accepted ? 1 : 0);
+        QCOMPARE(b.requestCount(), accepted ? 0 : 1);
+        QCOMPARE(a.tlsHandshakesStarted(), 1);
+    }
+
+    // An https host is never asked over plain HTTP, even when its TLS fails and it is the last candidate.
+    void tlsHostNeverTriedPlain() {
+        Settings settings(certs().caFile());
+        ScriptedServer plain; // a plain server on the https host's port would answer "OK"
+        QVERIFY(plain.listen());
+        plain.route("/check.txt", ScriptedResponse::ok("OK\r\n", "text/plain"));
+        TCheckHost probe(QStringLiteral("https://127.0.0.1:%1").arg(plain.port()));
+        QSignalSpy done(&probe, &TCheckHost::finished);
+        QVERIFY(done.wait(10000));
+        QVERIFY(!probe.hostAnswered());
+        QCOMPARE(probe.rootUrl(), QStringLiteral("https://127.0.0.1:%1/").arg(plain.port()));
+        QCOMPARE(plain.requestCount(), 0);
+    }
+
+    // requireTls: a plain host is refused without a request and never kept as the host of the calls.
+    void requireTlsRefusesPlainHosts_data() {
+        QTest::addColumn<bool>("withTlsHost");
+        QTest::newRow("a TLS host after it") << true;
+        QTest::newRow("plain hosts only") << false;
+    }
+
+    void requireTlsRefusesPlainHosts() {
+        QFETCH(bool, withTlsHost);
+        Settings settings(certs().caFile(), true);
+        ScriptedServer plain, tls;
+        tls.useTls(certs().serverConfiguration(qvtest::TestCertificates::Good));
+        QVERIFY(plain.listen() && tls.listen());
+        plain.route("/check.txt", ScriptedResponse::ok("OK\r\n", "text/plain"));
+        tls.route("/check.txt", ScriptedResponse::ok("OK\r\n", "text/plain"));
+        const QString hosts = hostOf(plain) + (withTlsHost ? QLatin1Char('|') + tlsHostOf(tls) : QString());
+        TCheckHost probe(hosts);
+        QSignalSpy done(&probe, &TCheckHost::finished);
+        QVERIFY(done.wait(10000));
+        QCOMPARE(plain.requestCount(), 0);
+        QCOMPARE(probe.refusals(), QStringList{TCheckHost::plainRefusedText(hostOf(plain))});
+        QCOMPARE(probe.hostAnswered(), withTlsHost);
+        QCOMPARE(probe.rootUrl(), withTlsHost ? tlsHostOf(tls) + QLatin1Char('/') : QString());
     }
 
     void candidateList_data() {

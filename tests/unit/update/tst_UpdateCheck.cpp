@@ -1,5 +1,6 @@
 #include "ScriptedServer.h"
 #include "TestFiles.h"
+#include "core/platform/AppSettings.h"
 #include "core/update/UpdateCheck.h"
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -128,6 +129,31 @@ class TestUpdateCheck : public QObject {
         QVERIFY(checks.size() >= 3);
         QCOMPARE(offers.at(0).at(0).value<TGetUpInfo>().DownUrl, QStringLiteral("http://h/update.zip"));
         QTRY_VERIFY_WITH_TIMEOUT(offers.size() >= 2, 10000); // every check that offers, offers again
+    }
+
+    // Which package addresses may be fetched; with requireTls only https ones.
+    void fetchableAddresses_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("requireTls");
+        QTest::addColumn<bool>("fetchable");
+        QTest::newRow("http") << "http://h.example/client.zip" << false << true;
+        QTest::newRow("https") << "https://h.example/client.zip" << false << true;
+        QTest::newRow("other scheme") << "ftp://h.example/client.zip" << false << false;
+        QTest::newRow("http, TLS demanded") << "http://h.example/client.zip" << true << false;
+        QTest::newRow("HTTP in capitals, TLS demanded") << "HTTP://h.example/client.zip" << true << false;
+        QTest::newRow("https, TLS demanded") << "HTTPS://h.example/client.zip" << true << true;
+    }
+
+    void fetchableAddresses() {
+        QFETCH(QString, address);
+        QFETCH(bool, requireTls);
+        QFETCH(bool, fetchable);
+        qv::AppSettings s = qv::AppSettings::builtIn();
+        s.requireTls = requireTls;
+        qv::AppSettings::setInstance(s);
+        const bool got = qv::update::isFetchableUrl(address);
+        qv::AppSettings::setInstance(qv::AppSettings::builtIn());
+        QCOMPARE(got, fetchable);
     }
 };
 
