@@ -92,6 +92,8 @@ class Tframemob : public QFrame {
     bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
+    // Codes, numbers and SMS go to the clipboard marked secret, cleared after a while if the settings say so.
+    static void copySecret(const QString &text);
     void AddCode(const QString &code);
     QLabel *makeCodeLabel(const QString &code);
     // The SMS box's marks: why each SMS's code was chosen, and the tokens a click can pick instead.

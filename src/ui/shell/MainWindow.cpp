@@ -4,6 +4,7 @@
 #include "core/platform/AppSettings.h"
 #include "core/platform/GbkCodec.h"
 #include "core/platform/Memory.h"
+#include "core/platform/Notifier.h"
 #include "core/platform/Platform.h"
 #include "core/platform/Prompts.h"
 #include "core/service/ServiceClient.h"
@@ -348,6 +349,11 @@ void TfmMain::buildTray() {
     TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    // Which version runs: with updates left to the package manager, the one place the user sees it.
+    QAction *version = PopupMenu1->addAction(qv::shell::mainTitle(qv::shell::exeAppName(GetAppFileName())));
+    version->setObjectName(QStringLiteral("trayVersion"));
+    version->setEnabled(false);
+    PopupMenu1->addSeparator();
     N8 = PopupMenu1->addAction(QStringLiteral("显示主界面"));
     N8->setObjectName(QStringLiteral("N8"));
     QAction *N9 = PopupMenu1->addSeparator();
@@ -508,6 +514,10 @@ void TfmMain::startVersionCheck() {
     m_updateRuns = new UpdateRuns(GetAppDir(), qv::AppSettings::instance().updateKey, this);
     // Notices arrive from the event loop, as posted messages would.
     connect(m_updateRuns, &UpdateRuns::upState, this, &TfmMain::WMUpState, Qt::QueuedConnection);
+    connect(m_updateRuns, &UpdateRuns::newerVersionOffered, this, [this] {
+        qv::notifier().notify(windowTitle(), QStringLiteral("有新版本可用，请通过系统的软件包管理器更新。"),
+                              {});
+    });
     objupdate = new TUpdateThread(qv::app().rootUrl, QStringLiteral("1.0"), QStringLiteral("client"),
                                   GetAppDir(), this);
     if (m_updateIntervalMs > 0) objupdate->setIntervalMs(m_updateIntervalMs);

@@ -402,7 +402,10 @@ class TestMainWindow : public QObject {
         QStringList texts;
         for (QAction *a : m->trayMenu()->actions())
             texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QCOMPARE(texts, QStringList({"显示主界面", "-", "退出"}));
+        // The running version first, as the title says it, and not a command.
+        QCOMPARE(texts, QStringList({m->windowTitle(), "-", "显示主界面", "-", "退出"}));
+        QVERIFY(m->windowTitle().endsWith(QStringLiteral(" V1.0")));
+        QVERIFY(!m->trayMenu()->actions().first()->isEnabled());
         QCOMPARE(m->trayIcon()->contextMenu(), m->trayMenu());
     }
 
