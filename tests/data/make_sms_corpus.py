@@ -678,6 +678,21 @@ held_out = [
     ('556021', '[Pawly] 556021 — use this code to finish signing up.'),
     ('-', '[Pawly] Rate your trip: pawly.example/r/556021'),
     ('390185', '【橙心】【验证码】390185（请勿泄露）'),
+    ('488120', '【华彩】尊敬的客户：您的手机验证码为488120，请您在10分钟内完成验证，谢谢！'),
+    ('-', '【华彩】尊敬的客户：您的话费余额为12.35元，当前积分3200，感谢使用。'),
+    ('3391', '【华彩】验证码3391，若非本人操作请忽略。本短信由系统自动发送，请勿回复。'),
+    ('571092', '【华彩】您本次操作的动态验证码为：571092。工作人员不会向您索要，请勿告知任何人！'),
+    ('-', '【华彩】您已成功办理5G畅享套餐129元档，次月生效。'),
+    ('-', '【华彩】您本月已使用流量 18.5GB，剩余 11.5GB。'),
+    ('720418', '[Crestline] Your code: 720418. Expires in 5 minutes. Not you? Reply STOP.'),
+    ('-', '[Crestline] Your order CL-20260503-7781 has shipped via UPS 1Z999AA10123456784.'),
+    ('915530', "Crestline security: use 915530 to confirm it's you."),
+    ('-', 'Crestline: we noticed you tried to sign in 5 times. Your account is locked for 30 minutes.'),
+    ('66290', 'Crestline: 66290 is your Crestline verification code.'),
+    ('-', 'Crestline: Your subscription #88213 will renew on 06/01/2026 for $14.99.'),
+    ('441027', '【东方航旅】您的值机验证码为441027，航班号DF5321，座位12A。'),
+    ('-', '【东方航旅】您的航班DF5321登机口变更为B23，登机时间19:40。'),
+    ('830219', '【东方航旅】830219（动态码），请于5分钟内完成支付验证，订单金额1,288.00元。'),
 ]
 for e, t in hard + held_out:
     add(e if e != "-" else "", t)
