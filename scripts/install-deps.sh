@@ -8,6 +8,7 @@ packages=(
   zlib1g-dev libminizip-dev libsodium-dev libssl-dev openssl
   libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev
   xvfb xauth openbox trayer fonts-wqy-microhei imagemagick procps curl perl jq
+  dbus qt6-qpa-plugins dpkg-dev desktop-file-utils appstream file xxd
 )
 
 missing=()

@@ -1,8 +1,9 @@
+#include "core/platform/Installation.h"
 #include "core/platform/Prompts.h"
 #include "core/service/TlsConfig.h"
 #include "ui/funds/TransferDialog.h"
 #include "ui/funds/WithdrawalDialog.h"
-#include "ui/platform/TrayNotifier.h"
+#include "ui/platform/DesktopNotifier.h"
 #include "ui/platform/WidgetPrompts.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/PasswordRecoveryDialog.h"
@@ -25,6 +26,10 @@ int main(int argc, char *argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setWindowIcon(qv::appIcon());
+    // The launcher entry of an installed program, for the desktop to match windows and notifications to it.
+    QGuiApplication::setDesktopFileName(qv::install::applicationId());
+    // client.cfg and quorvane.ini: beside the program in a portable folder, else in the user's folders.
+    qv::install::settle();
 
     // Chinese texts on the standard buttons (确定, 取消, 是, 否).
     QTranslator qtbase;
@@ -36,12 +41,12 @@ int main(int argc, char *argv[]) {
 
     // The main window stays hidden; creating it shows the login window.
     TfmMain fmMain;
-    // Code notifications through the main window's tray icon, the code sound beside them. Opening the sound
-    // output takes a while (the audio server is asked): it is done once the login window is up, long before
-    // the first code can arrive.
-    std::unique_ptr<qv::TrayNotifier> notifier;
+    // Code notifications through the desktop's notification service, else the main window's tray icon;
+    // the code sound beside them (its output is opened at the first code). The session bus is asked once
+    // the login window is up, long before the first code can arrive.
+    std::unique_ptr<qv::DesktopNotifier> notifier;
     QTimer::singleShot(0, &fmMain, [&notifier, &fmMain] {
-        notifier = std::make_unique<qv::TrayNotifier>(fmMain.trayIcon());
+        notifier = std::make_unique<qv::DesktopNotifier>(fmMain.trayIcon());
         qv::setNotifier(notifier.get());
     });
     // The transfer dialog, one for the whole run, and the password recovery dialog: hidden until asked for.

@@ -27,10 +27,12 @@ const QList<OptionDef> &globalOptions() {
     static const QList<OptionDef> options = {
         {"host", "[https://]HOST[:PORT]",
          "the service host; default: the session's host, or at log-in the program's host list "
-         "(quorvane.ini beside the program) probed like the client does"},
+         "(quorvane.ini, where the client reads it) probed like the client does"},
         {"json", nullptr, "one JSON object per result line"},
         {"session", "FILE", "the session file; default: $XDG_CONFIG_HOME/quorvane/cli-session.json"},
-        {"config-dir", "DIR", "the folder holding client.cfg; default: the program's folder"},
+        {"config-dir", "DIR",
+         "the folder holding client.cfg; default: the client's (the program's folder, or ~/.config/quorvane "
+         "when installed)"},
         {"keys", "TEXT",
          "code keywords, separated by commas (default: client.cfg, else 验证码,校检码,激活码)"},
         {"code-type", "N", "0 a code is digits only, 1 digits and letters (default: client.cfg, else 0)"},

@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -106,6 +107,23 @@ void TestCodeAlertFlow::twoNumbersTwoNotifications() {
     const QString last = notifier->entries.last().body;
     QCOMPARE(QStringLiteral("验证码：") + QGuiApplication::clipboard()->text() + QStringLiteral("（已复制）"),
              last);
+    // Copied as a secret, so that clipboard managers pass it over.
+    QCOMPARE(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("x-kde-passwordManagerHint")),
+             QByteArray("secret"));
+
+    // Each frame's notification has a tag of its own (a later one of that frame replaces it), and its
+    // "复制" puts that frame's code on the clipboard.
+    QVERIFY(!notifier->entries[0].tag.isEmpty());
+    QVERIFY(notifier->entries[0].tag != notifier->entries[1].tag);
+    for (const RecordingNotifier::Entry &e : notifier->entries) {
+        QGuiApplication::clipboard()->clear();
+        e.copy();
+        QCOMPARE(QStringLiteral("验证码：") + QGuiApplication::clipboard()->text() +
+                     QStringLiteral("（已复制）"),
+                 e.body);
+        QCOMPARE(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("x-kde-passwordManagerHint")),
+                 QByteArray("secret"));
+    }
 
     // The tasks are done: later polls (there are none without "block") tell nothing more.
     for (Tframemob *f : page->frames())

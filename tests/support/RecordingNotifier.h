@@ -11,9 +11,15 @@ class RecordingNotifier : public qv::Notifier {
         QString title;
         QString body;
         std::function<void()> onClick;
+        QString tag;
+        std::function<void()> onCopy;
         // What a click on this notification does.
         void click() const {
             if (onClick) onClick();
+        }
+        // What its "复制" action does.
+        void copy() const {
+            if (onCopy) onCopy();
         }
     };
 
@@ -21,7 +27,10 @@ class RecordingNotifier : public qv::Notifier {
     ~RecordingNotifier() override { qv::setNotifier(nullptr); }
 
     void notify(const QString &title, const QString &body, std::function<void()> onClick) override {
-        entries << Entry{title, body, std::move(onClick)};
+        entries << Entry{title, body, std::move(onClick), QString(), {}};
+    }
+    void notify(const qv::Notification &n) override {
+        entries << Entry{n.title, n.body, n.onClick, n.tag, n.onCopy};
     }
     void playSound() override { ++sounds; }
 

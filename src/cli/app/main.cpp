@@ -1,6 +1,7 @@
 // quorvane-cli: the service from the command line.
 #include "cli/CliOptions.h"
 #include "cli/CliRunner.h"
+#include "core/platform/Installation.h"
 #include "core/service/TlsConfig.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,8 @@
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quorvane-cli"));
+    // The client's files, where the client keeps them (its folder, or the user's for an installed one).
+    qv::install::settle();
     // Every TLS connection, Qt Network's included, checks peers against the system store and caFile.
     qv::net::installTlsConfiguration();
     QTextStream out(stdout);

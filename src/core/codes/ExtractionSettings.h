@@ -32,6 +32,9 @@ class TSysInfo {
     bool CodeSound = DefaultCodeSound;
     // The newest code found goes to the clipboard at once.
     bool AutoCopyCode = DefaultAutoCopyCode;
+    // What the client copies (codes, numbers, SMS) leaves the clipboard after ClearCopyMs, unless the
+    // clipboard holds something else by then ("复制后自动清除").
+    bool ClearCopy = DefaultClearCopy;
 
     // The keyword text exactly as last written (commas of either width, blanks as typed).
     QString GetKey() const { return _GetKey; }
@@ -72,6 +75,8 @@ class TSysInfo {
     static constexpr bool DefaultNotifyCode = true;
     static constexpr bool DefaultCodeSound = true;
     static constexpr bool DefaultAutoCopyCode = false;
+    static constexpr bool DefaultClearCopy = false;
+    static constexpr int ClearCopyMs = 30000;
     static QString defaultGetKey();
 
   private:

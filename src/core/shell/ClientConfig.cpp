@@ -3,6 +3,7 @@
 #include "core/platform/AppSettings.h"
 #include "core/platform/GbkCodec.h"
 #include "core/platform/IniFile.h"
+#include "core/platform/Installation.h"
 #include "core/platform/Platform.h"
 #include "core/service/ServiceClient.h"
 #include "core/shell/PasswordCipher.h"
@@ -37,6 +38,7 @@ const Switch kSwitches[] = {
     {"notifycode", &TSysInfo::NotifyCode, TSysInfo::DefaultNotifyCode},
     {"codesound", &TSysInfo::CodeSound, TSysInfo::DefaultCodeSound},
     {"autocopycode", &TSysInfo::AutoCopyCode, TSysInfo::DefaultAutoCopyCode},
+    {"clearcopy", &TSysInfo::ClearCopy, TSysInfo::DefaultClearCopy},
 };
 
 using Values = QList<std::pair<QString, QString>>;
@@ -100,7 +102,13 @@ QString fileName() {
 }
 
 QString defaultDir() {
+    if (const install::Locations *l = install::settled()) return l->configDir;
     return QFileInfo(platform().executablePath()).absolutePath();
+}
+
+bool makesDesktopLink() {
+    const install::Locations *l = install::settled();
+    return !l || l->mode == install::Mode::Portable;
 }
 
 QString filePath(const QString &dir) {

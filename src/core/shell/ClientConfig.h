@@ -10,13 +10,19 @@ struct tUserInfo;
 // login options and the code-extraction settings, in the section "config" of a GBK INI file beside the
 // executable (a file an editor saved with a UTF-8 or UTF-16 mark stays in that encoding; see IniFile). The
 // password cipher's key is the program setting AppSettings::cipherKey. The switches of what happens when a
-// code arrives ("smartcode", "notifycode", "codesound", "autocopycode") stand beside the extraction settings;
-// a missing one reads its default, and one is written only when it differs from its default or is already in
-// the file, so a file whose user never changed them keeps exactly the form earlier clients gave it.
+// code arrives ("smartcode", "notifycode", "codesound", "autocopycode", "clearcopy") stand beside the
+// extraction settings; a missing one reads its default, and one is written only when it differs from its
+// default or is already in the file, so a file whose user never changed them keeps exactly the form earlier
+// clients gave it.
 namespace qv::config {
 
-QString fileName();                   // "client.cfg"
-QString defaultDir();                 // the directory of the running executable
+QString fileName(); // "client.cfg"
+// The directory of the running executable; for an installed program (see Installation) the user's
+// ~/.config/quorvane.
+QString defaultDir();
+// Whether the first run puts a shortcut on the desktop: a portable folder does, an installed program has
+// its launcher entry instead.
+bool makesDesktopLink();
 QString filePath(const QString &dir); // dir + "client.cfg"
 
 struct LoadResult {
@@ -33,7 +39,7 @@ LoadResult LoadPara(const QString &dir, tUserInfo &user, TSysInfo &sys,
                     const std::function<void()> &makeDesktopLink = {});
 inline LoadResult LoadPara(tUserInfo &user, TSysInfo &sys,
                            const std::function<void()> &makeDesktopLink = {}) {
-    return LoadPara(defaultDir(), user, sys, makeDesktopLink);
+    return LoadPara(defaultDir(), user, sys, makesDesktopLink() ? makeDesktopLink : std::function<void()>());
 }
 
 // Reads only the code-extraction settings from client.cfg in dir into sys, defaults for whatever is missing,

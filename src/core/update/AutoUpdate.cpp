@@ -1,4 +1,5 @@
 #include "core/update/AutoUpdate.h"
+#include "core/platform/Installation.h"
 #include "core/platform/Minisign.h"
 #include "core/shell/ShellHelpers.h"
 #include "core/update/PackageSignature.h"
@@ -60,7 +61,12 @@ void TAutoUpdate::UpdateDownDone(TDownIdHttp *down) {
 }
 
 UpdateRuns::UpdateRuns(const QString &appDir, const QString &publicKey, QObject *parent)
-    : QObject(parent), m_appDir(appDir), m_publicKey(publicKey) {}
+    : QObject(parent), m_appDir(appDir), m_publicKey(publicKey), m_selfUpdate(qv::install::selfUpdate()) {
+    // An installed program's files are not the user's to replace, whatever the build allows.
+    if (const qv::install::Locations *l = qv::install::settled();
+        l && l->mode == qv::install::Mode::Installed)
+        m_selfUpdate = false;
+}
 
 void UpdateRuns::WMUpInfo(const TGetUpInfo &info) {
     TUpDateInfo d;
@@ -75,6 +81,14 @@ void UpdateRuns::WMUpInfo(const TGetUpInfo &info) {
         d.Updatecrc = 0;
     }
     if (!d.isplayer || m_run || m_failed.contains(d.PlayerUrl)) return;
+    if (!m_selfUpdate) {
+        // The package manager owns the program's files: no download, and one word per run is enough.
+        if (!m_toldNewer) {
+            m_toldNewer = true;
+            emit newerVersionOffered();
+        }
+        return;
+    }
     if (!qv::minisign::parsePublicKey(m_publicKey)) {
         // Nothing could ever pass the check: fetch nothing, and tell it once (the failure notice sends the
         // user to the download page).

@@ -65,13 +65,18 @@ class TAutoUpdate : public QObject {
 
 // The main window's side of the version check: builds the run from what a reply offers and starts it.
 // One run at a time: an offer while a run is under way starts nothing. A client package whose run failed
-// is not tried again while the program runs (a newer one is). Without a usable update key nothing is
-// fetched: the first offer gives the failure notice (4) once, later ones nothing.
+// is not tried again while the program runs (a newer one is). Where the build leaves updates to a package
+// manager (selfUpdate off) nothing is downloaded or replaced: the first offer only says, once, that a newer
+// version exists (newerVersionOffered). Without a usable update key nothing is fetched: the first offer
+// gives the failure notice (4) once, later ones nothing.
 class UpdateRuns : public QObject {
     Q_OBJECT
   public:
     UpdateRuns(const QString &appDir, const QString &publicKey, QObject *parent = nullptr);
 
+    // On by default where the build updates itself (QV_SELF_UPDATE) and runs from a portable folder.
+    void setSelfUpdate(bool on) { m_selfUpdate = on; }
+    bool selfUpdate() const { return m_selfUpdate; }
     // A version reply's offer (WM_UPINFO): with a client package, notice 1 and a new run.
     void WMUpInfo(const TGetUpInfo &info);
 
@@ -83,6 +88,7 @@ class UpdateRuns : public QObject {
   signals:
     void upState(int code, qint64 arg);
     void runStarted(TAutoUpdate *run);
+    void newerVersionOffered();
 
   private:
     QString m_appDir;
@@ -90,5 +96,7 @@ class UpdateRuns : public QObject {
     qv::zip::Limits m_limits;
     QPointer<TAutoUpdate> m_run;
     QSet<QString> m_failed;
+    bool m_selfUpdate;
+    bool m_toldNewer = false;
     bool m_toldOff = false;
 };

@@ -104,15 +104,24 @@ Tfmpara::Tfmpara(QWidget *parent) : QWidget(parent) {
     chkcopy = new QCheckBox(QStringLiteral("自动复制验证码"), GroupBox3);
     chkcopy->setObjectName(QStringLiteral("chkcopy"));
     chkcopy->setToolTip(QStringLiteral("新收到的验证码立即复制到剪贴板；多个号码时以最新的为准"));
-    auto *g3 = new QHBoxLayout(GroupBox3);
+    chkclearcopy = new QCheckBox(QStringLiteral("复制后自动清除"), GroupBox3);
+    chkclearcopy->setObjectName(QStringLiteral("chkclearcopy"));
+    chkclearcopy->setToolTip(
+        QStringLiteral("复制的验证码、号码和短信在 30 秒后从剪贴板清除（除非已复制了别的内容）"));
+    auto *g3 = new QHBoxLayout;
     g3->addWidget(chknotify);
     g3->addWidget(chksound);
     g3->addWidget(chkcopy);
     g3->addStretch(1);
+    // The clipboard's switch on a line of its own, so that the page keeps its width.
+    auto *g3rows = new QVBoxLayout(GroupBox3);
+    g3rows->addLayout(g3);
+    g3rows->addWidget(chkclearcopy);
     // The defaults until the settings are shown (a page without a settings object keeps them).
     chknotify->setChecked(TSysInfo::DefaultNotifyCode);
     chksound->setChecked(TSysInfo::DefaultCodeSound);
     chkcopy->setChecked(TSysInfo::DefaultAutoCopyCode);
+    chkclearcopy->setChecked(TSysInfo::DefaultClearCopy);
     chksmart->setChecked(TSysInfo::DefaultSmartCodeNewInstall);
 
     Button1 = new QPushButton(QStringLiteral("保  存"), this);
@@ -165,6 +174,7 @@ void Tfmpara::showSettings() {
     chknotify->setChecked(sys->NotifyCode);
     chksound->setChecked(sys->CodeSound);
     chkcopy->setChecked(sys->AutoCopyCode);
+    chkclearcopy->setChecked(sys->ClearCopy);
 }
 
 void Tfmpara::keyPressEvent(QKeyEvent *event) {
@@ -203,6 +213,7 @@ void Tfmpara::Button1Click() {
         sys->NotifyCode = chknotify->isChecked();
         sys->CodeSound = chksound->isChecked();
         sys->AutoCopyCode = chkcopy->isChecked();
+        sys->ClearCopy = chkclearcopy->isChecked();
         // Open test dialogs now put back the saved settings, not the ones from before the save.
         for (Tfmsmstest *t : findChildren<Tfmsmstest *>())
             t->setRestoreSettings(sys->GetKey(), quint8(sys->CodeType), sys->SmartCode);

@@ -56,6 +56,7 @@ class Tfmpara : public QWidget {
     QCheckBox *chknotify = nullptr;
     QCheckBox *chksound = nullptr;
     QCheckBox *chkcopy = nullptr;
+    QCheckBox *chkclearcopy = nullptr;
     QPushButton *Button1 = nullptr;
     QPushButton *Button2 = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "core/platform/Prompts.h"
 #include "core/service/ServiceClient.h"
 #include "core/shell/AppGlobals.h"
+#include "ui/platform/SecretClipboard.h"
 #include "ui/widgets/WidgetHelpers.h"
 
 #include <QClipboard>
@@ -513,9 +514,13 @@ void Tframemob::alertCode(const QString &code) {
     if (a.copy) codeLabelClick(m_codeLabels.last());
     if (a.notify) {
         QPointer<Tframemob> self(this);
-        qv::notifier().notify(a.title, a.body, [self] {
-            if (self) emit self->showRequested();
-        });
+        // One notification per frame on the desktop: a later code replaces the earlier one.
+        qv::Notification n{a.title, a.body, QStringLiteral("frame:") + number(),
+                           [self] {
+                               if (self) emit self->showRequested();
+                           },
+                           [code] { copySecret(code); }};
+        qv::notifier().notify(n);
     }
     if (a.sound) qv::notifier().playSound();
 }
@@ -552,9 +557,14 @@ void Tframemob::lblgetClick() {
     m_task->AskMsg();
 }
 
+void Tframemob::copySecret(const QString &text) {
+    const TSysInfo *si = qv::app().sysInfo;
+    qv::SecretClipboard::instance().copy(text, si && si->ClearCopy ? TSysInfo::ClearCopyMs : 0);
+}
+
 void Tframemob::codeLabelClick(QLabel *label) {
     const QString code = label->text().trimmed();
-    QGuiApplication::clipboard()->setText(code);
+    copySecret(code);
     qv::setTextColour(label, Qt::red);
     qv::prompts().showInfo(code + QStringLiteral(" 验证码已复制"), true, kCopyNoticeTime);
 }
@@ -564,7 +574,7 @@ void Tframemob::pnlcodeClick() {
 }
 
 void Tframemob::edtmobClick() {
-    QGuiApplication::clipboard()->setText(edtmob->text());
+    copySecret(edtmob->text());
     qv::setTextColour(edtmob, Qt::red);
     qv::prompts().showInfo(edtmob->text() + QStringLiteral(" 号码已复制"), true, kCopyNoticeTime);
 }
@@ -575,7 +585,7 @@ void Tframemob::Memo1Click() {
         qv::prompts().showInfo(QStringLiteral("还没有短信内容，无法复制"), true, kResultTime);
         return;
     }
-    QGuiApplication::clipboard()->setText(text);
+    copySecret(text);
     qv::prompts().showInfo(QStringLiteral("短信内容已复制"), true, kCopyNoticeTime);
 }
 
@@ -586,6 +596,8 @@ void Tframemob::Label3Click() {
     const tUserInfo r = code->RelaseMob(number());
     if (!self) return;
     if (!r.IsDispoe) {
+        // Without a session the main window asks for a log-in; the release goes again once it is back.
+        if (code->sessionGone()) m_releaseAfterRenewal = true;
         if (code->lastEnd() == TCode::CallEnd::Answered && code->releaseNotHeld()) {
             // The service no longer counts the number as this user's (an earlier release whose reply was
             // lost): nothing is left to release, and the frame goes.
@@ -622,6 +634,13 @@ void Tframemob::Label5Click() {
     qv::prompts().showInfo(QStringLiteral("拉黑成功！"), true, kResultTime);
     emit accountChanged();
     askRemoval();
+}
+
+void Tframemob::sessionRenewed() {
+    if (!m_releaseAfterRenewal) return;
+    m_releaseAfterRenewal = false;
+    // From the event loop: the log-in that renewed the session is still on the stack.
+    QTimer::singleShot(0, this, &Tframemob::Label3Click);
 }
 
 void Tframemob::askRemoval() {

@@ -85,11 +85,15 @@ class Tframemob : public QFrame {
     void Label5Click();
     void btnsendClick();
     void codeLabelClick(QLabel *label);
+    // The session is back after a log-in again: a release that failed for want of it goes now.
+    void sessionRenewed();
 
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
+    // Codes, numbers and SMS go to the clipboard marked secret, cleared after a while if the settings say so.
+    static void copySecret(const QString &text);
     void AddCode(const QString &code);
     QLabel *makeCodeLabel(const QString &code);
     // The SMS box's marks: why each SMS's code was chosen, and the tokens a click can pick instead.
@@ -109,7 +113,8 @@ class Tframemob : public QFrame {
     QHBoxLayout *m_codeLayout = nullptr;
     QList<QLabel *> m_codeLabels;
     CodeAlerts m_alerts;
-    bool m_pollStale = false; // a poll state not yet shown: the frame was out of view
+    bool m_pollStale = false;           // a poll state not yet shown: the frame was out of view
+    bool m_releaseAfterRenewal = false; // the release met a lost session
     // One for each SMS shown, in order: where it stands in the SMS box, its tokens, the code marked in it
     // with its keyword (places in the SMS as the box shows it), and the code label that shows that code
     // (none yet: nullptr).

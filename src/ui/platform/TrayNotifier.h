@@ -1,20 +1,17 @@
 #pragma once
-// TrayNotifier: the real Notifier, through the tray icon's message and the bundled code sound.
+// TrayNotifier: the tray icon's message as a notification, and the code sound.
 #include "core/platform/Notifier.h"
+#include "ui/platform/CodeSoundPlayer.h"
 #include <QObject>
 #include <QPointer>
-#include <memory>
 
 class QSystemTrayIcon;
-class QSoundEffect;
-class QTemporaryFile;
 
 namespace qv {
 
-// Notifications go out as the tray icon's message, which the desktop's notification service shows where
-// there is one; without a tray host (the icon cannot show) there is no message, quietly. The sound is the
-// bundled chime through Qt Multimedia where the program was built with it and an audio output exists,
-// otherwise the system bell.
+// Notifications go out as the tray icon's message, which an old-style tray shows; without a tray host (the
+// icon cannot show) there is no message, quietly. The sound is CodeSoundPlayer's: the bundled chime where
+// there is audio, otherwise the system bell.
 class TrayNotifier : public QObject, public Notifier {
     Q_OBJECT
   public:
@@ -24,19 +21,21 @@ class TrayNotifier : public QObject, public Notifier {
     void notify(const QString &title, const QString &body, std::function<void()> onClick) override;
     void playSound() override;
 
-    // Whether the chime (rather than the bell) is what playSound() gives.
-    bool playsChime() const;
+    // Whether the tray can show a message now.
+    bool canShow() const;
+    const CodeSoundPlayer &sound() const { return m_sound; }
 
     static constexpr int MessageMs = 8000;
+
+  signals:
+    void messageShown(const QString &title, const QString &body);
 
   private:
     void messageClicked();
 
     QPointer<QSystemTrayIcon> m_icon;
     std::function<void()> m_lastClick; // of the newest message: the tray tells of clicks on that one only
-    // Used only where the program is built with Qt Multimedia.
-    std::unique_ptr<QTemporaryFile> m_wav;
-    QSoundEffect *m_effect = nullptr;
+    CodeSoundPlayer m_sound;
 };
 
 } // namespace qv

@@ -1,4 +1,5 @@
 #include "ui/widgets/AppIcon.h"
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -6,9 +7,8 @@
 
 namespace qv {
 
-namespace {
-QPixmap drawIcon(int size) {
-    QPixmap pm(size, size);
+QImage appIconImage(int size) {
+    QImage pm(size, size, QImage::Format_ARGB32_Premultiplied);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
@@ -42,13 +42,12 @@ QPixmap drawIcon(int size) {
         p.drawEllipse(QPointF(35.5 + i * 5, 30.5), 1.7, 1.7);
     return pm;
 }
-} // namespace
 
 QIcon appIcon() {
     static const QIcon icon = [] {
         QIcon i;
         for (int s : {16, 24, 32, 48, 64, 128})
-            i.addPixmap(drawIcon(s));
+            i.addPixmap(QPixmap::fromImage(appIconImage(s)));
         return i;
     }();
     return icon;

@@ -411,6 +411,9 @@ class TestExtractionSettingsPage : public QObject {
         auto *notify = child<QCheckBox>(page, "chknotify");
         auto *sound = child<QCheckBox>(page, "chksound");
         auto *copy = child<QCheckBox>(page, "chkcopy");
+        auto *clear = child<QCheckBox>(page, "chkclearcopy");
+        QCOMPARE(clear->text(), QStringLiteral("复制后自动清除"));
+        QVERIFY(!clear->isChecked());
         QCOMPARE(smart->text(), QStringLiteral("智能识别（忽略短信签名，识别常见关键词）"));
         QCOMPARE(child<QGroupBox>(page, "GroupBox3")->title(), QStringLiteral("收到验证码时"));
         QCOMPARE(notify->text(), QStringLiteral("桌面通知"));
@@ -427,13 +430,16 @@ class TestExtractionSettingsPage : public QObject {
         notify->setChecked(false);
         sound->setChecked(false);
         copy->setChecked(true);
+        clear->setChecked(true);
         child<QPushButton>(page, "Button1")->click();
         QTRY_VERIFY(page.isNull());
         QCOMPARE(m_sys->SmartCode, true);
         QCOMPARE(m_sys->NotifyCode, false);
         QCOMPARE(m_sys->CodeSound, false);
         QCOMPARE(m_sys->AutoCopyCode, true);
+        QCOMPARE(m_sys->ClearCopy, true);
         const qv::IniFile ini(cfg());
+        QCOMPARE(ini.readBool("config", "clearcopy", false), true);
         QCOMPARE(ini.readBool("config", "smartcode", false), true);
         QCOMPARE(ini.readBool("config", "notifycode", true), false);
         QCOMPARE(ini.readBool("config", "codesound", true), false);
@@ -444,6 +450,7 @@ class TestExtractionSettingsPage : public QObject {
         QVERIFY(child<QCheckBox>(&again, "chksmart")->isChecked());
         QVERIFY(!child<QCheckBox>(&again, "chknotify")->isChecked());
         QVERIFY(!child<QCheckBox>(&again, "chksound")->isChecked());
+        QVERIFY(child<QCheckBox>(&again, "chkclearcopy")->isChecked());
         QVERIFY(child<QCheckBox>(&again, "chkcopy")->isChecked());
     }
 

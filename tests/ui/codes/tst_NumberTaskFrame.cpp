@@ -11,6 +11,7 @@
 #include "core/shell/ServiceText.h"
 #include "ui/codes/CodeMarks.h"
 #include "ui/codes/NumberTaskFrame.h"
+#include "ui/platform/SecretClipboard.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -581,6 +582,8 @@ void TestNumberTaskFrame::copyActions() {
 
     QTest::mouseClick(f->edtmob, Qt::LeftButton);
     QCOMPARE(QGuiApplication::clipboard()->text(), kNumber);
+    QVERIFY(qv::SecretClipboard::isSecret(QGuiApplication::clipboard()->mimeData()));
+    QVERIFY(!qv::SecretClipboard::instance().clearPending()); // "复制后自动清除" is off by default
     QCOMPARE(prompts->lastText(), kNumber + QStringLiteral(" 号码已复制"));
     QCOMPARE(prompts->entries.last().time, 10);
     QCOMPARE(f->edtmob->palette().color(QPalette::Text), QColor(Qt::red));
@@ -591,9 +594,18 @@ void TestNumberTaskFrame::copyActions() {
     QCOMPARE(l->toolTip(), QStringLiteral("点击复制"));
     QTest::mouseClick(l, Qt::LeftButton);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("246810"));
+    QVERIFY(qv::SecretClipboard::isSecret(QGuiApplication::clipboard()->mimeData()));
     QCOMPARE(prompts->lastText(), QStringLiteral("246810 验证码已复制"));
     QCOMPARE(prompts->entries.last().time, 10);
     QCOMPARE(l->palette().color(QPalette::WindowText), QColor(Qt::red));
+
+    // With "复制后自动清除" on, each copy is cleared after its time.
+    sys->ClearCopy = true;
+    QTest::mouseClick(f->edtmob, Qt::LeftButton);
+    QVERIFY(qv::SecretClipboard::instance().clearPending());
+    sys->ClearCopy = false;
+    QTest::mouseClick(l, Qt::LeftButton);
+    QVERIFY(!qv::SecretClipboard::instance().clearPending());
 }
 
 void TestNumberTaskFrame::memoCopy() {
@@ -610,6 +622,7 @@ void TestNumberTaskFrame::memoCopy() {
     // On the text beside its code (a click on the code picks the code).
     QTest::mouseClick(f->Memo1->viewport(), Qt::LeftButton, {}, qv::ui::charPoint(f->Memo1, 1));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("验证码1234"));
+    QVERIFY(qv::SecretClipboard::isSecret(QGuiApplication::clipboard()->mimeData()));
     QCOMPARE(prompts->lastText(), QStringLiteral("短信内容已复制"));
     QCOMPARE(prompts->entries.last().time, 10);
 }
@@ -907,6 +920,13 @@ void TestNumberTaskFrame::codeAlertOncePerSms() {
     QTRY_COMPARE(f->codeLabels().size(), 3);
     QCOMPARE(notifier.bodies(), (QStringList{"验证码：481503", "验证码：902211"}));
     QCOMPARE(notifier.sounds, 2);
+    // Both of this frame's: the later one replaces the earlier on the desktop.
+    QVERIFY(!notifier.entries[0].tag.isEmpty());
+    QCOMPARE(notifier.entries[1].tag, notifier.entries[0].tag);
+    // Their "复制" copies each one's own code, as a secret.
+    notifier.entries[0].copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("481503"));
+    QVERIFY(qv::SecretClipboard::isSecret(QGuiApplication::clipboard()->mimeData()));
     // Nothing of this is copied unless asked for.
     QVERIFY(!prompts->texts().join(' ').contains(QStringLiteral("已复制")));
 }

@@ -1,5 +1,6 @@
 // The plug-in loader with the real Pravik library from the build's bin folder, the stand-in with one export,
 // and no library at all.
+#include "Fixture.h"
 #include "RecordingPrompts.h"
 #include "core/platform/GbkCodec.h"
 #include "core/shell/AppGlobals.h"
@@ -257,7 +258,7 @@ class TestPluginLoader : public QObject {
     // A library with only HideWebUrl: that one is called, the toast falls back to the box.
     void missingExportFallsBack() {
 #ifndef QV_PRAVIK_PARTIAL_DIR
-        QSKIP("the stand-in library is not wired into this build");
+        QV_SKIP_MISSING_FIXTURE("the stand-in library is not wired into this build");
 #else
         RecordingPrompts prompts;
         const QString dir = QStringLiteral(QV_PRAVIK_PARTIAL_DIR);

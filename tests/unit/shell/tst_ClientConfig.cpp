@@ -368,11 +368,12 @@ class TestClientConfig : public QObject {
         sys.NotifyCode = false;
         sys.CodeSound = false;
         sys.AutoCopyCode = true;
+        sys.ClearCopy = true;
         QCOMPARE(qv::config::SavePara(dir(), user, sys), QString());
         const QByteArray after = readBytes(cfg());
         QVERIFY(after.startsWith(earlier));
-        QCOMPARE(lines(after.mid(earlier.size())),
-                 (QStringList{"smartcode=1", "notifycode=0", "codesound=0", "autocopycode=1"}));
+        QCOMPARE(lines(after.mid(earlier.size())), (QStringList{"smartcode=1", "notifycode=0", "codesound=0",
+                                                                "autocopycode=1", "clearcopy=1"}));
 
         tUserInfo u2;
         TSysInfo s2;
@@ -381,6 +382,7 @@ class TestClientConfig : public QObject {
         QCOMPARE(s2.NotifyCode, false);
         QCOMPARE(s2.CodeSound, false);
         QCOMPARE(s2.AutoCopyCode, true);
+        QCOMPARE(s2.ClearCopy, true);
         QCOMPARE(s2.GetKey(), QStringLiteral("验证码，code"));
         QCOMPARE(s2.GetCodeTime(), 5);
         QCOMPARE(s2.CodeType, qint8(1));
@@ -391,13 +393,16 @@ class TestClientConfig : public QObject {
         s2.NotifyCode = true;
         s2.CodeSound = true;
         s2.AutoCopyCode = false;
+        s2.ClearCopy = false;
         QCOMPARE(qv::config::SaveSysInfo(dir(), s2), QString());
-        QCOMPARE(lines(readBytes(cfg()).mid(earlier.size())),
-                 (QStringList{"smartcode=0", "notifycode=1", "codesound=1", "autocopycode=0"}));
+        QCOMPARE(
+            lines(readBytes(cfg()).mid(earlier.size())),
+            (QStringList{"smartcode=0", "notifycode=1", "codesound=1", "autocopycode=0", "clearcopy=0"}));
         TSysInfo s3;
         qv::config::LoadPara(dir(), u2, s3);
         QCOMPARE(s3.NotifyCode, true);
         QCOMPARE(s3.AutoCopyCode, false);
+        QCOMPARE(s3.ClearCopy, false);
     }
 
     void switchValueForms_data() {

@@ -2,6 +2,7 @@
 #include "TestFiles.h"
 #include "TestSigningKey.h"
 #include "UpdatePackages.h"
+#include "core/platform/Installation.h"
 #include "core/update/AutoUpdate.h"
 #include <QDir>
 #include <QFileInfo>
@@ -77,6 +78,39 @@ class TestAutoUpdate : public QObject {
         QVERIFY(env.ended());
         QCOMPARE(env.withoutProgress(), (QList<int>{1, 5}));
         QCOMPARE(env.server.requestsTo("/up.zip").size(), 0);
+    }
+
+    // A build whose updates come from the package manager: an offer starts no run and fetches nothing; the
+    // first one is told once, later ones not at all.
+    void withoutSelfUpdateOnlyTellsOnce() {
+        Env env;
+        env.runs.setSelfUpdate(false);
+        QSignalSpy told(&env.runs, &UpdateRuns::newerVersionOffered);
+        QSignalSpy started(&env.runs, &UpdateRuns::runStarted);
+        env.serve("/update.zip", testpkg::bytes(150000));
+        env.runs.WMUpInfo({env.url("update.zip"), QString()});
+        env.runs.WMUpInfo({env.url("update.zip"), QString()});
+        QCOMPARE(told.count(), 1);
+        QCOMPARE(started.count(), 0);
+        QVERIFY(!env.runs.running());
+        QVERIFY(env.codes.isEmpty());
+        QVERIFY(!QFileInfo::exists(env.dir.filePath("update.zip")));
+    }
+
+    // An installed program leaves its updates to the package manager even in a build that updates itself.
+    void installedProgramDoesNotUpdateItself() {
+        QTemporaryDir home;
+        const auto installed = qv::install::detect(home.filePath("bin"), false, home.path(), home.path());
+        qv::install::setSettled(&installed);
+        UpdateRuns runs(home.path(), testkey::testOnlyPublicKey());
+        qv::install::setSettled(nullptr);
+        QVERIFY(!runs.selfUpdate());
+        testfiles::writeBytes(home.filePath("quorvane.portable"), "");
+        const auto marked = qv::install::detect(home.path(), true, home.path(), home.path());
+        qv::install::setSettled(&marked);
+        UpdateRuns portableRuns(home.path(), testkey::testOnlyPublicKey());
+        qv::install::setSettled(nullptr);
+        QCOMPARE(portableRuns.selfUpdate(), qv::install::selfUpdate());
     }
 
     void updaterOnlyStartsNothing() {
