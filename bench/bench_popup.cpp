@@ -136,6 +136,9 @@ int main(int argc, char *argv[]) {
     auto *label =
         new QLabel(QStringLiteral("用   户   名:  demo001  帐户余额:  100.00 元  锁定金额： 0 元"), &main);
     label->move(10, 10);
+    // The group bar's titles are bold, its page texts larger: the main window has those fonts too.
+    auto *title = new QLabel(QStringLiteral("<b>功能列表</b> <big>获取验证码</big>"), &main);
+    title->move(10, 40);
     main.show();
     {
         qv::notice::fetchNoticeResource(QUrl(url), qv::notice::PageLimits, &main,

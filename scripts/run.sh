@@ -36,7 +36,10 @@ cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   rm -rf "$state"
 }
-trap cleanup EXIT INT TERM
+trap cleanup EXIT
+# A signal ends the script, and with it (through the EXIT trap) everything it started.
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 sim_args=(--port 0 --db "$state/sim.db")
 scheme=
@@ -106,7 +109,42 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFOR
 fi
 
 cd "$bin"
-# In the background, so that a signal to this script also ends the client and the helpers above.
-./Quorvane &
-pids+=("$!")
-wait "$!"
+# The client runs in the background, so that a signal to this script also ends it and the helpers above. A
+# client that ends abnormally takes nothing with it: the simulator, its database and the display stay for the
+# next start of the client, and the user decides when they go.
+run_client() {
+  ./Quorvane &
+  client_pid=$!
+  pids+=("$client_pid")
+  status=0
+  wait "$client_pid" || status=$?
+}
+describe_end() {
+  if [ "$1" -gt 128 ]; then
+    local sig
+    sig=$(kill -l "$(($1 - 128))" 2>/dev/null || echo "$(($1 - 128))")
+    echo "signal SIG$sig ($(($1 - 128)))"
+  else
+    echo "exit status $1"
+  fi
+}
+run_client
+while [ "$status" -ne 0 ]; do
+  echo >&2
+  echo "The client (pid $client_pid) ended abnormally: $(describe_end "$status")." >&2
+  if ! kill -0 "$sim_pid" 2>/dev/null; then
+    echo "quorvane-sim has ended too; nothing is left to restart against." >&2
+    exit "$status"
+  fi
+  echo "quorvane-sim keeps running on 127.0.0.1:$port with its database $state/sim.db${DISPLAY:+, display $DISPLAY}." >&2
+  echo "  Start the client again by hand:  (cd '$bin' && ${DISPLAY:+DISPLAY=$DISPLAY }./Quorvane)" >&2
+  if [ -t 0 ]; then
+    echo "  Or press Enter here to start it again; Ctrl-C (or end of input) ends the simulator and the display." >&2
+    if ! read -r _; then break; fi
+    run_client
+  else
+    echo "  This script waits until it is ended (Ctrl-C or SIGTERM); that ends the simulator and the display." >&2
+    wait "$sim_pid" || true
+    break
+  fi
+done

@@ -670,8 +670,9 @@ void Simulator::control(const Request &req, Response &res) {
                          {"count", f.remaining}});
         reply(a);
     } else if (what == "fault" && post) {
-        static const std::vector<std::string> modes = {"delay", "hang",     "status", "html",    "close", "malformed",
-                                                       "raw",   "truncate", "huge",   "trickle", "drop"};
+        static const std::vector<std::string> modes = {"delay", "hang",      "status", "html",
+                                                       "close", "malformed", "raw",    "truncate",
+                                                       "huge",  "trickle",   "drop"};
         auto method = str("method"), mode = str("mode"), fbody = str("body");
         auto ms = integer("ms", 0), status = integer("status", 500), count = integer("count", 0);
         auto size = integer("size", Fault().size);
@@ -680,7 +681,8 @@ void Simulator::control(const Request &req, Response &res) {
             *status < 100 || *status > 599 || !count || *count < 0 || !fbody || !size || *size < 0 ||
             *size > (int64_t(1) << 32)) {
             bad("expected {\"method\": name or \"*\", \"mode\": delay|hang|status|html|close|malformed|raw|"
-                "truncate|huge|trickle|drop, \"ms\"?, \"status\"?, \"d\"?, \"body\"?, \"size\"?, \"count\"?}");
+                "truncate|huge|trickle|drop, \"ms\"?, \"status\"?, \"d\"?, \"body\"?, \"size\"?, "
+                "\"count\"?}");
             return;
         }
         Fault f;

@@ -14,6 +14,7 @@ class TestLoginFlow : public QObject {
     std::unique_ptr<TfmMain> start(Env &env) {
         TfmMain::Options o;
         o.hosts = m_sim.host();
+        o.journalPath = env.journalPath();
         auto m = std::make_unique<TfmMain>(o);
         m->setQuitHandler([&env] { ++env.quitCount; });
         m->setTrayAvailableOverride(1);

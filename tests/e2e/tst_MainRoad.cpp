@@ -72,6 +72,7 @@ void TestMainRoad::cleanup() {
 void TestMainRoad::start(const QString &user) {
     TfmMain::Options o;
     o.hosts = sim.host();
+    o.journalPath = env->dir.filePath(QStringLiteral("rentals.json"));
     m = std::make_unique<TfmMain>(o);
     m->setQuitHandler([this] { ++env->quitCount; });
     m->setTrayAvailableOverride(1);
@@ -262,8 +263,9 @@ void TestMainRoad::closingThePageWhilePollsHang() {
     env->prompts.clear();
     env->prompts.topAnswers.enqueue(1);
     emit m->pageControl()->tabCloseRequested(m->pageControl()->indexOf(page));
-    QVERIFY(gone.isNull());
     QVERIFY(!m->page(TfmMain::CodePage));
+    QCOMPARE(m->pageControl()->indexOf(page), -1);
+    QTRY_VERIFY(gone.isNull()); // freed from the event loop
     // Asked once; a release on closing goes without a notice.
     QCOMPARE(env->prompts.texts(), QStringList{QStringLiteral("释放号码会同时停止任务，是否释放所有号码？")});
     QCOMPARE(rentals().size(), 0);

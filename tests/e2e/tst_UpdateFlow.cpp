@@ -205,6 +205,7 @@ class TestUpdateFlow : public QObject {
         TfmMain::Options o;
         o.hosts = sim.host();
         o.updateIntervalMs = intervalMs;
+        o.journalPath = dir->filePath(QStringLiteral("rentals.json"));
         main = std::make_unique<TfmMain>(o);
         main->setQuitHandler([this] { ++quits; });
         main->setTrayAvailableOverride(1);

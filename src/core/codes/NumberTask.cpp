@@ -27,6 +27,13 @@ const QString kEndRule = QStringLiteral("--------------------------");
 constexpr int kSendNoticeTime = 1500;
 int g_requestTimeoutMs = 0;
 int g_requestDeadlineMs = 0;
+
+// The service's answer to a call without a session: "d" is the text "0".
+bool isSessionMarker(const QString &reply) {
+    if (reply.size() > 64) return false;
+    const QJsonValue outer = codejson::parse(reply);
+    return outer.isObject() && outer.toObject().value(QLatin1String("d")) == QJsonValue(QStringLiteral("0"));
+}
 } // namespace
 
 void TMobTask::setRequestDeadlineMs(int ms) {
@@ -85,6 +92,17 @@ void TMobTask::delayFirstPoll(int extraMs) {
     trmget->start(codeTimeMs() + extraMs);
 }
 
+void TMobTask::resumeFrom(const QDateTime &rentedUtc) {
+    if (!rentedUtc.isValid()) return;
+    const qint64 age = qMax<qint64>(0, rentedUtc.msecsTo(qv::clock().now().toUTC()));
+    m_startTime = rentedUtc.toUTC();
+    iStartTick = qv::clock().tickCount() - age;
+    // What was handed out (and charged) while nobody polled is in the records.
+    m_needRecords = true;
+    if (age >= TaskLifeMs && trmget->isActive()) trmgetTimer();
+    askRecords();
+}
+
 void TMobTask::HideSend(quint8 itype) {
     m_protype = itype;
     if (itype == 1) trmget->stop();
@@ -115,6 +133,8 @@ void TMobTask::RequestDone(TGetHttp *http) {
     // Runs on the UI thread only, one reply at a time; the poster is idle again from here on.
     const QString cmd = http->APICMD;
     const QString reply = http->sRtn;
+    // Only about the session of now: a poll sent before a renewal says nothing about the new one.
+    if (isSessionMarker(reply) && http->myInfo.cookies == qv::app().sessionCookie) emit sessionLost();
     if (cmd == kGetMsg)
         DoMsgReply(reply);
     else if (cmd == kSendSms)

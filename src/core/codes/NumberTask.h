@@ -36,6 +36,10 @@ class TMobTask : public QObject {
     // has begun or when it is off.
     void delayFirstPoll(int extraMs);
 
+    // A number rented earlier (taken up again after a restart): the task's life counts from rentedUtc, and
+    // the SMS records are asked at once for what was handed out meanwhile. A task past its life ends at once.
+    void resumeFrom(const QDateTime &rentedUtc);
+
     // Project type: 0 receive, 1 send (no SMS polling at all), 2 both.
     void HideSend(quint8 itype);
     quint8 protype() const { return m_protype; }
@@ -94,6 +98,8 @@ class TMobTask : public QObject {
     // when no answer (or none that reads) came. For callers without a window, which cannot watch the notices.
     void sendReplied(bool readable, int code);
     void statReplied(bool readable, int code);
+    // A reply said the session is gone (the service's "0" marker): polling goes on as after a failure.
+    void sessionLost();
 
   private:
     void RequestDone(TGetHttp *http);

@@ -140,6 +140,9 @@ const QStringList &strongKeywords() {
                                QStringLiteral("one-time code"),
                                QStringLiteral("temporary password"),
                                QStringLiteral("passcode"),
+                               QStringLiteral("recovery key"),
+                               QStringLiteral("security key"),
+                               QStringLiteral("access key"),
                                QStringLiteral("OTP"),
                                QStringLiteral("PIN")};
     return k;
@@ -160,7 +163,8 @@ const QStringList &hintKeywords() {
         QStringLiteral("registration"), QStringLiteral("sign up"),        QStringLiteral("sign-up"),
         QStringLiteral("signup"),       QStringLiteral("reset"),          QStringLiteral("two-factor"),
         QStringLiteral("authenticate"), QStringLiteral("authentication"), QStringLiteral("approve"),
-        QStringLiteral("authorize"),    QStringLiteral("authorise"),      QStringLiteral("授权")};
+        QStringLiteral("authorize"),    QStringLiteral("authorise"),      QStringLiteral("授权"),
+        QStringLiteral("密钥")};
     return k;
 }
 

@@ -4,10 +4,15 @@
 #include "core/service/ReplyText.h"
 #include "core/service/ServiceClient.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QNetworkCookie>
+#include <QPointer>
+#include <QTimer>
 #include <QTimerEvent>
+#include <vector>
 
 namespace {
 
@@ -113,12 +118,6 @@ void TGetHttp::release() {
 }
 
 void TGetHttp::timerEvent(QTimerEvent *event) {
-    if (event->timerId() == m_replyTimer) {
-        killTimer(m_replyTimer);
-        m_replyTimer = 0;
-        takeReply();
-        return;
-    }
     if (event->timerId() != m_startTimer) return QObject::timerEvent(event);
     killTimer(m_startTimer);
     m_startTimer = 0;
@@ -207,10 +206,68 @@ void TGetHttp::send(const QString &url, const QByteArray *body, const QString &c
     }
 }
 
+namespace {
+
+// The replies that ended inside a socket's signal, taken at the event loop's next turn. The loop says so
+// before it waits (aboutToBlock), in the same pass that read the reply; a 0 ms timer stands by for a loop
+// that does not say it (posted events pending). A timer of each poster's own would cost every poll a pass of
+// the loop of its own.
+class ReplyTurn : public QObject {
+  public:
+    static ReplyTurn &get() {
+        thread_local ReplyTurn *turn = nullptr;
+        if (!turn) turn = new ReplyTurn(QCoreApplication::instance());
+        return *turn;
+    }
+    void add(TGetHttp *poster, void (*take)(TGetHttp *)) {
+        m_take = take;
+        m_pending.emplace_back(poster);
+        if (!m_hooked) hook();
+        if (!m_timer.isActive()) m_timer.start();
+    }
+
+  private:
+    explicit ReplyTurn(QObject *parent) : QObject(parent) {
+        m_timer.setSingleShot(true);
+        m_timer.setInterval(0);
+        connect(&m_timer, &QTimer::timeout, this, &ReplyTurn::flush);
+    }
+    void hook() {
+        if (QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance()) {
+            connect(d, &QAbstractEventDispatcher::aboutToBlock, this, &ReplyTurn::flush);
+            m_hooked = true;
+        }
+    }
+    void flush() {
+        if (m_pending.empty()) return;
+        m_timer.stop();
+        // A handler may run a loop of its own, which turns here again: each reply is taken once.
+        std::vector<QPointer<TGetHttp>> now;
+        now.swap(m_pending);
+        for (const QPointer<TGetHttp> &p : now)
+            if (p) m_take(p);
+        if (m_pending.empty() && now.capacity() > m_pending.capacity()) {
+            now.clear();
+            m_pending.swap(now); // keeps its room for the next ones
+        }
+    }
+
+    std::vector<QPointer<TGetHttp>> m_pending;
+    void (*m_take)(TGetHttp *) = nullptr;
+    QTimer m_timer;
+    bool m_hooked = false;
+};
+
+} // namespace
+
 void TGetHttp::onReplyFinished() {
-    // Inside the connection's signal: the reply is taken, and the handler run, once it has returned.
-    if (!m_exchange || m_stage == Stage::Done || m_replyTimer) return;
-    m_replyTimer = startTimer(0);
+    // Inside the connection's signal: the reply is taken, and the handler run, at the loop's next turn.
+    if (!m_exchange || m_stage == Stage::Done || m_replyPending) return;
+    m_replyPending = true;
+    ReplyTurn::get().add(this, [](TGetHttp *p) {
+        p->m_replyPending = false;
+        p->takeReply();
+    });
 }
 
 void TGetHttp::takeReply() {

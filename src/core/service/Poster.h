@@ -126,8 +126,7 @@ class TGetHttp : public QObject {
     int m_connectTimeoutMs = ConnectTimeoutMs;
     int m_totalTimeoutMs = 0; // 0: the call's own
     int m_startTimer = 0;
-    int m_replyTimer =
-        0; // the reply is taken on the next turn of the event loop, never inside the socket's signal
+    bool m_replyPending = false; // taken at the event loop's next turn, never inside the socket's signal
     QPointer<QObject> m_owner;
     bool m_hasOwner = false;
     bool m_kept = false;      // stays after its request, for the next one

@@ -244,7 +244,9 @@ void TCode::onLateRent(HttpExchange *x) {
     static const QRegularExpression sep(QStringLiteral("[;\\s]+"));
     for (const QString &n : codejson::textReading(d.value(QLatin1String("data"))).split(sep))
         if (!n.isEmpty()) numbers << n;
-    if (!numbers.isEmpty()) releaseLateNumbers(numbers);
+    if (numbers.isEmpty()) return;
+    emit lateRentArrived(numbers);
+    releaseLateNumbers(numbers);
 }
 
 void TCode::releaseLateNumbers(const QStringList &numbers) {
@@ -289,12 +291,15 @@ void TCode::refreshUserInfo() {
     if (fHost.isEmpty()) return;
     m_userInfoBusy = true;
     m_userInfoAgain = false;
-    post(CodeCmdType::GetUserInfo, QByteArray(), [this](HttpExchange *x) {
+    const QString sentWith = sessionCookies();
+    post(CodeCmdType::GetUserInfo, QByteArray(), [this, sentWith](HttpExchange *x) {
         m_userInfoBusy = false;
         QJsonObject d;
         QString dText;
         const bool ok = backgroundInner(x, &d, &dText) && !d.isEmpty();
-        if (!ok && dText == QLatin1String("0")) emit sessionLost();
+        // Only about the session of now: a reading asked for before a log-in again says nothing of the new
+        // one.
+        if (!ok && dText == QLatin1String("0") && sentWith == sessionCookies()) emit sessionLost();
         emit userInfoArrived(ok ? readUserInfo(d) : tUserInfo(), ok);
         if (m_userInfoAgain) refreshUserInfo();
     });

@@ -216,6 +216,8 @@ class TCode : public QObject {
     void sessionLost();
     // A cancelled rent was answered late; its numbers were released in the background. money and lockMoney
     // are the account figures of the last release reply (empty when no release succeeded).
+    // The numbers of a cancelled rent have come after all; they are being released (lateRentReleased).
+    void lateRentArrived(const QStringList &numbers);
     void lateRentReleased(const QStringList &numbers, const QString &money, const QString &lockMoney);
     // A cancelled rent, or a release of its late numbers, ended without a reply: numbers may be rented
     // without anybody knowing them.

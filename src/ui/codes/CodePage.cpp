@@ -61,6 +61,7 @@ const QString kStaleProject = QStringLiteral("项目不存在，请重新选择�
 const QString kAny = QStringLiteral("不限");
 const QString kReleaseQuestion = QStringLiteral("释放号码会同时停止任务，是否释放所有号码？");
 constexpr qint64 kAddRunGapMs = 1000; // frames added closer together than this count as added together
+int g_lockRetryMs = 5000;             // a failed reading of the account after an unknown rent is asked again
 
 // Checks the project selection of a project box whose line 0 is the summary line.
 bool checkProjectIndex(int i, int listed) {
@@ -90,6 +91,11 @@ tfrmcode::tfrmcode(QWidget *parent) : QWidget(parent) {
     iMaxID = 0;
     buildUi();
     g_codePage = this;
+    m_lockRetry = new QTimer(this);
+    m_lockRetry->setSingleShot(true);
+    connect(m_lockRetry, &QTimer::timeout, this, [this] {
+        if (m_lockCheckArmed) emit refreshUser();
+    });
 
     // The main window redraws its panel and opens its pages on the page's requests.
     if (TfmMain *m = TfmMain::instance()) {
@@ -98,11 +104,19 @@ tfrmcode::tfrmcode(QWidget *parent) : QWidget(parent) {
         connect(this, &tfrmcode::openAddProject, m, [m] { m->OpenPage(TfmMain::AddProject); });
         connect(this, &tfrmcode::refreshUser, m, &TfmMain::RefreshUser);
         connect(this, &tfrmcode::showRequested, m, [m, this] { m->showPage(this); });
+        connect(this, &tfrmcode::sessionLost, m, &TfmMain::pollsLostSession, Qt::QueuedConnection);
     }
     // A cancelled rent whose end nobody saw: its numbers may be rented without a frame.
-    if (TCode *code = qv::app().code)
+    if (TCode *code = qv::app().code) {
         connect(code, &TCode::rentOutcomeUnknown, this, &tfrmcode::checkUnaccountedRentals,
                 Qt::QueuedConnection);
+        // A cancelled rent's numbers that came after all are in the journal until their release answers.
+        connect(code, &TCode::lateRentArrived, this, &tfrmcode::journalLateRent);
+        // From the event loop: the reading ends inside its reply's signal, and a warning is a modal box.
+        connect(code, &TCode::userInfoArrived, this, &tfrmcode::accountReading, Qt::QueuedConnection);
+        connect(code, &TCode::lateRentReleased, this,
+                [this](const QStringList &numbers, const QString &, const QString &) { unjournal(numbers); });
+    }
 }
 
 tfrmcode::~tfrmcode() {
@@ -442,6 +456,7 @@ void tfrmcode::FetchMobs(const QString &number) {
 
     TCode *code = qv::app().code;
     if (!code) return;
+    m_lastRent = rentalFor(QString(), chklock->isChecked());
     QPointer<tfrmcode> self(this);
     const tUserInfo r = code->GetMobNum(p);
     if (!self) return;
@@ -463,9 +478,13 @@ void tfrmcode::FetchMobs(const QString &number) {
         return;
     }
     const bool keep = chklock->isChecked();
-    const QStringList rented = qv::codepage::splitRentedNumbers(r.RetMob);
-    for (const QString &n : rented) {
-        AddFrame(n, keep);
+    // Every number is in the journal before its frame shows: a crash from here on hides none of them.
+    QList<RentalEntry> rented;
+    for (const QString &n : qv::codepage::splitRentedNumbers(r.RetMob))
+        rented << rentalFor(n, keep);
+    if (RentalJournal *j = qv::app().journal) j->add(rented);
+    for (const RentalEntry &e : std::as_const(rented)) {
+        addFrameFor(e);
         if (!self) return;
     }
     if (tUserInfo *u = qv::app().user) {
@@ -474,48 +493,148 @@ void tfrmcode::FetchMobs(const QString &number) {
     }
     emit freshUser();
     emit refreshUser();
-    // The service may hand out fewer numbers than asked for (a thin pool): say so, or the user waits for more.
+    // The service may hand out fewer numbers than asked for (a thin pool): say so, or the user waits for
+    // more.
     if (self && rented.size() < size)
-        qv::prompts().topMsgBox(QStringLiteral("本次只获取到%1个号码（要求%2个），号码暂时不足，可稍后再获取。")
-                                    .arg(rented.size())
-                                    .arg(size),
-                                kCaption, 1);
+        qv::prompts().topMsgBox(
+            QStringLiteral("本次只获取到%1个号码（要求%2个），号码暂时不足，可稍后再获取。")
+                .arg(rented.size())
+                .arg(size),
+            kCaption, 1);
+}
+
+void tfrmcode::setLockRetryMs(int ms) {
+    g_lockRetryMs = qMax(1, ms);
 }
 
 void tfrmcode::checkUnaccountedRentals() {
     TCode *code = qv::app().code;
     if (!code) return;
+    m_lockCheckArmed = true;
     QPointer<tfrmcode> self(this);
     const tUserInfo info = code->GetUserInfos();
-    if (!self || code->lastEnd() != TCode::CallEnd::Answered || info.LockMoney.isEmpty()) return;
+    if (!self) return;
+    if (code->lastEnd() != TCode::CallEnd::Answered || info.LockMoney.isEmpty()) {
+        // No reading: the question stays open, and the account is asked again.
+        m_lockRetry->start(g_lockRetryMs);
+        return;
+    }
     if (tUserInfo *u = qv::app().user) qv::shell::takeAccountFigures(*u, info);
     emit freshUser();
-    QStringList waiting;
+    checkLockedMoney(info.LockMoney);
+}
+
+void tfrmcode::accountReading(const tUserInfo &info, bool ok) {
+    if (!m_lockCheckArmed) return;
+    if (!ok || info.LockMoney.isEmpty()) {
+        if (!m_lockRetry->isActive()) m_lockRetry->start(g_lockRetryMs);
+        return;
+    }
+    checkLockedMoney(info.LockMoney);
+}
+
+void tfrmcode::checkLockedMoney(const QString &lockMoney) {
+    m_lockRetry->stop();
+    // A frame explains its price while its number may still be charged: before its first SMS, or any time
+    // with "block" (more SMS may come).
+    QStringList explained;
     for (Tframemob *f : frames())
-        if (!f->task()->firstSmsShown()) waiting << f->cost;
-    if (qv::codepage::lockedBeyondTasks(info.LockMoney, waiting))
-        qv::prompts().topMsgBox(
-            QStringLiteral("没有收到获取号码的结果，帐户中可能有已租用但没有显示在这里的号码"
-                           "（锁定金额 %1 元）。点击“释放所有”可释放帐户的全部号码。")
-                .arg(info.LockMoney),
-            kCaption, 2);
+        if (!f->task()->firstSmsShown() || f->task()->block) explained << f->cost;
+    if (!qv::codepage::lockedBeyondTasks(lockMoney, explained)) {
+        m_lockCheckArmed = false;
+        m_lockWarnedFor.clear();
+        return;
+    }
+    // Each amount once: the readings after every SMS and release would otherwise repeat the same box.
+    if (lockMoney == m_lockWarnedFor) return;
+    m_lockWarnedFor = lockMoney;
+    qv::prompts().topMsgBox(QStringLiteral("没有收到获取号码的结果，帐户中可能有已租用但没有显示在这里的号码"
+                                           "（锁定金额 %1 元）。点击“释放所有”可释放帐户的全部号码。")
+                                .arg(lockMoney),
+                            kCaption, 2);
+}
+
+RentalEntry tfrmcode::rentalFor(const QString &number, bool block) const {
+    RentalEntry e;
+    if (const tUserInfo *u = qv::app().user) e.user = u->UserName;
+    e.host = RentalJournal::hostOf(qv::app().rootUrl);
+    e.pid = cuProinfo.PID;
+    e.project = cuProinfo.PName;
+    e.protype = cuProinfo.Protype;
+    e.recvMob = cuProinfo.RecvMob;
+    e.cost = cuProinfo.Cost;
+    e.number = number;
+    e.block = block;
+    e.rentedUtc = qv::clock().now().toUTC();
+    return e;
+}
+
+void tfrmcode::journalLateRent(const QStringList &numbers) {
+    RentalJournal *j = qv::app().journal;
+    if (!j) return;
+    QList<RentalEntry> list;
+    for (const QString &n : numbers) {
+        RentalEntry e = m_lastRent;
+        e.number = n;
+        e.rentedUtc = qv::clock().now().toUTC();
+        list << e;
+    }
+    j->add(list);
+}
+
+void tfrmcode::unjournal(const QStringList &numbers) {
+    RentalJournal *j = qv::app().journal;
+    const tUserInfo *u = qv::app().user;
+    if (!j || !u) return;
+    const QString host = RentalJournal::hostOf(qv::app().rootUrl);
+    for (const QString &n : numbers)
+        j->remove(u->UserName, host, n);
 }
 
 Tframemob *tfrmcode::AddFrame(const QString &number, bool block) {
+    const RentalEntry e = rentalFor(number, block);
+    if (RentalJournal *j = qv::app().journal) j->add(e);
+    return addFrameFor(e);
+}
+
+void tfrmcode::restoreFrames(const QList<RentalEntry> &rentals) {
+    QPointer<tfrmcode> self(this);
+    for (const RentalEntry &e : rentals) {
+        bool shown = false;
+        for (Tframemob *f : frames())
+            if (f->number() == e.number) shown = true;
+        if (shown) continue;
+        Tframemob *f = addFrameFor(e);
+        if (!self) return;
+        f->task()->resumeFrom(e.rentedUtc);
+    }
+}
+
+void tfrmcode::sessionRenewed() {
+    for (Tframemob *f : frames())
+        f->sessionRenewed();
+    if (!m_releaseAfterRenewal) return;
+    m_releaseAfterRenewal = false;
+    // From the event loop: the log-in that renewed the session is still on the stack.
+    QTimer::singleShot(0, this, [this] { releaseAll(true); });
+}
+
+Tframemob *tfrmcode::addFrameFor(const RentalEntry &e) {
     hideWebUrl(false);
     ++iMaxID;
     auto *f = new Tframemob(m_taskHost);
-    const int type = qv::parseInt(cuProinfo.Protype, qv::IntText::Trimmed).value_or(0);
+    const int type = qv::parseInt(e.protype, qv::IntText::Trimmed).value_or(0);
     f->HideSend(quint8(type));
-    if (type > 0) f->SetRecvMob(cuProinfo.RecvMob);
+    if (type > 0) f->SetRecvMob(e.recvMob);
     // Newest on top.
     m_taskLayout->insertWidget(0, f);
-    f->setNumber(number);
-    f->setSPid(cuProinfo.PID);
-    f->setProjectName(cuProinfo.PName);
-    f->setBlock(block);
-    f->cost = cuProinfo.Cost;
+    f->setNumber(e.number);
+    f->setSPid(e.pid);
+    f->setProjectName(e.project);
+    f->setBlock(e.block);
+    f->cost = e.cost;
     f->setObjectName(QStringLiteral("task%1").arg(iMaxID));
+    connect(f->task(), &TMobTask::sessionLost, this, &tfrmcode::sessionLost);
     connect(f, &Tframemob::removeRequested, this, &tfrmcode::DelFrame);
     connect(f, &Tframemob::userChanged, this, &tfrmcode::freshUser);
     connect(f, &Tframemob::accountChanged, this, &tfrmcode::refreshUser);
@@ -566,6 +685,8 @@ void tfrmcode::DelFrame(const QString &fname) {
     for (qsizetype k = m_frames.size() - 1; k >= 0; --k) {
         Tframemob *f = m_frames.at(k);
         if (f && f->objectName() == fname) {
+            // Released or blacklisted: the number is no longer the account's.
+            unjournal({f->number()});
             removeFrame(f);
             break;
         }
@@ -629,11 +750,19 @@ bool tfrmcode::releaseAll(bool tellSuccess) {
     const tUserInfo r = code->RelaseMob(QString());
     if (!self) return false;
     if (!r.IsDispoe) {
-        // Nothing was released: every frame stays, its number still rented.
+        // Nothing was released: every frame stays, its number still rented. Without a session the main
+        // window asks for a log-in, and the release goes again once it is back.
+        if (code->sessionGone()) {
+            m_releaseAfterRenewal = true;
+            return false;
+        }
         if (const QString msg = code->failureText(); !msg.isEmpty())
             qv::prompts().topMsgBox(msg, kCaption, 1);
         return false;
     }
+    if (RentalJournal *j = qv::app().journal)
+        if (const tUserInfo *u = qv::app().user)
+            j->removeAll(u->UserName, RentalJournal::hostOf(qv::app().rootUrl));
     ClearFrames();
     hideWebUrl(true);
     if (tellSuccess) qv::prompts().topMsgBox(QStringLiteral("释放号码成功！"), kCaption, 1);

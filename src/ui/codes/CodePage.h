@@ -1,6 +1,7 @@
 #pragma once
 // The code page "获取验证码": choose a project, narrow the numbers by operator and area, rent numbers; each
 // rented number becomes a number task frame in the task area.
+#include "core/codes/RentalJournal.h"
 #include "core/service/ServiceClient.h"
 #include "ui/widgets/UpDown.h"
 
@@ -16,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
+class QTimer;
 class QVBoxLayout;
 class TFrmGetOne;
 class Tframemob;
@@ -53,9 +55,17 @@ class tfrmcode : public QWidget {
     // Releases every number of the account; the frames go only when the service says it released them.
     // False (frames kept, message shown unless the user cancelled) otherwise.
     bool releaseAll(bool tellSuccess);
-    // After a rent whose outcome is unknown: refreshes the account figures and warns when the account locks
-    // more money than the frames on the page explain.
+    // After a rent whose outcome is unknown: reads the account figures and warns when the account locks more
+    // money than the frames on the page explain. Until a reading arrives it asks again in the background
+    // (every lockRetryMs), and every later reading checks again until the frames explain the money.
     void checkUnaccountedRentals();
+    static void setLockRetryMs(int ms); // tests
+
+    // Frames for numbers rented earlier and still in the journal (after a restart), oldest first: each
+    // polls on within its task's life, or shows as ended; numbers already on the page are left as they are.
+    void restoreFrames(const QList<RentalEntry> &rentals);
+    // The session is back (a log-in again as the same user): a release that failed for want of it goes now.
+    void sessionRenewed();
 
     // Brings the main window forward with this page's tab current and the frame in view (a click on the
     // frame's code notification).
@@ -113,6 +123,8 @@ class tfrmcode : public QWidget {
     void refreshUser();
     // The page wants to be seen: the main window comes forward with this page's tab current.
     void showRequested();
+    // A frame's poll met the service's answer that the session is gone.
+    void sessionLost();
 
   public slots:
     void cboproChange();
@@ -134,6 +146,13 @@ class tfrmcode : public QWidget {
     // The message for a list call that brought no list.
     void tellFailure(const TCode *code);
     void removeFrame(Tframemob *f);
+    // The journal entry of a number rented now for the project picked last.
+    RentalEntry rentalFor(const QString &number, bool block) const;
+    Tframemob *addFrameFor(const RentalEntry &e);
+    void journalLateRent(const QStringList &numbers);
+    void accountReading(const tUserInfo &info, bool ok);
+    void checkLockedMoney(const QString &lockMoney);
+    void unjournal(const QStringList &numbers);
     void hideWebUrl(bool b);
     void syncFramesInView();
 
@@ -143,6 +162,11 @@ class tfrmcode : public QWidget {
     qint64 m_lastAddTick = -1;           // tick count when the last frame was added; -1 before any
     int m_addRun = 0;                    // frames added one right after the other so far, less one
     QPointer<TFrmGetOne> m_getOne;
+    RentalEntry m_lastRent;             // the project of the last rent, for its numbers coming late
+    bool m_releaseAfterRenewal = false; // "释放所有" met a lost session
+    bool m_lockCheckArmed = false;      // a rent's outcome is unknown: readings of the account are checked
+    QString m_lockWarnedFor;            // the locked money last warned about, so that one amount warns once
+    QTimer *m_lockRetry = nullptr;
 };
 
 // True when no code page exists; otherwise whether a listed project is chosen in it (with a tip when not).

@@ -596,6 +596,8 @@ void Tframemob::Label3Click() {
     const tUserInfo r = code->RelaseMob(number());
     if (!self) return;
     if (!r.IsDispoe) {
+        // Without a session the main window asks for a log-in; the release goes again once it is back.
+        if (code->sessionGone()) m_releaseAfterRenewal = true;
         if (code->lastEnd() == TCode::CallEnd::Answered && code->releaseNotHeld()) {
             // The service no longer counts the number as this user's (an earlier release whose reply was
             // lost): nothing is left to release, and the frame goes.
@@ -632,6 +634,13 @@ void Tframemob::Label5Click() {
     qv::prompts().showInfo(QStringLiteral("拉黑成功！"), true, kResultTime);
     emit accountChanged();
     askRemoval();
+}
+
+void Tframemob::sessionRenewed() {
+    if (!m_releaseAfterRenewal) return;
+    m_releaseAfterRenewal = false;
+    // From the event loop: the log-in that renewed the session is still on the stack.
+    QTimer::singleShot(0, this, &Tframemob::Label3Click);
 }
 
 void Tframemob::askRemoval() {

@@ -85,6 +85,8 @@ class Tframemob : public QFrame {
     void Label5Click();
     void btnsendClick();
     void codeLabelClick(QLabel *label);
+    // The session is back after a log-in again: a release that failed for want of it goes now.
+    void sessionRenewed();
 
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -111,7 +113,8 @@ class Tframemob : public QFrame {
     QHBoxLayout *m_codeLayout = nullptr;
     QList<QLabel *> m_codeLabels;
     CodeAlerts m_alerts;
-    bool m_pollStale = false; // a poll state not yet shown: the frame was out of view
+    bool m_pollStale = false;           // a poll state not yet shown: the frame was out of view
+    bool m_releaseAfterRenewal = false; // the release met a lost session
     // One for each SMS shown, in order: where it stands in the SMS box, its tokens, the code marked in it
     // with its keyword (places in the SMS as the box shows it), and the code label that shows that code
     // (none yet: nullptr).

@@ -133,8 +133,12 @@ bool Tfmlogin::CheckInput() {
 
 void Tfmlogin::btnloginClick() {
     if (!CheckInput()) return;
-    TCode *code = qv::app().code;
     QPointer<Tfmlogin> self(this);
+    // Renewing a lost session as another account: the old account's numbers are asked about first.
+    if (m_main && m_main->renewingSession() && edtusers->text() != m_main->renewalUser() &&
+        (!m_main->releaseBeforeAnotherUser() || !self))
+        return;
+    TCode *code = qv::app().code;
     const bool ok = code && code->Login(edtusers->text(), edtpwd->text());
     if (!self) return;
     if (!ok) {
@@ -187,8 +191,16 @@ void Tfmlogin::btnFindPwdClick() {
 }
 
 void Tfmlogin::FindPwdDone(TGetHttp *poster) {
+    // The poster may end inside its connection's own signal: the box waits for the event loop, so that the
+    // connection can end and go while the box is open.
+    const QString reply = poster->sRtn;
+    QMetaObject::invokeMethod(
+        this, [this, reply] { showFindPwdResult(reply); }, Qt::QueuedConnection);
+}
+
+void Tfmlogin::showFindPwdResult(const QString &reply) {
     QString text;
-    if (!TGetRecord().Get(TGetRecord::SendEmails, poster->sRtn, text)) {
+    if (!TGetRecord().Get(TGetRecord::SendEmails, reply, text)) {
         qv::prompts().plainBox(text);
         return;
     }
@@ -202,6 +214,11 @@ void Tfmlogin::FindPwdDone(TGetHttp *poster) {
 void Tfmlogin::closeEvent(QCloseEvent *e) {
     e->accept();
     QPointer<TfmMain> m = m_main;
+    // Closing the log-in of a lost session leaves the main window and its pages as they are.
+    if (m && m->renewingSession()) {
+        m->renewalCancelled();
+        return;
+    }
     deleteLater();
     // The main window decides: while it is hidden this ends the program.
     if (m) m->close();

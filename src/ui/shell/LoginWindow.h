@@ -43,6 +43,7 @@ class Tfmlogin : public QWidget {
   private:
     bool CheckInput();
     void FindPwdDone(TGetHttp *poster);
+    void showFindPwdResult(const QString &reply);
 
     QPointer<TfmMain> m_main;
     QLabel *Label1 = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/shell/MainWindow.h"
 #include "core/codes/ExtractionSettings.h"
+#include "core/codes/RentalJournal.h"
 #include "core/platform/AppSettings.h"
 #include "core/platform/GbkCodec.h"
 #include "core/platform/Memory.h"
@@ -31,7 +32,6 @@
 #include "ui/update/UpdateProgressWindow.h"
 #include "ui/widgets/AppIcon.h"
 #include "ui/widgets/GroupBar.h"
-#include "ui/widgets/PlaceholderPage.h"
 #include "ui/widgets/ServiceText.h"
 #include "ui/widgets/WidgetHelpers.h"
 #include <QAction>
@@ -57,6 +57,8 @@ namespace {
 
 TfmMain *g_main = nullptr;
 
+const QString kReleaseQuestion = QStringLiteral("释放号码会同时停止任务，是否释放所有号码？");
+
 QHash<int, TfmMain::PageFactory> &factories() {
     static QHash<int, TfmMain::PageFactory> f;
     return f;
@@ -76,19 +78,12 @@ QLabel *panelLabel(QWidget *parent, const QString &name, const QString &text, in
     return l;
 }
 
-// Calls a page's method by name when the page has it (pages of later parts provide these).
-bool invokeIfPresent(QObject *o, const char *signature, const char *name,
-                     QGenericArgument a = QGenericArgument()) {
-    if (o->metaObject()->indexOfMethod(signature) < 0) return false;
-    return QMetaObject::invokeMethod(o, name, Qt::DirectConnection, a);
-}
-
 } // namespace
 
 // --- The page table ------------------------------------------------------------------------------------
 
-// One row per page kind: the navigation item that opens it, its caption, its window (none: a placeholder
-// until the window is built) and the main window's step after docking it.
+// One row per page kind: the navigation item that opens it, its caption, its window and the main window's
+// step after docking it.
 struct TfmMain::PageRow {
     int kind;
     const char *group; // objectName of the navigation group holding the item
@@ -107,7 +102,9 @@ const QList<TfmMain::PageRow> &TfmMain::pageTable() {
          [](TfmMain *m, QWidget *w) { m->codePageStep(w); }},
         {ProjectList, "RzGroup2", "RzGroup2Items1", QStringLiteral("项目管理"),
          [](QWidget *parent) { return new Tframepro(parent); },
-         [](TfmMain *, QWidget *w) { invokeIfPresent(w, "showlist()", "showlist"); }},
+         [](TfmMain *, QWidget *w) {
+             if (auto *p = qobject_cast<Tframepro *>(w)) p->showlist();
+         }},
         {AddProject,  "RzGroup2", "RzGroup2Items2", QStringLiteral("添加项目"),
          [](QWidget *parent) { return new TFmAddPro(parent); }, {}},
         {Docking,     "RzGroup2", "RzGroup2Items3", QStringLiteral("专属对接"),
@@ -119,13 +116,15 @@ const QList<TfmMain::PageRow> &TfmMain::pageTable() {
          [](TfmMain *, QWidget *w) {
              w->setWindowTitle(QStringLiteral("短信记录查询"));
              w->setProperty("Tag", 0);
-             invokeIfPresent(w, "GetRecord(int)", "GetRecord", Q_ARG(int, 1));
+             if (auto *p = qobject_cast<TFmList *>(w)) p->GetRecord(1);
          }},
         {Params,      "RzGroup3", "RzGroup3Items0", QStringLiteral("参数设置"),
          [](QWidget *parent) { return new Tfmpara(parent); }, {}},
         {Recharge,    "RzGroup3", "RzGroup3Items1", QStringLiteral("在线充值"),
          [](QWidget *parent) { return new TFmPay(parent); },
-         [](TfmMain *, QWidget *w) { invokeIfPresent(w, "GetPayInfos()", "GetPayInfos"); }},
+         [](TfmMain *, QWidget *w) {
+             if (auto *p = qobject_cast<TFmPay *>(w)) p->GetPayInfos();
+         }},
         {UserManage,  "RzGroup3", "RzGroup3Items4", QStringLiteral("用户管理"),
          [](QWidget *parent) { return new TFmChangePwd(parent); }, {}},
     };
@@ -151,6 +150,8 @@ TfmMain::~TfmMain() {
         if (objupdate) objupdate->deleteLater();
         delete m_login;
         // Pages go first: they may still reach the program-wide objects while they close.
+        for (const QPointer<QWidget> &w : std::as_const(m_closing))
+            delete w.data();
         while (RzPageControl1 && RzPageControl1->count() > 0)
             delete RzPageControl1->widget(0);
         qv::WaitWindow::hide();
@@ -162,6 +163,7 @@ TfmMain::~TfmMain() {
         if (a.sysInfo == m_sysInfo.get()) a.sysInfo = nullptr;
         if (a.plugin == m_plugin.get()) a.plugin = nullptr;
         if (a.user == m_user.get()) a.user = nullptr;
+        if (a.journal == m_journal.get()) a.journal = nullptr;
         m_sysInfo.reset();
         m_plugin.reset();
     } catch (...) {
@@ -182,6 +184,9 @@ void TfmMain::FormCreate(const Options &o) {
     a.rootUrl.clear();
     a.sessionCookie.clear();
     a.user = m_user.get();
+    m_journal = std::make_unique<RentalJournal>(o.journalPath.isEmpty() ? RentalJournal::defaultPath()
+                                                                        : o.journalPath);
+    a.journal = m_journal.get();
 
     m_code = std::make_unique<TCode>();
     a.code = m_code.get();
@@ -208,7 +213,8 @@ void TfmMain::FormCreate(const Options &o) {
     if (o.probeConnectTimeoutMs > 0) probe->setConnectTimeoutMs(o.probeConnectTimeoutMs);
     if (o.probeRequestTimeoutMs > 0) probe->setRequestTimeoutMs(o.probeRequestTimeoutMs);
     m_updateIntervalMs = o.updateIntervalMs;
-    connect(probe, &TCheckHost::finished, this, &TfmMain::CheckHostDone);
+    // The probe ends inside its reply's signal; the automatic log-in that may follow waits in a modal loop.
+    connect(probe, &TCheckHost::finished, this, &TfmMain::CheckHostDone, Qt::QueuedConnection);
     objCheckHost = probe;
 
     bclose = true;
@@ -375,7 +381,7 @@ void TfmMain::setTrayShown(bool on) {
 
 // --- Login and the user panel ------------------------------------------------------------------------------
 
-void TfmMain::ShowLoginWin() {
+void TfmMain::fillLoginWindow() {
     if (!m_login) {
         m_login = new Tfmlogin(this);
         qv::centreOnScreen(m_login);
@@ -390,6 +396,10 @@ void TfmMain::ShowLoginWin() {
     m_login->show();
     m_login->raise();
     m_login->activateWindow();
+}
+
+void TfmMain::ShowLoginWin() {
+    fillLoginWindow();
     LockWin(false);
     if (!objCheckHost) {
         LockWin(true);
@@ -398,12 +408,28 @@ void TfmMain::ShowLoginWin() {
 }
 
 void TfmMain::ShowAfterLogin() {
+    if (m_renewing) {
+        finishRenewal();
+        return;
+    }
+    m_sessionDeclined = false;
     setTrayShown(true);
     bclose = false;
     if (m_login) m_login->hide();
     show();
     raise();
     activateWindow();
+    restoreRentals();
+}
+
+void TfmMain::restoreRentals() {
+    if (!m_journal) return;
+    const QList<RentalEntry> left =
+        m_journal->entriesOf(m_user->UserName, RentalJournal::hostOf(qv::app().rootUrl));
+    if (left.isEmpty()) return;
+    QPointer<TfmMain> self(this);
+    auto *p = qobject_cast<tfrmcode *>(OpenPage(CodePage));
+    if (self && p) p->restoreFrames(left);
 }
 
 void TfmMain::FormShow() {
@@ -524,7 +550,7 @@ void TfmMain::hideEvent(QHideEvent *e) {
 void TfmMain::closeEvent(QCloseEvent *e) {
     savePlacement();
     // Without a tray there would be no way back to a hidden window: closing asks as "退出" does.
-    if (!bclose && !trayAvailable() && askExit()) bclose = true;
+    if (!bclose && !trayAvailable() && confirmQuit()) bclose = true;
     if (bclose) {
         e->accept();
         if (!m_quitting) {
@@ -560,8 +586,20 @@ bool TfmMain::askExit() {
                                    QStringLiteral("提示"), 4) != 2;
 }
 
+bool TfmMain::confirmQuit() {
+    // Numbers still rented would stay rented, locked and out of view: the log-out question comes first. When
+    // their release fails the user may still end the program; the journal keeps them for the next start.
+    auto *p = qobject_cast<tfrmcode *>(page(CodePage));
+    if (!p || p->frames().isEmpty()) return askExit();
+    if (qv::prompts().topMsgBox(kReleaseQuestion, QStringLiteral("提示"), 4) != 1) return false;
+    QPointer<TfmMain> self(this);
+    if (p->releaseAll(false)) return true;
+    return self && askExit();
+}
+
 void TfmMain::N10Click() {
-    if (!askExit()) return;
+    QPointer<TfmMain> self(this);
+    if (!confirmQuit() || !self) return;
     bclose = true;
     close();
 }
@@ -592,12 +630,93 @@ void TfmMain::RefreshUser() {
 }
 
 void TfmMain::askLogInAgain() {
-    if (m_askingLogIn || !isVisible()) return;
+    // Once however many calls and polls meet the marker: never while the question or its log-in is up.
+    // Logged in: the window is up or in the tray (frames poll there too); never for the log-in window's
+    // calls.
+    const auto loggedIn = [this] { return isVisible() || m_trayShown; };
+    if (m_askingLogIn || m_renewing || !loggedIn()) return;
     m_askingLogIn = true;
+    QPointer<TfmMain> self(this);
+    if (renewSilently()) {
+        m_askingLogIn = false;
+        return;
+    }
+    if (!self) return;
     const int answer = qv::prompts().topMsgBox(
         QStringLiteral("登录已失效，请重新登录！是否现在打开登录窗口？"), QStringLiteral("提示"), 4);
+    if (!self) return;
     m_askingLogIn = false;
-    if (answer == 1 && isVisible()) btnLogoutClick();
+    if (answer != 1) {
+        m_sessionDeclined = true;
+        return;
+    }
+    if (!loggedIn()) return;
+    // Not a log-out: the pages and their frames stay, and the frames go on with the new session.
+    m_renewing = true;
+    m_renewUser = m_user->UserName;
+    m_renewPwd = m_user->PassWord;
+    fillLoginWindow();
+}
+
+void TfmMain::pollsLostSession() {
+    if (!m_sessionDeclined) askLogInAgain();
+}
+
+void TfmMain::renewalCancelled() {
+    m_renewing = false;
+    m_renewPwd.clear();
+    m_sessionDeclined = true;
+}
+
+bool TfmMain::renewSilently() {
+    if (!m_user->rePwd || m_user->UserName.isEmpty() || m_user->PassWord.isEmpty()) return false;
+    QPointer<TfmMain> self(this);
+    const bool ok = m_code->Login(m_user->UserName, m_user->PassWord);
+    if (!self || !ok) return false;
+    sessionRenewed();
+    return true;
+}
+
+void TfmMain::sessionRenewed() {
+    m_sessionDeclined = false;
+    // Every frame's next poll carries the new session.
+    qv::app().sessionCookie = m_code->aCookie;
+    if (auto *p = qobject_cast<tfrmcode *>(page(CodePage))) p->sessionRenewed();
+    RefreshUser();
+}
+
+bool TfmMain::releaseBeforeAnotherUser() {
+    auto *p = qobject_cast<tfrmcode *>(page(CodePage));
+    if (!p || p->frames().isEmpty()) return true;
+    if (qv::prompts().topMsgBox(kReleaseQuestion, QStringLiteral("提示"), 4) != 1) return false;
+    // The numbers are the old account's: released in a session of its own. Without one they stay in the
+    // journal and come back at that account's next log-in.
+    QPointer<TfmMain> self(this);
+    QPointer<tfrmcode> page(p);
+    if (!m_renewPwd.isEmpty() && m_code->Login(m_renewUser, m_renewPwd) && self && page) {
+        qv::app().sessionCookie = m_code->aCookie;
+        page->releaseAll(false);
+    }
+    return bool(self);
+}
+
+void TfmMain::finishRenewal() {
+    m_renewing = false;
+    m_renewPwd.clear();
+    if (m_login) m_login->hide();
+    if (m_user->UserName != m_renewUser) {
+        // Another account: the old one's pages close. Its numbers cannot be released without its session;
+        // they stay in the journal and come back at its next log-in.
+        if (auto *p = qobject_cast<tfrmcode *>(page(CodePage))) p->ClearFrames();
+        QPointer<TfmMain> self(this);
+        closeAllPages();
+        if (!self) return;
+        FormShow();
+    } else {
+        sessionRenewed();
+    }
+    RestoreMainWin();
+    restoreRentals();
 }
 
 void TfmMain::MakeDesktopLink() {
@@ -635,8 +754,7 @@ QWidget *TfmMain::OpenPage(int kind) {
     }
     QWidget *w = nullptr;
     if (const auto f = factories().value(kind)) w = f(RzPageControl1);
-    if (!w && row->make) w = row->make(RzPageControl1);
-    if (!w) w = new qv::PlaceholderPage(row->caption, kind, RzPageControl1);
+    if (!w) w = row->make(RzPageControl1);
     if (!w->property("Tag").isValid()) w->setProperty("Tag", kind);
     if (w->windowTitle().isEmpty()) w->setWindowTitle(row->caption);
     // A docked window is a plain child of its tab.
@@ -679,7 +797,18 @@ bool TfmMain::closeTab(int index) {
     if (!w->close() || !w) return !w;
     const int i = RzPageControl1->indexOf(w);
     if (i >= 0) RzPageControl1->removeTab(i);
-    delete w.data();
+    // The page is gone for the window at once (a new one of its kind may open), and freed from the event
+    // loop: the close may come from inside one of its own handlers (a key press in its edit that logs out).
+    for (auto it = m_pages.begin(); it != m_pages.end();) {
+        if (it.value() == w)
+            it = m_pages.erase(it);
+        else
+            ++it;
+    }
+    w->hide();
+    w->deleteLater();
+    m_closing.removeAll(nullptr);
+    m_closing << w;
     qv::releaseFreedMemory();
     return true;
 }

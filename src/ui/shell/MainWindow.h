@@ -16,6 +16,7 @@ class QAction;
 class QPushButton;
 class QSystemTrayIcon;
 class QTabWidget;
+class RentalJournal;
 class TCode;
 class TPlugin;
 class TSysInfo;
@@ -55,6 +56,7 @@ class TfmMain : public QMainWindow {
         int probeConnectTimeoutMs = 0; // 0: the probe's default
         int probeRequestTimeoutMs = 0; // 0: the probe's default
         int updateIntervalMs = 0;      // 0: the version check's two minutes
+        QString journalPath;           // the journal of live rentals; empty: RentalJournal::defaultPath()
     };
 
     explicit TfmMain(const Options &options, QWidget *parent = nullptr);
@@ -74,6 +76,14 @@ class TfmMain : public QMainWindow {
     TCode *code() const { return m_code.get(); }
     TSysInfo *sysInfo() const { return m_sysInfo.get(); }
     Tfmlogin *loginWindow() const;
+    RentalJournal *journal() const { return m_journal.get(); }
+    // The log-in window is up to renew a lost session, with the pages still open behind it.
+    bool renewingSession() const { return m_renewing; }
+    // The account whose session is being renewed.
+    QString renewalUser() const { return m_renewUser; }
+    // Another account is about to log in while a session is renewed: the log-out question for the old
+    // account's numbers; OK releases them under the old account's session again. False on Cancel.
+    bool releaseBeforeAnotherUser();
 
   public slots:
     // --- Operations used by the other windows -------------------------------------------------------------
@@ -91,8 +101,14 @@ class TfmMain : public QMainWindow {
     void btnLogoutClick();
     // Asks the service for the account figures in the background and redraws the panel when they come.
     void RefreshUser();
-    // A reply said the session is gone: offers the log-in window.
+    // A reply said the session is gone: logs in again with the remembered password, or asks once and shows
+    // the log-in window with every page left open.
     void askLogInAgain();
+    // A frame's poll met the lost session: as askLogInAgain, unless the user declined the log-in already
+    // (a poll every few seconds would ask again and again).
+    void pollsLostSession();
+    // The log-in window of a renewal was closed: the session stays lost, the pages stay open.
+    void renewalCancelled();
     void HideMainWin();
     // Tray double-click and "显示主界面".
     void RestoreMainWin();
@@ -115,13 +131,13 @@ class TfmMain : public QMainWindow {
     static QString pageCaption(int kind);
 
     // Every page kind is one row of the page table (MainWindow.cpp): its navigation item, its caption, its
-    // window and the step after docking. Kinds whose row has no window show a placeholder with their caption.
-    // The window carries its title (the tab text, kept up to date) and may carry its kind in the property
-    // "Tag". After docking, the main window runs the kind's step: the code page gets its spinner maximum,
-    // projects and provinces; kind 2 gets "showlist()", kind 4 "GetPayInfos()", kind 5 the title
-    // "短信记录查询", Tag 0 and "GetRecord(int)" with 1 — each called when the window has it as a slot or
-    // Q_INVOKABLE. Pages reach the main window through TfmMain::instance(), connect to its public slots
-    // themselves (FreshUser, btnLogoutClick) and open other pages with OpenPage(kind).
+    // window and the step after docking. The window carries its title (the tab text, kept up to date) and may
+    // carry its kind in the property "Tag". After docking, the main window runs the kind's step: the code
+    // page gets its spinner maximum, projects and provinces; the project list showlist(), the recharge window
+    // GetPayInfos(), the SMS records the title "短信记录查询", Tag 0 and GetRecord(1) — a window put in place
+    // of a kind's own (setPageFactory) gets its step only when it is of that kind's class. Pages reach the
+    // main window through TfmMain::instance(), connect to its public slots themselves (FreshUser,
+    // btnLogoutClick) and open other pages with OpenPage(kind).
     using PageFactory = std::function<QWidget *(QWidget *parent)>;
     // Puts another window in place of a kind's own (tests, plug-ins); an empty factory restores it.
     static void setPageFactory(int kind, PageFactory factory);
@@ -175,6 +191,15 @@ class TfmMain : public QMainWindow {
     bool closeAllPages();     // false when a page refused to close
     void endSession();
     bool askExit(); // the exit question; true unless the answer is Cancel
+    // Before the program ends by the user's wish: the log-out question while numbers are rented (OK releases
+    // them), else the exit question. True when the program may end.
+    bool confirmQuit();
+    void fillLoginWindow();
+    bool renewSilently();
+    void sessionRenewed();
+    void finishRenewal();
+    // Numbers of this user on this host left in the journal come back as frames.
+    void restoreRentals();
     // Hook: the version check of the update starts here once the probe has settled the host.
     void startVersionCheck();
     // Hook: the notice web popup shown with the main window.
@@ -189,6 +214,8 @@ class TfmMain : public QMainWindow {
     std::unique_ptr<TSysInfo> m_sysInfo;
     std::unique_ptr<TPlugin> m_plugin;
     std::unique_ptr<tUserInfo> m_user;
+    std::unique_ptr<RentalJournal> m_journal;
+    QList<QPointer<QWidget>> m_closing; // closed pages waiting to be freed from the event loop
     QPointer<Tfmlogin> m_login;
     QHash<int, QPointer<QWidget>> m_pages; // the open page of each kind
 
@@ -211,6 +238,10 @@ class TfmMain : public QMainWindow {
     int m_trayOverride = -1;
     bool m_quitting = false;
     bool m_askingLogIn = false;
+    bool m_renewing = false;
+    bool m_sessionDeclined = false;
+    QString m_renewUser;
+    QString m_renewPwd; // the password the old account logged in with, for releasing its numbers
     std::function<void()> m_quit;
     int m_updateIntervalMs = 0;
     UpdateRuns *m_updateRuns = nullptr;

@@ -8,7 +8,6 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QScreen>
-#include <QScrollBar>
 #include <QSystemTrayIcon>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -58,7 +57,7 @@ void closeOpenPopups() {
 } // namespace
 
 // --- NoticeBrowser
-// ------------------------------------------------------------------------------------------
+// -------------------------------------------------------------------------------------------
 
 NoticeBrowser::NoticeBrowser(QWidget *parent) : QTextBrowser(parent) {
     setOpenLinks(false);

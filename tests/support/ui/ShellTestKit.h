@@ -65,6 +65,8 @@ struct Env {
 
     QString host() const { return QStringLiteral("127.0.0.1:%1").arg(server.port()); }
     QString cfgPath() const { return qv::config::filePath(dir.path()); }
+    // This environment's journal of live rentals (none is shared between tests).
+    QString journalPath() const { return dir.filePath(QStringLiteral("rentals.json")); }
 
     void acceptLogins(const QJsonObject &info = demoUserInfo()) {
         server.route(kLoginPath, qvtest::ScriptedResponse::d(1).withHeader("Set-Cookie", "sid=abc; path=/"));
@@ -90,6 +92,7 @@ struct Env {
     std::unique_ptr<TfmMain> makeMain(bool waitForProbe = true, const QString &hosts = {}) {
         TfmMain::Options o;
         o.hosts = hosts.isEmpty() ? host() : hosts;
+        o.journalPath = journalPath();
         auto m = std::make_unique<TfmMain>(o);
         m->setQuitHandler([this] { ++quitCount; });
         m->setTrayAvailableOverride(1);

@@ -6,6 +6,7 @@
 #include "ScriptedServer.h"
 #include "core/codes/ExtractionSettings.h"
 #include "core/codes/NumberTask.h"
+#include "core/codes/RentalJournal.h"
 #include "core/service/ServiceClient.h"
 #include "core/service/WaitStep.h"
 #include "core/shell/AppGlobals.h"
@@ -29,6 +30,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -107,6 +109,13 @@ class TestCodePage : public QObject {
     void rentWithoutReplyChecksTheAccount_data();
     void rentWithoutReplyChecksTheAccount();
     void cancelledRentIsSilent();
+    void journalFollowsTheNumbers();
+    void pollMeetingTheMarkerTellsThePage_data();
+    void releaseWithoutSessionGoesAfterRenewal_data();
+    void releaseWithoutSessionGoesAfterRenewal();
+    void pollMeetingTheMarkerTellsThePage();
+    void lateRentIsJournaledUntilReleased_data();
+    void lateRentIsJournaledUntilReleased();
     void frameRemovesItselfAfterRelease();
     void particularNumber();
     void checkCurPro();
@@ -125,6 +134,8 @@ class TestCodePage : public QObject {
     std::unique_ptr<TCode> code;
     std::unique_ptr<tUserInfo> user;
     std::unique_ptr<tfrmcode> page;
+    std::unique_ptr<QTemporaryDir> journalDir;
+    std::unique_ptr<RentalJournal> journal;
 };
 
 void TestCodePage::init() {
@@ -157,6 +168,9 @@ void TestCodePage::init() {
     qv::app().code = code.get();
     qv::app().user = user.get();
     qv::app().rootUrl = server->baseUrl();
+    journalDir = std::make_unique<QTemporaryDir>();
+    journal = std::make_unique<RentalJournal>(journalDir->filePath(QStringLiteral("rentals.json")));
+    qv::app().journal = journal.get();
     page = std::make_unique<tfrmcode>();
     page->SetMaxMobNum(10);
     page->GetFavProlist(0, QString());
@@ -165,6 +179,9 @@ void TestCodePage::init() {
 
 void TestCodePage::cleanup() {
     page.reset();
+    qv::app().journal = nullptr;
+    journal.reset();
+    journalDir.reset();
     qv::app().sysInfo = nullptr;
     qv::app().code = nullptr;
     qv::app().user = nullptr;
@@ -787,6 +804,141 @@ void TestCodePage::cancelledRentIsSilent() {
     // The late numbers go back to the service at once.
     QTRY_COMPARE(server->requestsTo(kDispose).size(), 1);
     QCOMPARE(server->requestsTo(kDispose).first().bodyText(), QString("{\"mobile\":\"13800000009\"}"));
+}
+
+void TestCodePage::journalFollowsTheNumbers() {
+    user->UserName = QStringLiteral("demo001");
+    server->route(kGetMob, rentReply("13800000001;13800000002;13800000003"));
+    pick(2);
+    // Each number is in the journal by the time its frame exists.
+    int journaledAtShow = 0;
+    QObject::connect(page.get(), &tfrmcode::freshUser, page.get(),
+                     [&] { journaledAtShow = int(journal->entries().size()); });
+    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    QCOMPARE(page->frames().size(), 3);
+    QCOMPARE(journaledAtShow, 3);
+    const QList<RentalEntry> rented = journal->entries();
+    QCOMPARE(rented.size(), 3);
+    QCOMPARE(rented[0].number, QStringLiteral("13800000001"));
+    QCOMPARE(rented[0].user, QStringLiteral("demo001"));
+    QCOMPARE(rented[0].host, RentalJournal::hostOf(server->baseUrl()));
+    QCOMPARE(rented[0].pid, QStringLiteral("18"));
+    QCOMPARE(rented[0].project, QStringLiteral("微信"));
+    QCOMPARE(rented[0].recvMob, QStringLiteral("10690001,10690002"));
+    QCOMPARE(rented[0].rentedUtc, clock->now().toUTC());
+    // A frame released: its number leaves the journal.
+    server->route(kDispose, ScriptedResponse::d(
+                                jsonText(QJsonObject{{"code", 0}, {"money", "6"}, {"lockmoney", "1"}})));
+    QTest::mouseClick(page->frame(QStringLiteral("task2"))->Label3, Qt::LeftButton);
+    QCOMPARE(journal->entries().size(), 2);
+    QVERIFY(journal->entries()[1].number != QStringLiteral("13800000002"));
+    // An ended task does not free its number.
+    clock->advance(TMobTask::TaskLifeMs + 1);
+    page->frame(QStringLiteral("task1"))->task()->trmgetTimer();
+    QVERIFY(page->frame(QStringLiteral("task1"))->task()->ended());
+    QCOMPARE(journal->entries().size(), 2);
+    // Releasing all empties this account's part.
+    prompts->topAnswers.enqueue(1);
+    QTest::mouseClick(page->btnfree, Qt::LeftButton);
+    QTRY_VERIFY(page->frames().isEmpty());
+    QVERIFY(journal->entries().isEmpty());
+}
+
+void TestCodePage::pollMeetingTheMarkerTellsThePage_data() {
+    QTest::addColumn<bool>("renewedMeanwhile");
+    QTest::addColumn<int>("told");
+    QTest::newRow("the session of now") << false << 1;
+    QTest::newRow("sent before a renewal") << true << 0;
+}
+
+void TestCodePage::pollMeetingTheMarkerTellsThePage() {
+    QFETCH(bool, renewedMeanwhile);
+    QFETCH(int, told);
+    server->route("/WebService.asmx/GetMsg",
+                  ScriptedResponse::delayed(100, ScriptedResponse::d(QStringLiteral("0"))));
+    qv::app().sessionCookie = QStringLiteral("sid=old");
+    pick(1);
+    Tframemob *f = page->AddFrame(QStringLiteral("13800000001"), false);
+    QSignalSpy lost(page.get(), &tfrmcode::sessionLost);
+    f->task()->AskMsg();
+    QTRY_COMPARE(server->requestsTo("/WebService.asmx/GetMsg").size(), 1);
+    if (renewedMeanwhile) qv::app().sessionCookie = QStringLiteral("sid=new");
+    QTRY_VERIFY(!f->task()->busy());
+    QCOMPARE(lost.size(), told);
+    // Polling goes on as after a failed poll.
+    QVERIFY(f->task()->pollFailed());
+    qv::app().sessionCookie.clear();
+}
+
+// A release that meets a lost session is no failure to report: the main window asks for a log-in, and once
+// the session is back the release goes again, once.
+void TestCodePage::releaseWithoutSessionGoesAfterRenewal_data() {
+    QTest::addColumn<bool>("all");
+    QTest::newRow("one frame's release") << false;
+    QTest::newRow("释放所有") << true;
+}
+
+void TestCodePage::releaseWithoutSessionGoesAfterRenewal() {
+    QFETCH(bool, all);
+    server->route(kGetMob, rentReply("13800000001;13800000002"));
+    pick(1);
+    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    QCOMPARE(page->frames().size(), 2);
+    server->enqueue(kDispose, ScriptedResponse::d(QStringLiteral("0")));
+    server->route(kDispose, ScriptedResponse::d(
+                                jsonText(QJsonObject{{"code", 0}, {"money", "6"}, {"lockmoney", "0"}})));
+    QSignalSpy lost(code.get(), &TCode::sessionLost);
+    prompts->clear();
+    prompts->topAnswers.enqueue(1);
+    if (all)
+        QTest::mouseClick(page->btnfree, Qt::LeftButton);
+    else
+        QTest::mouseClick(page->frame(QStringLiteral("task1"))->Label3, Qt::LeftButton);
+    QCOMPARE(lost.size(), 1);
+    QCOMPARE(page->frames().size(), 2);
+    // "释放所有" leaves the lost session to the main window's question (a frame's toast may say it).
+    if (all) QVERIFY(!prompts->texts().contains(QStringLiteral("用户没有登陆！")));
+    QCOMPARE(server->requestsTo(kDispose).size(), 1);
+    // The session is back.
+    page->sessionRenewed();
+    QTRY_COMPARE(server->requestsTo(kDispose).size(), 2);
+    QTRY_COMPARE(page->frames().size(), all ? 0 : 1);
+    // Once only.
+    page->sessionRenewed();
+    QTest::qWait(0);
+    QCOMPARE(server->requestsTo(kDispose).size(), 2);
+}
+
+void TestCodePage::lateRentIsJournaledUntilReleased_data() {
+    QTest::addColumn<bool>("releaseAnswers");
+    QTest::newRow("released at once") << true;
+    QTest::newRow("release reply lost") << false;
+}
+
+void TestCodePage::lateRentIsJournaledUntilReleased() {
+    QFETCH(bool, releaseAnswers);
+    user->UserName = QStringLiteral("demo001");
+    server->route(kGetMob, ScriptedResponse::delayed(300, rentReply("13800000009")));
+    server->route(kDispose, releaseAnswers ? ScriptedResponse::d(jsonText(QJsonObject{
+                                                 {"code", 0}, {"money", "9"}, {"lockmoney", "0"}}))
+                                           : ScriptedResponse::withStatus(500));
+    pick(1);
+    QSignalSpy arrived(code.get(), &TCode::lateRentArrived);
+    code->headlessWait()->setCancelAfter(50);
+    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    code->headlessWait()->setCancelAfter(-1);
+    QTRY_COMPARE(arrived.size(), 1);
+    QTRY_COMPARE(server->requestsTo(kDispose).size(), 1);
+    if (releaseAnswers) {
+        QTRY_VERIFY(journal->entries().isEmpty());
+        return;
+    }
+    // Still rented as far as anyone knows: the journal keeps it, with the rent's project, for the next start.
+    QTest::qWait(0);
+    const QList<RentalEntry> left = journal->entries();
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(left[0].number, QStringLiteral("13800000009"));
+    QCOMPARE(left[0].pid, QStringLiteral("17"));
 }
 
 void TestCodePage::frameRemovesItselfAfterRelease() {

@@ -269,7 +269,7 @@ void TestDockingWindow::openedFromTheMainWindow() {
     QPointer<TFmPubList> list = w->fmPubAdj;
     m->pageControl()->tabCloseRequested(m->pageControl()->indexOf(w));
     QVERIFY(!m->page(TfmMain::Docking));
-    QVERIFY(!list); // the lists go with it
+    QTRY_VERIFY(!list); // the lists go with it, once the close has returned to the event loop
 }
 
 QTEST_MAIN(TestDockingWindow)

@@ -264,8 +264,8 @@ class TestLoginWindow : public QObject {
         Env env;
         env.acceptLogins();
         env.saveConfig(QStringLiteral("demo001"), QStringLiteral("demo123456"), true, true);
-        env.server.route("/check.txt", qvtest::ScriptedResponse::delayed(
-                                           1500, qvtest::ScriptedResponse::ok("OK\r\n", "text/plain")));
+        // The probe's request stays unanswered until the test lets it through.
+        env.server.route("/check.txt", qvtest::ScriptedResponse::hang());
         auto m = env.makeMain(false);
         Tfmlogin *l = m->loginWindow();
         QCOMPARE(l->edtusers->text(), QStringLiteral("demo001"));
@@ -273,15 +273,20 @@ class TestLoginWindow : public QObject {
         QVERIFY(l->chkpwd->isChecked());
         QVERIFY(l->chkauto->isChecked());
 
-        QTest::qWait(800);
-        QVERIFY(m->objCheckHost);                              // still probing
+        // The probe is on its way: the log-in waits for it.
+        QTRY_COMPARE(env.server.requestsTo("/check.txt").size(), 1);
+        QCoreApplication::processEvents();
+        QVERIFY(m->objCheckHost);
         QCOMPARE(env.server.requestsTo(kLoginPath).size(), 0); // never before the probe has ended
         QVERIFY(!m->isVisible());
 
+        // The probe ends (its host answers, or the one candidate fails and is taken all the same).
+        env.server.route("/check.txt", qvtest::ScriptedResponse::ok("OK\r\n", "text/plain"));
+        env.server.closeAllConnections();
         QTRY_VERIFY_WITH_TIMEOUT(m->isVisible(), 10000);
         const auto logins = env.server.requestsTo(kLoginPath);
         QCOMPARE(logins.size(), 1);
-        QVERIFY(logins[0].receivedMs >= 1500);
+        QVERIFY(!m->objCheckHost);
         QVERIFY(!l->isVisible());
         QCOMPARE(m->user().Money, QStringLiteral("100"));
     }

@@ -1,9 +1,11 @@
 #include "RecordingNotifier.h"
 #include "ShellTestKit.h"
 #include "TestCertificates.h"
+#include "core/codes/NumberTask.h"
+#include "core/codes/RentalJournal.h"
 #include "core/platform/AppSettings.h"
-#include "core/update/HostProbe.h"
 #include "core/shell/ServiceText.h"
+#include "core/update/HostProbe.h"
 #include "ui/codes/CodePage.h"
 #include "ui/codes/NumberTaskFrame.h"
 #include "ui/widgets/GroupBar.h"
@@ -11,6 +13,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -445,6 +448,63 @@ class TestMainWindow : public QObject {
         QCOMPARE(env.quitCount, 1);
     }
 
+    // A page's own handler logs out (the password change confirmed by Enter is the real one): every page
+    // closes, with others open, while that handler is still on the stack.
+    void logOutFromInsideAPage_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("password change confirmed by Enter") << int(TfmMain::UserManage);
+        QTest::newRow("code page") << int(TfmMain::CodePage);
+        QTest::newRow("project list") << int(TfmMain::ProjectList);
+        QTest::newRow("add project") << int(TfmMain::AddProject);
+        QTest::newRow("docking") << int(TfmMain::Docking);
+        QTest::newRow("fund records") << int(TfmMain::Records);
+        QTest::newRow("sms records") << int(TfmMain::SmsList);
+        QTest::newRow("settings") << int(TfmMain::Params);
+        QTest::newRow("recharge") << int(TfmMain::Recharge);
+    }
+    void logOutFromInsideAPage() {
+        QFETCH(int, kind);
+        Env env;
+        env.acceptLogins();
+        env.server.route("/webservice.asmx/Changesp", qvtest::ScriptedResponse::d(true));
+        auto m = env.makeMain();
+        Env::login(*m, QStringLiteral("demo001"), QStringLiteral("demo123456"));
+        for (int k : {TfmMain::Records, TfmMain::SmsList, TfmMain::Params, TfmMain::CodePage})
+            if (k != kind) m->OpenPage(k);
+        QWidget *page = m->OpenPage(kind);
+        QVERIFY(page);
+        QLineEdit *edit = nullptr;
+        if (kind == TfmMain::UserManage) {
+            auto *safe = page->findChild<QRadioButton *>(QStringLiteral("rzrdbtnSafe"));
+            QVERIFY(safe);
+            safe->setChecked(true);
+            page->findChild<QLineEdit *>(QStringLiteral("edtOldPwd"))->setText(QStringLiteral("demo123456"));
+            page->findChild<QLineEdit *>(QStringLiteral("edtPwd"))->setText(QStringLiteral("abcdef"));
+            edit = page->findChild<QLineEdit *>(QStringLiteral("edtRePwd"));
+            edit->setText(QStringLiteral("abcdef"));
+        } else {
+            edit = new QLineEdit(page);
+            connect(edit, &QLineEdit::returnPressed, m.get(), &TfmMain::btnLogoutClick);
+        }
+        QPointer<QWidget> watched(page);
+        // A slot after the page's own on the same key press: it runs only if the page's handler left the
+        // edit alive under it.
+        bool editAliveAfterHandler = false;
+        QPointer<QLineEdit> watchedEdit(edit);
+        connect(edit, &QLineEdit::returnPressed, this, [&] { editAliveAfterHandler = bool(watchedEdit); });
+        env.prompts.clear();
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(editAliveAfterHandler);
+        if (kind == TfmMain::UserManage)
+            QVERIFY(env.prompts.texts().contains(QStringLiteral("密码修改成功，请重新登陆！！")));
+        QVERIFY(!m->isVisible());
+        QCOMPARE(m->pageControl()->count(), 0);
+        QVERIFY(!m->page(kind));
+        QVERIFY(m->loginWindow() && m->loginWindow()->isVisible());
+        // Freed once the handler has returned.
+        QTRY_VERIFY(!watched);
+    }
+
     void logoutWithRentedNumbers_data() {
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("loggedOut");
@@ -483,12 +543,227 @@ class TestMainWindow : public QObject {
         env.prompts.clear();
         env.prompts.topAnswers.enqueue(1);
         m->OpenPage(TfmMain::CodePage); // two calls meet the marker: one question
-        QTRY_VERIFY(!m->isVisible());
+        QTRY_VERIFY(m->loginWindow() && m->loginWindow()->isVisible());
         int asked = 0;
         for (const auto &e : env.prompts.entries)
             if (e.text.contains(QStringLiteral("重新登录"))) ++asked;
         QCOMPARE(asked, 1);
-        QVERIFY(m->loginWindow() && m->loginWindow()->isVisible());
+        // Not a log-out: the window and its pages stay behind the log-in window.
+        QVERIFY(m->isVisible());
+        QVERIFY(m->page(TfmMain::CodePage));
+        QVERIFY(m->renewingSession());
+        // Logged in again as the same user: the page is still there, and the new session is the posters'.
+        env.server.route(kLoginPath,
+                         qvtest::ScriptedResponse::d(1).withHeader("Set-Cookie", "sid=renewed; path=/"));
+        Env::login(*m, QStringLiteral("demo001"), QStringLiteral("demo123456"));
+        QVERIFY(!m->renewingSession());
+        QVERIFY(!m->loginWindow()->isVisible());
+        QVERIFY(m->isVisible());
+        QVERIFY(m->page(TfmMain::CodePage));
+        QVERIFY(qv::app().sessionCookie.startsWith(QStringLiteral("sid=renewed")));
+    }
+
+    // While the question is open (its own event loop runs) more calls and polls meet the marker: nothing
+    // more is asked.
+    void secondMarkerDuringTheQuestionAsksNothing() {
+        Env env;
+        env.acceptLogins();
+        auto m = env.makeMain();
+        Env::login(*m, QStringLiteral("demo001"), QStringLiteral("demo123456"));
+        env.prompts.clear();
+        env.prompts.topAnswers.enqueue(2);
+        int hooks = 0;
+        env.prompts.whileOpen = [&](const RecordingPrompts::Entry &) {
+            if (++hooks > 1) return;
+            emit m->code()->sessionLost();
+            bool turned = false;
+            QTimer::singleShot(0, [&] { turned = true; });
+            QTRY_VERIFY(turned);
+        };
+        emit m->code()->sessionLost();
+        QTRY_COMPARE(env.prompts.entries.size(), 1);
+        QTest::qWait(0);
+        QCOMPARE(env.prompts.mostOpen, 1);
+        QCOMPARE(env.prompts.entries.size(), 1);
+        QCOMPARE(env.prompts.entries[0].text,
+                 QStringLiteral("登录已失效，请重新登录！是否现在打开登录窗口？"));
+    }
+
+    // An account reading asked for before the renewal answers after it that the session is gone: that was the
+    // old session, and nothing more is asked.
+    void readingOfTheOldSessionAsksNothing() {
+        Env env;
+        env.acceptLogins();
+        auto m = env.makeMain();
+        Env::login(*m, QStringLiteral("demo001"), QStringLiteral("demo123456"));
+        env.server.enqueue(kUserInfoPath, qvtest::ScriptedResponse::delayed(
+                                              300, qvtest::ScriptedResponse::d(QStringLiteral("0"))));
+        QSignalSpy readings(m->code(), &TCode::userInfoArrived);
+        m->RefreshUser();
+        QTRY_COMPARE(env.server.requestsTo(kUserInfoPath).size(), 2);
+        env.prompts.clear();
+        env.prompts.topAnswers.enqueue(1);
+        emit m->code()->sessionLost();
+        QTRY_VERIFY(m->renewingSession());
+        env.server.route(kLoginPath,
+                         qvtest::ScriptedResponse::d(1).withHeader("Set-Cookie", "sid=renewed; path=/"));
+        Env::login(*m, QStringLiteral("demo001"), QStringLiteral("demo123456"));
+        QVERIFY(!m->renewingSession());
+        QTRY_COMPARE_WITH_TIMEOUT(readings.size(), 2, 10000); // the old reading, then the one after renewal
+        QTest::qWait(0);
+        int asked = 0;
+        for (const auto &e : env.prompts.entries)
+            if (e.text.contains(QStringLiteral("重新登录"))) ++asked;
+        QCOMPARE(asked, 1);
+        QVERIFY(!m->renewingSession());
+    }
+
+    // The log-in window of a renewal closed: the session stays lost, nothing else changes, and the frames'
+    // polls do not ask again.
+    void renewalLogInClosed() {
+        Env env;
+        env.acceptLogins();
+        auto m = env.makeMain();
+        Env::login(*m, QStringLiteral("demo001"), QStringLiteral("demo123456"));
+        auto *page = qobject_cast<tfrmcode *>(m->OpenPage(TfmMain::CodePage));
+        QVERIFY(page);
+        env.prompts.clear();
+        env.prompts.topAnswers.enqueue(1);
+        emit m->code()->sessionLost();
+        QTRY_VERIFY(m->renewingSession());
+        m->loginWindow()->close();
+        QVERIFY(!m->renewingSession());
+        QVERIFY(m->isVisible());
+        QCOMPARE(m->page(TfmMain::CodePage), page);
+        QCOMPARE(env.quitCount, 0);
+        env.prompts.clear();
+        emit page->sessionLost();
+        QTest::qWait(0);
+        QVERIFY(env.prompts.entries.isEmpty());
+    }
+
+    // Renewing the session, another account logs in: the old account's numbers are asked about first.
+    void anotherAccountDuringRenewal_data() {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("release them and log in") << 1;
+        QTest::newRow("keep them: no log-in") << 2;
+    }
+    void anotherAccountDuringRenewal() {
+        QFETCH(int, answer);
+        Env env;
+        env.acceptLogins();
+        env.server.route("/webservice.asmx/DisposeNum", qvtest::ScriptedResponse::d(QStringLiteral(
+                                                            R"({"code":0,"money":"1","lockmoney":"0"})")));
+        auto m = env.makeMain();
+        Env::login(*m, QStringLiteral("demo001"), QStringLiteral("demo123456"));
+        auto *page = qobject_cast<tfrmcode *>(m->OpenPage(TfmMain::CodePage));
+        QVERIFY(page);
+        page->AddFrame(QStringLiteral("13800000001"), false);
+        env.prompts.clear();
+        env.prompts.topAnswers.enqueue(1);
+        emit m->code()->sessionLost();
+        QTRY_VERIFY(m->renewingSession());
+        env.prompts.clear();
+        env.prompts.topAnswers.enqueue(answer);
+        Env::login(*m, QStringLiteral("other01"), QStringLiteral("other123"));
+        QCOMPARE(env.prompts.texts().value(0), QStringLiteral("释放号码会同时停止任务，是否释放所有号码？"));
+        const auto logins = env.server.requestsTo(kLoginPath);
+        if (answer == 2) {
+            QVERIFY(m->renewingSession());
+            QVERIFY(m->loginWindow()->isVisible());
+            QCOMPARE(m->user().UserName, QStringLiteral("demo001"));
+            QCOMPARE(page->frames().size(), 1);
+            QCOMPARE(logins.size(), 1);
+            return;
+        }
+        // Released under the old account's own session, then the new account is in.
+        QCOMPARE(logins.size(), 3);
+        QVERIFY(logins[1].bodyText().contains(QStringLiteral("demo001")));
+        QVERIFY(logins[2].bodyText().contains(QStringLiteral("other01")));
+        QCOMPARE(env.server.requestsTo("/webservice.asmx/DisposeNum").size(), 1);
+        QVERIFY(!m->renewingSession());
+        QCOMPARE(m->user().UserName, QStringLiteral("other01"));
+        QVERIFY(!m->page(TfmMain::CodePage));
+        QVERIFY(m->isVisible());
+        QVERIFY(RentalJournal(env.journalPath()).entries().isEmpty());
+    }
+
+    // Numbers left in the journal come back after a log-in as the same user on the same host: within their
+    // task's life polling, past it ended; the SMS records are asked for each; other accounts' stay as they
+    // are.
+    void journalNumbersComeBack() {
+        Env env;
+        env.acceptLogins();
+        RentalEntry fresh;
+        fresh.user = QStringLiteral("demo001");
+        fresh.host = env.host();
+        fresh.pid = QStringLiteral("17");
+        fresh.project = QStringLiteral("淘宝");
+        fresh.protype = QStringLiteral("0");
+        fresh.cost = QStringLiteral("0.5");
+        fresh.number = QStringLiteral("13800000001");
+        fresh.rentedUtc = QDateTime::currentDateTimeUtc().addSecs(-30);
+        RentalEntry old = fresh;
+        old.number = QStringLiteral("13800000002");
+        old.rentedUtc = QDateTime::currentDateTimeUtc().addSecs(-600);
+        RentalEntry other = fresh;
+        other.user = QStringLiteral("other01");
+        other.number = QStringLiteral("13800000003");
+        QVERIFY(RentalJournal(env.journalPath()).add({other, old, fresh}));
+        auto m = env.makeMain();
+        Env::login(*m, QStringLiteral("demo001"), QStringLiteral("demo123456"));
+        auto *page = qobject_cast<tfrmcode *>(m->page(TfmMain::CodePage));
+        QVERIFY(page);
+        QCOMPARE(page->frames().size(), 2);
+        Tframemob *top = page->frames().at(0);
+        Tframemob *bottom = page->frames().at(1);
+        QCOMPARE(top->number(), fresh.number);
+        QCOMPARE(bottom->number(), old.number);
+        QCOMPARE(top->sPid(), QStringLiteral("17"));
+        QVERIFY(!top->task()->ended());
+        QVERIFY(bottom->task()->ended());
+        QCOMPARE(bottom->task()->pollText(), QStringLiteral("任务已结束"));
+        QTRY_COMPARE(env.server.requestsTo("/WebService.asmx/GetMsgRecord").size(), 2);
+        QCOMPARE(RentalJournal(env.journalPath()).entries().size(), 3);
+    }
+
+    // The frames poll on in the tray: a lost session is asked about there too, and never once logged out.
+    void sessionLostInTheTrayAsksToo() {
+        Env env;
+        env.acceptLogins();
+        auto m = env.makeMain();
+        Env::login(*m, QStringLiteral("demo001"), QStringLiteral("demo123456"));
+        m->close();
+        QVERIFY(!m->isVisible());
+        env.prompts.clear();
+        env.prompts.topAnswers.enqueue(2);
+        emit m->code()->sessionLost();
+        QTRY_COMPARE(env.prompts.texts(),
+                     QStringList{QStringLiteral("登录已失效，请重新登录！是否现在打开登录窗口？")});
+        // Logged out: a call of the log-in window that meets the marker asks nothing.
+        m->RestoreMainWin();
+        m->btnLogoutClick();
+        env.prompts.clear();
+        emit m->code()->sessionLost();
+        QTest::qWait(0);
+        QVERIFY(env.prompts.entries.isEmpty());
+    }
+
+    // With the password remembered the session is renewed without a question.
+    void rememberedPasswordRenewsQuietly() {
+        Env env;
+        env.acceptLogins();
+        auto m = env.makeMain();
+        Env::login(*m, QStringLiteral("demo001"), QStringLiteral("demo123456"), true, false);
+        env.server.route(kLoginPath,
+                         qvtest::ScriptedResponse::d(1).withHeader("Set-Cookie", "sid=quiet; path=/"));
+        env.prompts.clear();
+        emit m->code()->sessionLost();
+        QTRY_VERIFY(qv::app().sessionCookie.startsWith(QStringLiteral("sid=quiet")));
+        QVERIFY(
+            !env.prompts.texts().contains(QStringLiteral("登录已失效，请重新登录！是否现在打开登录窗口？")));
+        QVERIFY(m->isVisible());
+        QCOMPARE(env.server.requestsTo(kLoginPath).size(), 2);
     }
 
     void codePageSpinner_data() {

@@ -1,4 +1,6 @@
 #include "ShellTestKit.h"
+#include "core/service/ConnectionScheduler.h"
+#include "core/service/Poster.h"
 #include "ui/shell/PasswordRecoveryDialog.h"
 #include <QJsonDocument>
 #include <QTimer>
@@ -145,6 +147,37 @@ class TestPasswordRecoveryDialog : public QObject {
         if (kind == QLatin1String("question"))
             QCOMPARE(env.prompts.entries[0].caption, QStringLiteral("邮箱验证成功"));
         QCOMPARE(env.platform.opened, opened.isEmpty() ? QStringList() : QStringList(opened));
+        QVERIFY(m->loginWindow()->isVisible());
+    }
+
+    // The user leaves the answer's box open while the service ends the kept-alive connection it came on:
+    // the box must not be open inside that connection's signal.
+    void answerBoxOpenWhileTheConnectionEnds_data() {
+        QTest::addColumn<QByteArray>("d");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("wrong address") << QByteArray("1") << "邮箱地址错误！";
+        QTest::newRow("sent") << QByteArray("demo@qq.com")
+                              << "已经发送新密码至您的邮箱[demo@qq.com],是否立即进入邮箱修改密码？";
+    }
+    void answerBoxOpenWhileTheConnectionEnds() {
+        QFETCH(QByteArray, d);
+        QFETCH(QString, message);
+        Env env;
+        env.server.route("/WebService.asmx/SendEmail", qvtest::ScriptedResponse::d(QString::fromUtf8(d)));
+        auto m = env.makeMain();
+        env.prompts.clear();
+        bool ended = false;
+        // While the box is open the request is over: its poster and its connection can go.
+        env.prompts.whileOpen = [&](const RecordingPrompts::Entry &) {
+            env.server.closeAllConnections();
+            QTRY_VERIFY(ConnectionScheduler::shared()->findChildren<TGetHttp *>().isEmpty());
+            QTRY_COMPARE(ConnectionScheduler::shared()->connections(), 0);
+            ended = true;
+        };
+        request(*m, QStringLiteral("demo001"), QStringLiteral("demo@qq.com"));
+        QTRY_VERIFY(ended);
+        QCOMPARE(env.prompts.entries.size(), 1);
+        QCOMPARE(env.prompts.entries[0].text, message);
         QVERIFY(m->loginWindow()->isVisible());
     }
 
