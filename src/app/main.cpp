@@ -20,6 +20,9 @@ int main(int argc, char *argv[]) {
     // Nothing on screen draws with OpenGL: no shared context is asked for, so none is made at start-up.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
+    // client.cfg and quorvane.ini: beside the program in a portable folder, else in the user's folders.
+    // Settled before anything reads the program settings.
+    qv::install::settle();
     // Every TLS connection, Qt Network's included, checks peers against the system store and caFile.
     qv::net::installTlsConfiguration();
     // The program ends by its own rules (the main window decides), not when its last window closes.
@@ -28,8 +31,6 @@ int main(int argc, char *argv[]) {
     QApplication::setWindowIcon(qv::appIcon());
     // The launcher entry of an installed program, for the desktop to match windows and notifications to it.
     QGuiApplication::setDesktopFileName(qv::install::applicationId());
-    // client.cfg and quorvane.ini: beside the program in a portable folder, else in the user's folders.
-    qv::install::settle();
 
     // Chinese texts on the standard buttons (确定, 取消, 是, 否).
     QTranslator qtbase;

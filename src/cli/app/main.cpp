@@ -11,7 +11,8 @@
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quorvane-cli"));
-    // The client's files, where the client keeps them (its folder, or the user's for an installed one).
+    // The client's files, where the client keeps them (its folder, or the user's for an installed one);
+    // settled before anything reads the program settings.
     qv::install::settle();
     // Every TLS connection, Qt Network's included, checks peers against the system store and caFile.
     qv::net::installTlsConfiguration();
