@@ -11,6 +11,8 @@
 #include "ui/codes/NumberTaskFrame.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,16 +21,32 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <cstdio>
 #include <memory>
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#endif
 
 using namespace shelltest;
 
 namespace {
 const QString kAskLogIn = QStringLiteral("登录已失效，请重新登录！是否现在打开登录窗口？");
 const QString kReleaseQuestion = QStringLiteral("释放号码会同时停止任务，是否释放所有号码？");
+// Set in the child process that plays the client to be killed: the journal it writes.
+const char kChildJournalVar[] = "QV_KILLED_CLIENT_JOURNAL";
+const QByteArray kFramesUp = "three frames up";
+// The child's frames poll until it is killed; should nobody kill it, it ends after this long.
+constexpr int kChildLifeMs = 120000;
+
+qint64 cents(const QString &money) {
+    return qRound64(money.trimmed().toDouble() * 100);
+}
 } // namespace
 
 class TestRentalRecovery : public QObject {
@@ -36,12 +54,14 @@ class TestRentalRecovery : public QObject {
   private slots:
     void initTestCase() { QVERIFY2(sim.open(), qPrintable(sim.errorString())); }
     void init() {
+        env = std::make_unique<Env>();
+        // The killed client's process uses the simulator as its parent left it.
+        if (qEnvironmentVariableIsSet(kChildJournalVar)) return;
         QVERIFY(sim.reset());
         // The simulator's own SMS would come a day later: the only SMS are the ones the test sends.
         bool ok = false;
         sim.control("POST", QStringLiteral("_sim/config"), R"({"sms_delay":"86400000-86400000"})", &ok);
         QVERIFY(ok);
-        env = std::make_unique<Env>();
     }
     void cleanup() {
         env->prompts.topAnswers.clear();
@@ -53,14 +73,20 @@ class TestRentalRecovery : public QObject {
     void rememberedPasswordRenewsWithoutAQuestion();
     void exitWithLiveNumbersAsks();
     void killedClientShowsItsNumbersAgain();
+    void killedProcessShowsItsNumbersAgain();
     void anotherUsersJournalIsLeftAlone();
     void lostRentReplyWarnsOnceTheAccountAnswers();
 
   private:
+    void rentThreeAndWaitToBeKilled();
+    QString journalPath() const {
+        const QString child = qEnvironmentVariable(kChildJournalVar);
+        return child.isEmpty() ? env->journalPath() : child;
+    }
     void start(const QString &user, bool rePwd = false) {
         TfmMain::Options o;
         o.hosts = sim.host();
-        o.journalPath = env->journalPath();
+        o.journalPath = journalPath();
         m = std::make_unique<TfmMain>(o);
         m->setQuitHandler([this] { ++env->quitCount; });
         m->setTrayAvailableOverride(1);
@@ -100,6 +126,10 @@ class TestRentalRecovery : public QObject {
         sim.control("POST", QStringLiteral("_sim/inject"), QJsonDocument(body).toJson(QJsonDocument::Compact),
                     &ok);
         return ok;
+    }
+    qint64 lockedOnAccount() {
+        const QByteArray a = sim.control("GET", QStringLiteral("_sim/account?name=demo001"));
+        return cents(QJsonDocument::fromJson(a).object().value(QLatin1String("lockmoney")).toString());
     }
     bool clearSessions() {
         bool ok = false;
@@ -236,6 +266,87 @@ void TestRentalRecovery::killedClientShowsItsNumbersAgain() {
                                   "（锁定金额 %1 元）。点击“释放所有”可释放帐户的全部号码。")
                        .arg(m->user().LockMoney)),
              0);
+}
+
+// The same with a real process: the first client runs in a child process that is killed with SIGKILL once its
+// three frames are up; the SMS of one number comes while no client runs.
+void TestRentalRecovery::killedProcessShowsItsNumbersAgain() {
+    if (qEnvironmentVariableIsSet(kChildJournalVar)) return rentThreeAndWaitToBeKilled();
+    QProcess child;
+    QProcessEnvironment childEnv = QProcessEnvironment::systemEnvironment();
+    childEnv.insert(QLatin1String(kChildJournalVar), env->journalPath());
+    // What the killed process cannot clean up stays inside this test's temporary folder.
+    QVERIFY(QDir(env->dir.path()).mkpath(QStringLiteral("child-tmp")));
+    childEnv.insert(QStringLiteral("TMPDIR"), env->dir.filePath(QStringLiteral("child-tmp")));
+    child.setProcessEnvironment(childEnv);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    QByteArray out;
+    connect(&child, &QProcess::readyReadStandardOutput, this, [&] { out += child.readAllStandardOutput(); });
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("killedProcessShowsItsNumbersAgain")});
+    QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(out.contains(kFramesUp) || child.state() == QProcess::NotRunning, 60000);
+    QVERIFY2(out.contains(kFramesUp), out.constData());
+    child.kill();
+    QVERIFY(child.waitForFinished(10000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+    // Nothing released: the service and the journal still hold the three numbers, and the account locks
+    // their prices.
+    const QList<RentalEntry> journal = RentalJournal(env->journalPath()).entries();
+    QCOMPARE(journal.size(), 3);
+    QCOMPARE(rentals().size(), 3);
+    QStringList numbers;
+    qint64 prices = 0;
+    for (const RentalEntry &e : journal) {
+        numbers << e.number;
+        prices += cents(e.cost);
+    }
+    QVERIFY(prices > 0);
+    QCOMPARE(lockedOnAccount(), prices);
+    QVERIFY(inject(numbers[1], QStringLiteral("4826")));
+
+    start(QStringLiteral("demo001"));
+    auto *page = qobject_cast<tfrmcode *>(m->page(TfmMain::CodePage));
+    QVERIFY(page);
+    QStringList shown = numbersOf(page);
+    shown.sort();
+    numbers.sort();
+    QCOMPARE(shown, numbers);
+    Tframemob *withSms = nullptr;
+    for (Tframemob *f : page->frames())
+        if (f->number() == journal[1].number) withSms = f;
+    QVERIFY(withSms);
+    QTRY_VERIFY_WITH_TIMEOUT(withSms->codeLabels().size() == 1, 20000);
+    QCOMPARE(withSms->codeLabels().first()->text().trimmed(), QStringLiteral("4826"));
+    // The charged SMS frees its number's lock: the account locks what the frames still waiting explain, and
+    // the panel reads the same.
+    qint64 waiting = 0;
+    for (Tframemob *f : page->frames())
+        if (!f->task()->firstSmsShown()) waiting += cents(f->cost);
+    QCOMPARE(waiting, prices - cents(journal[1].cost));
+    QCOMPARE(lockedOnAccount(), waiting);
+    m->RefreshUser();
+    QTRY_COMPARE_WITH_TIMEOUT(cents(m->user().LockMoney), waiting, 10000);
+    QVERIFY(panelText("lblockmoney").contains(m->user().LockMoney));
+    QCOMPARE(page->frames().size(), 3);
+}
+
+// The killed client's part, in its own process: three frames, a line on stdout, then it waits for SIGKILL.
+void TestRentalRecovery::rentThreeAndWaitToBeKilled() {
+#ifdef Q_OS_LINUX
+    // A parent that dies first takes this process with it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+    start(QStringLiteral("demo001"));
+    QVERIFY(rent(3));
+    std::fputs(kFramesUp.constData(), stdout);
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
+    QEventLoop untilKilled;
+    QTimer::singleShot(kChildLifeMs, &untilKilled, &QEventLoop::quit);
+    untilKilled.exec();
+    QFAIL("the killed client's process was not killed");
 }
 
 void TestRentalRecovery::anotherUsersJournalIsLeftAlone() {
