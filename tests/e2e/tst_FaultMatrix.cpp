@@ -619,13 +619,11 @@ void TestFaultMatrix::faultThenRecovery() {
     QString want = callName == QLatin1String("poll")
                        ? qv::codepage::pollFailedText(frame->task()->pollCount())
                        : c.failure;
-    // A send or money move that may have reached the service has an unknown result; only a refused
-    // connection surely sent nothing.
-    if (mode != QLatin1String("refused")) {
-        if (callName == QLatin1String("send")) want = qv::net::unknownOutcomeText(qv::net::CallEffect::Send);
-        if (callName == QLatin1String("funds"))
-            want = qv::net::unknownOutcomeText(qv::net::CallEffect::Money);
-    }
+    // A send, money move or account change that may have reached the service has an unknown result; only a
+    // refused connection surely sent nothing.
+    const qv::net::CallPolicy &policy = qv::net::callPolicy(c.method);
+    if (mode != QLatin1String("refused") && policy.tellsUnknownOutcome())
+        want = qv::net::unknownOutcomeText(policy.effect);
     if (c.shown)
         QCOMPARE(c.shown(), want);
     else

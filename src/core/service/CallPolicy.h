@@ -40,9 +40,11 @@ struct CallPolicy {
     bool outcomeUnknownWithoutReply() const {
         return effect != CallEffect::Query && effect != CallEffect::Session;
     }
-    // ...and the user must be told so in place of "try again": a second send or money move would send or
-    // charge twice. (An account change stays at most once; its windows keep their own texts.)
-    bool tellsUnknownOutcome() const { return effect == CallEffect::Send || effect == CallEffect::Money; }
+    // ...and the user must be told so in place of "try again": a second send, money move or account change
+    // would send, charge or change twice.
+    bool tellsUnknownOutcome() const {
+        return effect == CallEffect::Send || effect == CallEffect::Money || effect == CallEffect::Account;
+    }
 };
 
 // The policy of a service method by its name ("GetMsg"). Unknown names are treated as account changes: at

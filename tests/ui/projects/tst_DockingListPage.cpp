@@ -1,6 +1,7 @@
 // A docking list page, offscreen, against a scripted service: columns, order and colours, the pager, the
 // menu's enabling per list, and every row action with its message and reload.
 #include "DockingTestKit.h"
+#include "core/service/CallPolicy.h"
 #include "ui/projects/DockingListPage.h"
 
 #include <QAction>
@@ -291,7 +292,8 @@ void TestDockingListPage::joinAndLeave_data() {
     QTest::newRow("leave refused") << 2 << "1" << false << kExit << ScriptedResponse::d(0) << "退出对接失败！"
                                    << QByteArray();
     QTest::newRow("join, no reply") << 3 << "0" << true << kJoin << ScriptedResponse::withStatus(503)
-                                    << "网络连接超时或服务器忙，请重新再试！" << QByteArray();
+                                    << qv::net::unknownOutcomeText(qv::net::CallEffect::Account)
+                                    << QByteArray();
 }
 
 void TestDockingListPage::joinAndLeave() {

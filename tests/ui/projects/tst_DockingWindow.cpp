@@ -3,6 +3,7 @@
 // main window.
 #include "DockingTestKit.h"
 #include "ShellTestKit.h"
+#include "core/service/CallPolicy.h"
 #include "ui/projects/DockingListPage.h"
 #include "ui/projects/DockingWindow.h"
 
@@ -186,7 +187,7 @@ void TestDockingWindow::createRefusedKeepsTheInput_data() {
     QTest::newRow("bad parameters") << ScriptedResponse::d("-3") << "参数错误！";
     QTest::newRow("other") << ScriptedResponse::d("0") << "申请失败！";
     QTest::newRow("no reply") << ScriptedResponse::closeWithoutReply()
-                              << "网络连接超时或服务器忙，请重新再试！";
+                              << qv::net::unknownOutcomeText(qv::net::CallEffect::Account);
 }
 
 void TestDockingWindow::createRefusedKeepsTheInput() {

@@ -1,6 +1,7 @@
 // The project application window, offscreen, against a scripted service: the checks on leaving a field, the
 // layout by type, the request and what follows the service's answer.
 #include "ShellTestKit.h"
+#include "core/service/CallPolicy.h"
 #include "ui/projects/ProjectApplicationWindow.h"
 
 #include <QComboBox>
@@ -298,11 +299,11 @@ void TestProjectApplicationWindow::refusalKeepsEntries() {
     QCOMPARE(w->edtName->text(), QStringLiteral("新项目"));
     QCOMPARE(w->mmCont->toPlainText(), QStringLiteral("验证码1234"));
 
-    // A failed transfer is no verdict of the service.
+    // A lost answer is no verdict of the service: the application may have arrived, so no "try again".
     prompts->clear();
     server->route(kAdd, ScriptedResponse::withStatus(500, "<html>busy</html>"));
     w->btnAddPro->click();
-    QCOMPARE(plainTexts(), TCode::defaultErrText());
+    QCOMPARE(plainTexts(), qv::net::unknownOutcomeText(qv::net::CallEffect::Account));
     QVERIFY(w);
 }
 

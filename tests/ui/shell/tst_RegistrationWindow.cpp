@@ -1,4 +1,5 @@
 #include "ShellTestKit.h"
+#include "core/service/CallPolicy.h"
 #include "ui/shell/RegistrationWindow.h"
 #include <QComboBox>
 #include <QFocusEvent>
@@ -342,7 +343,7 @@ class TestRegistrationWindow : public QObject {
         QTest::newRow("other") << qvtest::ScriptedResponse::d(QStringLiteral("-1"))
                                << "注册信息错误，请检查并更正！";
         QTest::newRow("no reply") << qvtest::ScriptedResponse::withStatus(500)
-                                  << "网络连接超时或服务器忙，请重新再试！";
+                                  << qv::net::unknownOutcomeText(qv::net::CallEffect::Account);
     }
     void refusedRegistration() {
         QFETCH(qvtest::ScriptedResponse, reply);

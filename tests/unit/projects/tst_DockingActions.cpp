@@ -2,6 +2,7 @@
 // and the message and list reload each verdict gives.
 #include "ScriptedServer.h"
 #include "core/projects/DockingActions.h"
+#include "core/service/CallPolicy.h"
 #include "core/service/ServiceClient.h"
 
 #include <QTest>
@@ -79,7 +80,8 @@ void TestDockingActions::outcomes_data() {
         << doEdit << QByteArray("EditAdjPro") << edit.toJson() << ScriptedResponse::d(-3) << false
         << "卡商对接KEY或卡商对接KEY已被占用" << 0;
     QTest::newRow("edit, no reply") << doEdit << QByteArray("EditAdjPro") << edit.toJson()
-                                    << ScriptedResponse::withStatus(500, "<html/>") << false << kNet << 0;
+                                    << ScriptedResponse::withStatus(500, "<html/>") << false
+                                    << qv::net::unknownOutcomeText(qv::net::CallEffect::Account) << 0;
 
     const Action doDelete = [](TCode *c) { return deleteAdj(c, 5); };
     QTest::newRow("delete") << doDelete << QByteArray("DelAdjRecord") << R"({"selid":"5"})"

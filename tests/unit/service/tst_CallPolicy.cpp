@@ -36,8 +36,9 @@ class TestCallPolicy : public QObject {
         QCOMPARE(callPolicy(method).totalTimeoutMs, 30000);
     }
 
-    // A lost reply to a send or a money move is an unknown result, told as such; a poll charges the SMS it
-    // hands out and is never resent, though it tells nothing itself (the task looks in the records).
+    // A lost reply to a send, a money move or an account change is an unknown result, told as such; a poll
+    // charges the SMS it hands out and is never resent, though it tells nothing itself (the task looks in the
+    // records).
     void whatALostReplyMeans_data() {
         QTest::addColumn<QString>("method");
         QTest::addColumn<int>("effect");
@@ -51,7 +52,7 @@ class TestCallPolicy : public QObject {
         for (const char *m : {"Recharge", "PayToUsers", "Add_WithDraw", "AddToCost"})
             QTest::newRow(m) << m << int(CallEffect::Money) << true;
         for (const char *m : {"ChangePwd", "Changesp", "UserRegiste", "ChangeInfo", "Add_Project"})
-            QTest::newRow(m) << m << int(CallEffect::Account) << false;
+            QTest::newRow(m) << m << int(CallEffect::Account) << true;
     }
     void whatALostReplyMeans() {
         QFETCH(QString, method);

@@ -122,10 +122,10 @@ void TestServiceCalls::addRows(const CallDef &def, const QList<Case> &cases) {
     const qv::net::CallPolicy &policy = qv::net::callPolicy(QString::fromLatin1(def.path));
     const QString lost =
         policy.tellsUnknownOutcome() ? qv::net::unknownOutcomeText(policy.effect) : def.defaultText;
-    QTest::addRow("%s no reply", def.name) << def.call << QByteArray("/webservice.asmx/") + def.path
-                                           << def.body << noReply() << false << lost;
-    QTest::addRow("%s html 200", def.name) << def.call << QByteArray("/webservice.asmx/") + def.path
-                                           << def.body << htmlOk() << false << lost;
+    QTest::addRow("%s no reply", def.name)
+        << def.call << QByteArray("/webservice.asmx/") + def.path << def.body << noReply() << false << lost;
+    QTest::addRow("%s html 200", def.name)
+        << def.call << QByteArray("/webservice.asmx/") + def.path << def.body << htmlOk() << false << lost;
 }
 
 void TestServiceCalls::boolCalls_data() {
@@ -872,7 +872,7 @@ void TestServiceCalls::defaultTextNotLeftOver() {
     QCOMPARE(code->CodeErrMsg, QStringLiteral("用户对接KEY已被占用"));
     server->enqueue("/webservice.asmx/EditAdjPro", noReply());
     QVERIFY(!code->EditMyAdj(tEditParam{}));
-    QCOMPARE(code->CodeErrMsg, kNet);
+    QCOMPARE(code->CodeErrMsg, qv::net::unknownOutcomeText(qv::net::CallEffect::Account));
 
     // A recharge's amount stays in CodeErrMsg only until the next call.
     server->enqueue("/webservice.asmx/Recharge", d(jsonText(QJsonObject{{"code", 1}, {"credit", "30"}})));
@@ -880,7 +880,7 @@ void TestServiceCalls::defaultTextNotLeftOver() {
     QCOMPARE(code->CodeErrMsg, QString("30"));
     server->enqueue("/webservice.asmx/AddPubAdj", noReply());
     QVERIFY(!code->AddAdj("1"));
-    QCOMPARE(code->CodeErrMsg, kNet);
+    QCOMPARE(code->CodeErrMsg, qv::net::unknownOutcomeText(qv::net::CallEffect::Account));
 }
 
 QTEST_GUILESS_MAIN(TestServiceCalls)
