@@ -140,7 +140,7 @@ class TestUpdateCheck : public QObject {
         const QByteArray offer = "client=http://h/update.zip`update=";
         QByteArray chunks = ok + "Transfer-Encoding: chunked\r\n\r\n" + QByteArray::number(offer.size(), 16) +
                             "\r\n" + offer + "\r\n";
-        for (int i = 0; i < 16; ++i)
+        for (int i = 0; i < 8; ++i)
             chunks += "1000\r\n" + QByteArray(4096, ' ') + "\r\n";
         QTest::newRow("head announcing 999 999 999 bytes") << ok + "Content-Length: 999999999\r\n\r\n";
         QTest::newRow("chunk announcing 999 999 999 bytes")
