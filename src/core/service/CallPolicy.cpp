@@ -44,6 +44,15 @@ QHash<QByteArray, CallPolicy> makeTable() {
     CallPolicy login = policy(E::Session, small);
     login.cookies = CookieScope::None;
     t.insert("CheckLogin", login);
+    // Not methods: the start-up probe's "check.txt" (a line) and the version check's "version.aspx" (two
+    // package addresses). Asked with no cookie; the probe gives up on a host sooner, since the log-in waits.
+    CallPolicy check = policy(E::Query, 4 * KiB);
+    check.readTimeoutMs = check.totalTimeoutMs = 15000;
+    check.cookies = CookieScope::None;
+    t.insert("check.txt", check);
+    CallPolicy version = policy(E::Query, 16 * KiB);
+    version.cookies = CookieScope::None;
+    t.insert("version.aspx", version);
     return t;
 }
 

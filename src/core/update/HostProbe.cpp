@@ -1,12 +1,7 @@
 #include "core/update/HostProbe.h"
 #include "core/platform/AppSettings.h"
-#include "core/service/ConnectTimeout.h"
-#include "core/service/ReplyText.h"
+#include "core/service/ServiceGet.h"
 #include "core/service/ServiceOrigin.h"
-#include "core/service/TlsConfig.h"
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
@@ -21,21 +16,16 @@ TCheckHost::TCheckHost(const QString &hosts, QObject *parent)
         const QString name = h.trimmed();
         if (!name.isEmpty()) SLHost << name;
     }
-    http = new QNetworkAccessManager(this);
-    // A redirect is not an answer from this host.
-    http->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-
-    m_requestTimer = new QTimer(this);
-    m_requestTimer->setSingleShot(true);
-    connect(m_requestTimer, &QTimer::timeout, this, &TCheckHost::abandonCurrent);
-
+    const qv::net::CallPolicy &policy = qv::net::callPolicy(QByteArrayView("check.txt"));
+    m_connectTimeoutMs = policy.connectTimeoutMs;
+    m_requestTimeoutMs = policy.totalTimeoutMs;
     QTimer::singleShot(0, this, &TCheckHost::tryNext);
 }
 
 TCheckHost::~TCheckHost() {
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
+    if (m_conn) {
+        m_conn->disconnect(this);
+        delete m_conn.data(); // aborts its socket
     }
 }
 
@@ -57,57 +47,26 @@ void TCheckHost::tryNext() {
     UseHost = candidate;
     m_root = origin.rootUrl();
 
-    QNetworkRequest req(QUrl(m_root + QStringLiteral("check.txt")));
-    req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    // A refused certificate fails like a refused connection: the next candidate is tried.
-    req.setSslConfiguration(qv::net::tlsConfiguration());
-    QNetworkReply *reply = http->get(req);
-    m_reply = reply;
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { onReplyFinished(reply); });
-    // The check text is a line or two: a longer reply is not the service, and is not held whole.
-    m_body.clear();
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
-        if (reply != m_reply) return;
-        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > MaxReplyBytes ||
-            m_body.size() + reply->bytesAvailable() > MaxReplyBytes) {
-            abandonCurrent();
-            return;
-        }
-        m_body += reply->readAll();
-    });
-    qv::net::watchConnect(reply, m_connectTimeoutMs, [this, reply] {
-        if (reply == m_reply) abandonCurrent();
-    });
-    m_requestTimer->start(m_requestTimeoutMs);
+    // On the client's own HTTP stack under the check's policy: a reply past its small cap, a silent host or
+    // an endless trickle ends as no answer at once or by the deadline, never held whole. A refused
+    // certificate fails like a refused connection, a redirect is not this host's answer: the next candidate
+    // is tried.
+    qv::net::HttpConnection *conn = qv::net::startServiceGet(QUrl(m_root + QStringLiteral("check.txt")),
+                                                             qv::net::callPolicy(QByteArrayView("check.txt")),
+                                                             this, m_connectTimeoutMs, m_requestTimeoutMs);
+    m_conn = conn;
+    connect(conn, &qv::net::HttpConnection::finished, this,
+            [this, conn](const qv::net::HttpReply &reply) { onReplyFinished(conn, reply); });
 }
 
-void TCheckHost::abandonCurrent() {
-    m_requestTimer->stop();
-    if (QNetworkReply *reply = m_reply) {
-        m_reply = nullptr;
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-    }
-    // Go on from the event loop, not from inside the timer or the reply's signal.
-    QTimer::singleShot(0, this, &TCheckHost::tryNext);
-}
+void TCheckHost::onReplyFinished(qv::net::HttpConnection *conn, const qv::net::HttpReply &reply) {
+    conn->disconnect(this);
+    conn->deleteLater(); // inside its own signal
+    if (conn != m_conn) return;
+    m_conn = nullptr;
 
-void TCheckHost::onReplyFinished(QNetworkReply *reply) {
-    reply->deleteLater();
-    if (reply != m_reply) return; // abandoned already
-    m_reply = nullptr;
-    m_requestTimer->stop();
-
-    if (qv::replySucceeded(reply)) {
-        if (m_body.size() + reply->bytesAvailable() > MaxReplyBytes) {
-            m_body.clear();
-            QTimer::singleShot(0, this, &TCheckHost::tryNext);
-            return;
-        }
-        m_body += reply->readAll();
-        const QString body = QString::fromUtf8(m_body);
-        m_body.clear();
+    if (reply.succeeded()) {
+        const QString body = QString::fromUtf8(reply.body);
         static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
         SLData = body.split(lineBreak);
         // A text ending in a line break has no empty line after it.
@@ -117,6 +76,7 @@ void TCheckHost::onReplyFinished(QNetworkReply *reply) {
             return;
         }
     }
+    // Go on from the event loop, not from inside the connection's signal.
     QTimer::singleShot(0, this, &TCheckHost::tryNext);
 }
 

@@ -5,9 +5,10 @@
 #include <QString>
 #include <QStringList>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-class QTimer;
+namespace qv::net {
+class HttpConnection;
+struct HttpReply;
+} // namespace qv::net
 
 // The start-up probe: tries the candidate hosts in order with a GET of "<root>/check.txt" and settles on the
 // first whose reply's first line is exactly "OK". A candidate is "host[:port]" (plain HTTP) or
@@ -22,14 +23,11 @@ class QTimer;
 //
 // Time limits per candidate: the connection must be made within connectTimeoutMs (default 5000 ms), and the
 // whole request, connection included, may take at most requestTimeoutMs (default 15000 ms); a host that
-// accepts the connection but never answers therefore costs at most 15 s.
+// accepts the connection but never answers, or trickles, therefore costs at most 15 s. A reply longer than
+// the check's cap (a few KiB, announced or arriving) ends at once as no answer, without being held whole.
 class TCheckHost : public QObject {
     Q_OBJECT
   public:
-    static constexpr int DefaultConnectTimeoutMs = 5000;
-    static constexpr int DefaultRequestTimeoutMs = 15000;
-    static constexpr qint64 MaxReplyBytes = 1024 * 1024; // a longer check reply counts as no answer
-
     // hosts: host names (a port may follow after a colon) separated by "|"; blanks around a name and empty
     // names are dropped.
     explicit TCheckHost(const QString &hosts, QObject *parent = nullptr);
@@ -56,17 +54,13 @@ class TCheckHost : public QObject {
 
   private:
     void tryNext();
-    void onReplyFinished(QNetworkReply *reply);
-    void abandonCurrent();
+    void onReplyFinished(qv::net::HttpConnection *conn, const qv::net::HttpReply &reply);
     void finish(bool answered);
 
-    QNetworkAccessManager *http = nullptr;
-    QPointer<QNetworkReply> m_reply;
-    QByteArray m_body; // the check reply as far as it has arrived
-    QTimer *m_requestTimer = nullptr;
+    QPointer<qv::net::HttpConnection> m_conn; // the current candidate's request
     int m_next = 0;
-    int m_connectTimeoutMs = DefaultConnectTimeoutMs;
-    int m_requestTimeoutMs = DefaultRequestTimeoutMs;
+    int m_connectTimeoutMs = 0; // the check's call policy until set
+    int m_requestTimeoutMs = 0;
     bool m_finished = false;
     bool m_answered = false;
     bool m_requireTls = false;

@@ -1,13 +1,10 @@
 #include "core/update/UpdateCheck.h"
 #include "core/platform/AppSettings.h"
 #include "core/service/ReplyText.h"
-#include "core/service/TlsConfig.h"
+#include "core/service/ServiceGet.h"
 #include "core/shell/ShellHelpers.h"
 #include <QDir>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
 
@@ -102,27 +99,21 @@ bool isFetchableUrl(const QString &url) {
 TUpdateThread::TUpdateThread(const QString &rootUrl, const QString &ver, const QString &stype,
                              const QString &appDir, QObject *parent)
     : QObject(parent), host(qv::update::versionQueryAddress(rootUrl, stype, ver)), m_appDir(appDir) {
-    objhttp = new QNetworkAccessManager(this);
     m_next = new QTimer(this);
     m_next->setSingleShot(true);
     connect(m_next, &QTimer::timeout, this, &TUpdateThread::checkNow);
-    m_timeout = new QTimer(this);
-    m_timeout->setSingleShot(true);
-    connect(m_timeout, &QTimer::timeout, this, [this] {
-        if (m_reply) m_reply->abort(); // ends in onFinished with an error
-    });
     QTimer::singleShot(0, this, &TUpdateThread::checkNow);
 }
 
 TUpdateThread::~TUpdateThread() {
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
+    if (m_conn) {
+        m_conn->disconnect(this);
+        delete m_conn.data(); // aborts its socket
     }
 }
 
 void TUpdateThread::checkNow() {
-    if (m_reply) return;
+    if (m_conn) return;
     m_next->stop();
     const QString address = host + QStringLiteral("|update,") + qv::update::GetUpdaterVer(m_appDir);
     const QUrl url(address);
@@ -130,36 +121,23 @@ void TUpdateThread::checkNow() {
         scheduleNext();
         return;
     }
-    QNetworkRequest req(url);
-    req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    req.setSslConfiguration(qv::net::tlsConfiguration()); // an https service's private CA too
-    QNetworkReply *reply = objhttp->get(req);
-    m_reply = reply;
-    m_body.clear();
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
-        if (reply != m_reply) return;
-        if (m_body.size() + reply->bytesAvailable() > MaxReplyBytes) {
-            reply->abort(); // not a version reply
-            return;
-        }
-        m_body += reply->readAll();
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { onFinished(reply); });
-    m_timeout->start(RequestTimeoutMs);
+    // An https service root goes over TLS with the program's certificate set-up (its private CA too).
+    qv::net::HttpConnection *conn =
+        qv::net::startServiceGet(url, qv::net::callPolicy(QByteArrayView("version.aspx")), this);
+    m_conn = conn;
+    connect(conn, &qv::net::HttpConnection::finished, this,
+            [this, conn](const qv::net::HttpReply &reply) { onFinished(conn, reply); });
 }
 
-void TUpdateThread::onFinished(QNetworkReply *reply) {
-    reply->deleteLater();
-    if (reply != m_reply) return;
-    m_reply = nullptr;
-    m_timeout->stop();
+void TUpdateThread::onFinished(qv::net::HttpConnection *conn, const qv::net::HttpReply &reply) {
+    conn->disconnect(this);
+    conn->deleteLater(); // inside its own signal
+    if (conn != m_conn) return;
+    m_conn = nullptr;
+    // A reply past the cap, cut off or too slow ended already as a failure, never held whole.
     std::optional<TGetUpInfo> info;
-    if (qv::replySucceeded(reply) && m_body.size() + reply->bytesAvailable() <= MaxReplyBytes) {
-        m_body += reply->readAll();
-        info = qv::update::readUpInfo(
-            qv::decodeReplyText(m_body, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()));
-    }
-    m_body.clear();
+    if (reply.succeeded())
+        info = qv::update::readUpInfo(qv::decodeReplyText(reply.body, reply.header("Content-Type")));
     scheduleNext();
     if (info) emit upInfo(*info);
     emit checked();

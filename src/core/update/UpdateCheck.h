@@ -7,9 +7,11 @@
 #include <QStringList>
 #include <optional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
 class QTimer;
+namespace qv::net {
+class HttpConnection;
+struct HttpReply;
+} // namespace qv::net
 
 // The addresses a version reply offers; either may be empty.
 struct TGetUpInfo {
@@ -42,15 +44,13 @@ bool isFetchableUrl(const QString &url);
 
 // The version check: asks the service at once and then two minutes after each answer (or failure) whether a
 // newer client exists, with the query address + "|update," + the updater's version. Requests run
-// asynchronously on the creating thread; errors are silent. Each reply that offers something is passed on
-// through upInfo().
+// asynchronously on the creating thread, on the client's own HTTP stack under the version check's call
+// policy (a reply cap of a few KiB, a whole-exchange deadline, no cookie, no redirect followed); errors are
+// silent. Each reply that offers something is passed on through upInfo().
 class TUpdateThread : public QObject {
     Q_OBJECT
   public:
     static constexpr int DefaultIntervalMs = 120000;
-    static constexpr int RequestTimeoutMs = 30000;
-    static constexpr qint64 MaxReplyBytes = 64 * 1024;
-
     // rootUrl: the service root URL; ver: the client's version; stype: the program kind ("client"). appDir:
     // where the updater program is looked for. The first check starts on the next turn of the event loop.
     TUpdateThread(const QString &rootUrl, const QString &ver, const QString &stype, const QString &appDir,
@@ -68,14 +68,11 @@ class TUpdateThread : public QObject {
     void checked(); // each check's end, whatever it brought
 
   private:
-    void onFinished(QNetworkReply *reply);
+    void onFinished(qv::net::HttpConnection *conn, const qv::net::HttpReply &reply);
     void scheduleNext();
 
     QString m_appDir;
-    QNetworkAccessManager *objhttp = nullptr;
-    QPointer<QNetworkReply> m_reply;
-    QByteArray m_body;
+    QPointer<qv::net::HttpConnection> m_conn; // the check under way
     QTimer *m_next = nullptr;
-    QTimer *m_timeout = nullptr;
     int m_intervalMs = DefaultIntervalMs;
 };

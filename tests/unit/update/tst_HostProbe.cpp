@@ -1,6 +1,7 @@
 #include "ScriptedServer.h"
 #include "TestCertificates.h"
 #include "core/platform/AppSettings.h"
+#include "core/service/CallPolicy.h"
 #include "core/update/HostProbe.h"
 #include <QSignalSpy>
 #include <QTest>
@@ -72,8 +73,8 @@ class TestHostProbe : public QObject {
     }
 
     void oversizedCheckReplyIsNoAnswer() {
-        // A check text is a line; a reply above 1 MiB is not the service and is not held whole.
-        QCOMPARE(TCheckHost::MaxReplyBytes, qint64(1024 * 1024));
+        // A check text is a line; a reply above a few KiB is not the service and is not held whole.
+        QCOMPARE(qv::net::callPolicy(QByteArrayView("check.txt")).maxReplyBytes, qint64(4 * 1024));
         ScriptedServer a, b;
         QVERIFY(a.listen());
         QVERIFY(b.listen());
@@ -85,6 +86,38 @@ class TestHostProbe : public QObject {
         QVERIFY(done.wait(10000));
         QCOMPARE(probe.UseHost, hostOf(b));
         QVERIFY(probe.hostAnswered());
+    }
+
+    // Replies past the check's cap, announced or arriving, end the candidate at once, not at the request's
+    // deadline (here far beyond the wait), and the probe moves on.
+    void overCapEndsAtOnce_data() {
+        QTest::addColumn<QByteArray>("reply");
+        const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n";
+        QByteArray chunks = ok + "Transfer-Encoding: chunked\r\n\r\n4\r\nOK\r\n\r\n";
+        for (int i = 0; i < 16; ++i)
+            chunks += "1000\r\n" + QByteArray(4096, 'x') + "\r\n";
+        QTest::newRow("head announcing 999 999 999 bytes") << ok + "Content-Length: 999999999\r\n\r\n";
+        QTest::newRow("chunk announcing 999 999 999 bytes")
+            << ok + "Transfer-Encoding: chunked\r\n\r\n3B9AC9FF\r\nOK\r\n";
+        QTest::newRow("chunks without end") << chunks;
+        QTest::newRow("whole reply past the cap")
+            << ok + "Content-Length: 8196\r\n\r\nOK\r\n" + QByteArray(8192, 'x');
+    }
+
+    void overCapEndsAtOnce() {
+        QFETCH(QByteArray, reply);
+        ScriptedServer a, b;
+        QVERIFY(a.listen() && b.listen());
+        a.route("/check.txt", ScriptedResponse::raw(reply));
+        b.route("/check.txt", ScriptedResponse::ok("OK\r\n", "text/plain"));
+        TCheckHost probe(hostOf(a) + QLatin1Char('|') + hostOf(b));
+        probe.setRequestTimeoutMs(120000);
+        QSignalSpy done(&probe, &TCheckHost::finished);
+        QVERIFY(done.wait(10000));
+        QCOMPARE(a.requestCount(), 1);
+        QCOMPARE(probe.UseHost, hostOf(b));
+        QVERIFY(probe.hostAnswered());
+        QTRY_COMPARE(a.openConnectionCount(), 0); // the over-long reply's connection is let go
     }
 
     void noneAnswersKeepsLast() {

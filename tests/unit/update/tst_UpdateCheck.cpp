@@ -1,4 +1,5 @@
 #include "ScriptedServer.h"
+#include "TestCertificates.h"
 #include "TestFiles.h"
 #include "core/platform/AppSettings.h"
 #include "core/update/UpdateCheck.h"
@@ -129,6 +130,76 @@ class TestUpdateCheck : public QObject {
         QVERIFY(checks.size() >= 3);
         QCOMPARE(offers.at(0).at(0).value<TGetUpInfo>().DownUrl, QStringLiteral("http://h/update.zip"));
         QTRY_VERIFY_WITH_TIMEOUT(offers.size() >= 2, 10000); // every check that offers, offers again
+    }
+
+    // A reply past the version check's cap, announced or arriving, ends that check at once as no offer (not
+    // at its 30 s deadline), and the checks go on.
+    void overCapEndsAtOnce_data() {
+        QTest::addColumn<QByteArray>("reply");
+        const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n";
+        const QByteArray offer = "client=http://h/update.zip`update=";
+        QByteArray chunks = ok + "Transfer-Encoding: chunked\r\n\r\n" + QByteArray::number(offer.size(), 16) +
+                            "\r\n" + offer + "\r\n";
+        for (int i = 0; i < 8; ++i)
+            chunks += "1000\r\n" + QByteArray(4096, ' ') + "\r\n";
+        QTest::newRow("head announcing 999 999 999 bytes") << ok + "Content-Length: 999999999\r\n\r\n";
+        QTest::newRow("chunk announcing 999 999 999 bytes")
+            << ok + "Transfer-Encoding: chunked\r\n\r\n3B9AC9FF\r\n" + offer;
+        QTest::newRow("chunks without end") << chunks;
+        const QByteArray padded = offer + QByteArray(20 * 1024, ' ');
+        QTest::newRow("whole reply past the cap")
+            << ok + "Content-Length: " + QByteArray::number(padded.size()) + "\r\n\r\n" + padded;
+    }
+
+    void overCapEndsAtOnce() {
+        QFETCH(QByteArray, reply);
+        QTemporaryDir dir;
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        server.enqueue("/version.aspx", ScriptedResponse::raw(reply));
+        server.route("/version.aspx",
+                     ScriptedResponse::ok("client=http://h/update.zip`update=", "text/plain"));
+        TUpdateThread check(server.baseUrl(), QStringLiteral("1.0"), QStringLiteral("client"), dir.path());
+        check.setIntervalMs(50);
+        QSignalSpy offers(&check, &TUpdateThread::upInfo);
+        QSignalSpy checks(&check, &TUpdateThread::checked);
+        QVERIFY(checks.wait(10000));
+        QCOMPARE(offers.size(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(offers.size() >= 1, 10000); // the next check asks again
+        QCOMPARE(offers.at(0).at(0).value<TGetUpInfo>().DownUrl, QStringLiteral("http://h/update.zip"));
+    }
+
+    // An https service root is asked over TLS with the certificate checked (the program's CA file counts);
+    // a refused certificate brings no offer, and nothing reached the host.
+    void tlsRoot_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("private CA through caFile") << int(qvtest::TestCertificates::Good) << true;
+        QTest::newRow("self-signed") << int(qvtest::TestCertificates::SelfSigned) << false;
+    }
+
+    void tlsRoot() {
+        QFETCH(int, kind);
+        QFETCH(bool, accepted);
+        static const qvtest::TestCertificates certs;
+        QVERIFY(certs.isValid());
+        qv::AppSettings s = qv::AppSettings::builtIn();
+        s.caFile = certs.caFile();
+        qv::AppSettings::setInstance(s);
+        QTemporaryDir dir;
+        ScriptedServer server;
+        server.useTls(certs.serverConfiguration(qvtest::TestCertificates::Kind(kind)));
+        QVERIFY(server.listen());
+        server.route("/version.aspx", ScriptedResponse::ok("client=https://h/c.zip`update=", "text/plain"));
+        TUpdateThread check(server.baseUrl(), QStringLiteral("1.0"), QStringLiteral("client"), dir.path());
+        QSignalSpy offers(&check, &TUpdateThread::upInfo);
+        QSignalSpy checks(&check, &TUpdateThread::checked);
+        const bool ended = checks.wait(10000);
+        qv::AppSettings::setInstance(qv::AppSettings::builtIn());
+        QVERIFY(ended);
+        QCOMPARE(offers.size(), accepted ? 1 : 0);
+        QCOMPARE(server.requestCount(), accepted ? 1 : 0);
+        QCOMPARE(server.tlsHandshakesStarted(), 1);
     }
 
     // Which package addresses may be fetched; with requireTls only https ones.
