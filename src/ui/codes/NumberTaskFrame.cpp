@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleOptionComboBox>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
@@ -173,7 +174,17 @@ Tframemob::Tframemob(QWidget *parent) : QFrame(parent) {
     Label6 = makeLabel(QStringLiteral("Label6"), QStringLiteral("接收号码："), gb);
     cborecv = new QComboBox(gb);
     cborecv->setObjectName(QStringLiteral("cborecv"));
-    cborecv->setMinimumWidth(110);
+    {
+        // Room for a whole 12-digit service number beside the box's arrow.
+        QStyleOptionComboBox opt;
+        opt.initFrom(cborecv);
+        const int chrome = opt.rect.width() - cborecv->style()
+                                                  ->subControlRect(QStyle::CC_ComboBox, &opt,
+                                                                   QStyle::SC_ComboBoxEditField, cborecv)
+                                                  .width();
+        cborecv->setMinimumWidth(
+            qMax(110, cborecv->fontMetrics().horizontalAdvance(QStringLiteral("000000000000")) + chrome + 2));
+    }
     Label4 = makeLabel(QStringLiteral("Label4"), QStringLiteral("短信内容："), gb);
     edtsms = new QLineEdit(gb);
     edtsms->setObjectName(QStringLiteral("edtsms"));

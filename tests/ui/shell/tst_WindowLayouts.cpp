@@ -28,6 +28,8 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 
 using namespace shelltest;
@@ -87,6 +89,17 @@ QString textFault(QWidget *w) {
         const int need = fm.horizontalAdvance(g->title()) + 16;
         return need > g->width() ? QStringLiteral("title needs %1 px, has %2").arg(need).arg(g->width())
                                  : QString();
+    }
+    if (auto *c = qobject_cast<QComboBox *>(w)) {
+        // The chosen entry shows whole in the box's text area (beside its arrow).
+        if (c->currentText().isEmpty()) return {};
+        QStyleOptionComboBox opt;
+        opt.initFrom(c);
+        opt.editable = c->isEditable();
+        const int room =
+            c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c).width();
+        const int need = fm.horizontalAdvance(c->currentText());
+        return need > room ? QStringLiteral("entry needs %1 px, has %2").arg(need).arg(room) : QString();
     }
     if (auto *e = qobject_cast<QLineEdit *>(w)) {
         // A field the window fills shows all of its value (a masked one shows only dots).
