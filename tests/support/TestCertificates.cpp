@@ -99,18 +99,18 @@ TestCertificates::TestCertificates() {
     Cert ca = makeCert(caKey.get(), "Quorvane throwaway test CA", 1, -Day, 30 * Day, nullptr, true, nullptr,
                        nullptr);
     if (!ca || !writePem(caFile(), ca.get(), nullptr)) return;
-    struct Spec {
+    struct Server {
         Kind kind;
         long from, to;
         const char *names;
         bool self;
     };
-    const Spec specs[] = {{Good, -Day, 30 * Day, names, false},
-                          {SelfSigned, -Day, 30 * Day, names, true},
-                          {WrongHost, -Day, 30 * Day, "DNS:wrong.invalid", false},
-                          {Expired, -10 * Day, -Day, names, false}};
+    const Server servers[] = {{Good, -Day, 30 * Day, names, false},
+                              {SelfSigned, -Day, 30 * Day, names, true},
+                              {WrongHost, -Day, 30 * Day, "DNS:wrong.invalid", false},
+                              {Expired, -10 * Day, -Day, names, false}};
     long serial = 2;
-    for (const Spec &s : specs) {
+    for (const Server &s : servers) {
         Key key(EVP_EC_gen("P-256"));
         if (!key) return;
         Cert cert = makeCert(key.get(), s.self ? "localhost" : "Quorvane test server", serial++, s.from, s.to,

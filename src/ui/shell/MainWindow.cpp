@@ -149,7 +149,9 @@ TfmMain::~TfmMain() {
     try {
         if (objupdate) objupdate->deleteLater();
         delete m_login;
-        // Pages go first: they may still reach the program-wide objects while they close.
+        // Pages go first: they may still reach the program-wide objects while they close. The main window
+        // ends after the event loop, so no page's handler is on the stack and a deleteLater would come too
+        // late.
         for (const QPointer<QWidget> &w : std::as_const(m_closing))
             delete w.data();
         while (RzPageControl1 && RzPageControl1->count() > 0)

@@ -49,6 +49,8 @@ QWidget *otherWindow(const QWidget *popup) {
     return nullptr;
 }
 
+// Runs as the application object goes: no event loop is left to carry out a deleteLater, and no popup's
+// handler can be on the stack.
 void closeOpenPopups() {
     for (QWidget *w : QApplication::topLevelWidgets())
         if (qobject_cast<Tfmwinpop *>(w)) delete w;
